@@ -1,0 +1,147 @@
+#pragma once
+// What a backend provides: native windows, the event loop, timers, text, message boxes, program
+// start, the registry, files and embedded resources. Exactly one backend is linked into a binary:
+// platform/win32 (Windows and Wine) or platform/headless (deterministic, for tests).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/picture.h"
+
+namespace kv {
+
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
+struct TextExtent {
+  int width = 0;   // pixels
+  int height = 0;  // pixels
+};
+
+enum MouseButton : int { kButtonLeft = 1, kButtonRight = 2, kButtonMiddle = 4 };
+enum ShiftMask : int { kShiftKey = 1, kCtrlKey = 2, kAltKey = 4 };
+enum class CursorKind { kDefault, kHand };
+
+enum TextAlign : int { kAlignLeft = 0, kAlignRight = 1, kAlignCenter = 2 };
+
+// A window's persistent image: everything drawn stays, and the window paints from it.
+class SurfaceStore {
+ public:
+  virtual ~SurfaceStore() = default;
+  // The current pixels. Resize replaces the buffer; holders of the old one keep it alive.
+  virtual std::shared_ptr<PixelBuffer> pixels() = 0;
+  // New size; what fits is kept at the top-left, the rest is black.
+  virtual void Resize(int width, int height) = 0;
+  // One or more lines (CR LF separated) with the top-left corner at (x, y), transparent background.
+  virtual void DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) = 0;
+  // Text laid out in a box: aligned, optionally word-wrapped, clipped to the box.
+  virtual void DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font,
+                           Colour colour, TextAlign align, bool wordWrap) = 0;
+};
+std::unique_ptr<SurfaceStore> CreateSurfaceStore(int width, int height);
+
+// The size of a text in a font: the widest line by the number of lines.
+TextExtent MeasureText(const Font& font, const std::wstring& text);
+
+// Notifications from a native window; positions in pixels relative to the window's client area.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  virtual void OnMouseDown(int button, int shift, int x, int y) {}
+  virtual void OnMouseMove(int buttons, int shift, int x, int y) {}
+  virtual void OnMouseUp(int button, int shift, int x, int y) {}
+  virtual void OnDoubleClick(int button, int shift, int x, int y) {}
+  virtual void OnKeyDown(int keyCode, int shift) {}
+  virtual void OnFocusChanged(bool gained) {}
+  virtual void OnResized() {}
+  virtual void OnShown() {}
+  virtual CursorKind OnCursorQuery(int x, int y) { return CursorKind::kDefault; }
+  virtual void OnCloseRequest() {}
+};
+
+struct WindowSpec {
+  bool topLevel = false;
+  class NativeWindow* parent = nullptr;  // child windows
+  std::wstring text;
+  int x = 0, y = 0;                   // child: position in the parent's client area (pixels)
+  int width = 0, height = 0;          // top level: client size; child: outer size (pixels)
+  bool centred = false;               // top level: centred on the screen
+  bool fixedBorder = true;            // top level: fixed single border
+  bool minimizeBox = true, maximizeBox = false;
+  bool tabStop = false;               // child: takes the focus
+  std::wstring iconResource;          // top level: icon group name, empty for none
+};
+
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+  virtual uint32_t handle() const = 0;  // the window handle (HWND value on Windows)
+  virtual SurfaceStore& surface() = 0;
+  // Moves or resizes (pixels). A size change resizes the surface and reports OnResized before returning.
+  virtual void SetBounds(int x, int y, int width, int height) = 0;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  virtual void SetText(const std::wstring& text) = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool enabled() const = 0;
+  virtual void SetVisible(bool visible) = 0;  // showing reports OnShown
+  // Repaint from the surface at the next event pass (no erase, no flicker).
+  virtual void Invalidate() = 0;
+  virtual void SetFocus() = 0;
+  virtual bool HasFocus() const = 0;
+};
+std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& spec, WindowEvents* events);
+
+class TimerPeer {
+ public:
+  virtual ~TimerPeer() = default;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual void SetInterval(int milliseconds) = 0;
+};
+std::unique_ptr<TimerPeer> CreateTimerPeer(int milliseconds, std::function<void()> onTick);
+
+namespace backend {
+
+// Dispatches every event already due, once; handlers may re-enter.
+void DoEvents();
+// Runs until the last top-level window is gone; returns the exit code.
+int RunMessageLoop();
+void QuitMessageLoop();
+
+uint32_t TimeGetTime();
+Point GetCursorPos();
+uint32_t WindowFromPoint(int x, int y);
+
+// A modal message box; returns the button pressed (Yes = 6, No = 7, OK = 1).
+int ShowMessageBox(const std::wstring& prompt, int flags, const std::wstring& title);
+
+// Starts a program, not waited for. applicationPath is the full path of the executable; the command
+// line is passed as it is. Failure raises File not found (53).
+void StartProgram(const std::wstring& applicationPath, const std::wstring& commandLine, int windowStyle);
+std::wstring WindowsFolder();
+
+// The machine-wide registry (HKEY_LOCAL_MACHINE), always on the 64-bit view where there is one.
+// Each raises an error on any failure, deleting a key that does not exist included.
+void RegistryWriteDefaultString(const std::wstring& subKey, const std::wstring& value);
+void RegistryDeleteKey(const std::wstring& subKey);
+
+// Files embedded in the program (resources/).
+std::vector<uint8_t> LoadResourceFile(const std::wstring& name);
+
+// Whole files, byte for byte. Reading raises File not found / Path access errors.
+bool FileExists(const std::wstring& path);  // normal files only
+std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
+void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
+
+Colour SystemColour(int index);
+int ScreenTwipsPerPixelX();
+int ScreenTwipsPerPixelY();
+
+}  // namespace backend
+}  // namespace kv

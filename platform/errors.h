@@ -1,0 +1,51 @@
+#pragma once
+// The run time's error mechanism: one exception type with a number and a description.
+#include <stdexcept>
+#include <string>
+
+namespace kv {
+
+enum ErrorNumber : int {
+  kErrInvalidCall = 5,
+  kErrOverflow = 6,
+  kErrOutOfMemory = 7,
+  kErrSubscript = 9,
+  kErrTypeMismatch = 13,
+  kErrFileNotFound = 53,
+  kErrPathAccess = 75,
+  kErrObjectNotSet = 91,
+  kErrInvalidProperty = 380,
+  kErrObjectRequired = 424,
+  kErrInvalidPicture = 481,
+  kErrAutomation = 440,
+};
+
+class RuntimeError : public std::runtime_error {
+ public:
+  RuntimeError(int number, std::wstring description);
+  int number() const { return number_; }
+  const std::wstring& description() const { return description_; }
+
+ private:
+  int number_;
+  std::wstring description_;
+};
+
+// The run time's own text for an error number ("Overflow", "Invalid picture", ...).
+std::wstring DefaultErrorText(int number);
+
+[[noreturn]] void Raise(int number);
+[[noreturn]] void Raise(int number, std::wstring description);
+
+// "Trap and go on with the next step": runs one step, swallowing any failure.
+template <class F>
+bool TryStep(F&& step) noexcept {
+  try {
+    step();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace kv

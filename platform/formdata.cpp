@@ -1,0 +1,375 @@
+#include "platform/formdata.h"
+
+#include <cctype>
+#include <cmath>
+#include <sstream>
+
+#include "platform/errors.h"
+#include "platform/text.h"
+#include "platform/units.h"
+
+namespace kv {
+
+const FormObject* FormObject::Child(const std::wstring& childName) const {
+  for (const FormObject& c : children)
+    if (KeysEqual(c.name, childName)) return &c;
+  return nullptr;
+}
+
+namespace {
+
+constexpr int kMaxDepth = 16;
+
+class Parser {
+ public:
+  Parser(const std::string& text, const FileLoader& load) : text_(text), load_(load) {}
+
+  FormObject ParseRoot() {
+    FormObject root;
+    bool haveRoot = false;
+    while (NextLine()) {
+      if (line_.empty()) continue;
+      if (!StartsWithWord("Begin")) Fail(L"expected Begin");
+      if (haveRoot) Fail(L"only one top-level object");
+      root = ParseObject(0);
+      haveRoot = true;
+    }
+    if (!haveRoot) Fail(L"no object");
+    return root;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::wstring& what) {
+    Raise(kErrInvalidProperty, L"Form data, line " + std::to_wstring(lineNo_) + L": " + what);
+  }
+
+  bool NextLine() {
+    if (pos_ >= text_.size()) return false;
+    size_t end = text_.find('\n', pos_);
+    if (end == std::string::npos) end = text_.size();
+    std::string raw = text_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    ++lineNo_;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    size_t a = raw.find_first_not_of(" \t");
+    if (a == std::string::npos || raw[a] == '\'' || raw[a] == '#') {
+      line_.clear();
+    } else {
+      size_t b = raw.find_last_not_of(" \t");
+      line_ = raw.substr(a, b - a + 1);
+    }
+    at_ = 0;
+    return true;
+  }
+
+  bool StartsWithWord(const char* word) {
+    size_t n = std::char_traits<char>::length(word);
+    if (line_.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(line_[i])) != std::tolower(static_cast<unsigned char>(word[i])))
+        return false;
+    return line_.size() == n || line_[n] == ' ' || line_[n] == '\t';
+  }
+
+  std::string Word() {
+    SkipBlanks();
+    size_t start = at_;
+    while (at_ < line_.size() && line_[at_] != ' ' && line_[at_] != '\t' && line_[at_] != '=') ++at_;
+    return line_.substr(start, at_ - start);
+  }
+
+  void SkipBlanks() {
+    while (at_ < line_.size() && (line_[at_] == ' ' || line_[at_] == '\t')) ++at_;
+  }
+
+  FormObject ParseObject(int depth) {
+    if (depth > kMaxDepth) Fail(L"objects nested too deeply");
+    FormObject obj;
+    at_ = 5;
+    obj.kind = FromUtf8(Word());
+    obj.name = FromUtf8(Word());
+    SkipBlanks();
+    if (obj.kind.empty() || obj.name.empty() || at_ != line_.size()) Fail(L"expected Begin <kind> <name>");
+    while (NextLine()) {
+      if (line_.empty()) continue;
+      if (StartsWithWord("End")) {
+        if (line_.size() != 3) Fail(L"unexpected text after End");
+        return obj;
+      }
+      if (StartsWithWord("Begin")) {
+        obj.children.push_back(ParseObject(depth + 1));
+        continue;
+      }
+      std::wstring key = FromUtf8(Word());
+      SkipBlanks();
+      if (key.empty() || at_ >= line_.size() || line_[at_] != '=') Fail(L"expected key = value");
+      ++at_;
+      Variant v = ParseValue();
+      SkipBlanks();
+      if (at_ != line_.size()) Fail(L"unexpected text after the value");
+      obj.props.WriteProperty(key, v);
+    }
+    Fail(L"missing End");
+  }
+
+  std::wstring ParseQuoted() {
+    ++at_;  // opening quote
+    std::string s;
+    while (true) {
+      if (at_ >= line_.size()) Fail(L"unterminated text");
+      char c = line_[at_++];
+      if (c == '"') {
+        if (at_ < line_.size() && line_[at_] == '"') {
+          s.push_back('"');
+          ++at_;
+          continue;
+        }
+        break;
+      }
+      s.push_back(c);
+    }
+    return FromUtf8(s);
+  }
+
+  bool Keyword(const char* word) {
+    size_t n = std::char_traits<char>::length(word);
+    if (line_.size() - at_ < n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(line_[at_ + i])) != std::tolower(static_cast<unsigned char>(word[i])))
+        return false;
+    const size_t after = at_ + n;
+    if (after < line_.size() && (std::isalnum(static_cast<unsigned char>(line_[after])) || line_[after] == '_'))
+      return false;
+    at_ = after;
+    return true;
+  }
+
+  std::wstring ParseTextExpression() {
+    std::wstring out;
+    while (true) {
+      SkipBlanks();
+      if (at_ < line_.size() && line_[at_] == '"') {
+        out += ParseQuoted();
+      } else if (Keyword("vbCrLf")) {
+        out += L"\r\n";
+      } else if (Keyword("vbCr")) {
+        out += L"\r";
+      } else if (Keyword("vbLf")) {
+        out += L"\n";
+      } else {
+        Fail(L"expected text");
+      }
+      SkipBlanks();
+      if (at_ < line_.size() && line_[at_] == '&') {
+        ++at_;
+        continue;
+      }
+      return out;
+    }
+  }
+
+  double ParseNumberToken() {
+    SkipBlanks();
+    size_t start = at_;
+    if (at_ < line_.size() && line_[at_] == '&') {
+      if (at_ + 1 >= line_.size() || (line_[at_ + 1] != 'H' && line_[at_ + 1] != 'h')) Fail(L"bad number");
+      at_ += 2;
+      uint64_t v = 0;
+      size_t digits = 0;
+      while (at_ < line_.size() && std::isxdigit(static_cast<unsigned char>(line_[at_]))) {
+        v = v * 16 + static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(line_[at_]))
+                                               ? line_[at_] - '0'
+                                               : std::toupper(static_cast<unsigned char>(line_[at_])) - 'A' + 10);
+        ++at_;
+        if (++digits > 8) Fail(L"hex number too long");
+      }
+      if (!digits) Fail(L"bad number");
+      if (at_ < line_.size() && line_[at_] == '&') ++at_;
+      return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
+    }
+    if (at_ < line_.size() && (line_[at_] == '-' || line_[at_] == '+')) ++at_;
+    while (at_ < line_.size() && (std::isdigit(static_cast<unsigned char>(line_[at_])) || line_[at_] == '.')) ++at_;
+    std::string tok = line_.substr(start, at_ - start);
+    if (tok.empty() || tok == "-" || tok == "+") Fail(L"bad number");
+    std::istringstream in(tok);
+    in.imbue(std::locale::classic());
+    double d = 0;
+    in >> d;
+    if (!in || !in.eof() || !std::isfinite(d)) Fail(L"bad number");
+    return d;
+  }
+
+  bool ParseBoolToken() {
+    SkipBlanks();
+    if (Keyword("True")) return true;
+    if (Keyword("False")) return false;
+    return ParseNumberToken() != 0;
+  }
+
+  void Expect(char c) {
+    SkipBlanks();
+    if (at_ >= line_.size() || line_[at_] != c) Fail(std::wstring(L"expected ") + static_cast<wchar_t>(c));
+    ++at_;
+  }
+
+  Variant ParseValue() {
+    SkipBlanks();
+    if (at_ >= line_.size()) Fail(L"missing value");
+    const char c = line_[at_];
+    const bool vbConstant = line_.size() - at_ >= 4 && (c == 'v' || c == 'V') &&
+                            (line_[at_ + 1] == 'b' || line_[at_ + 1] == 'B');
+    if (c == '"' || vbConstant) return Variant(ParseTextExpression());
+    if (Keyword("True")) return Variant(true);
+    if (Keyword("False")) return Variant(false);
+    if (Keyword("Nothing")) return Variant(Nothing{});
+    if (Keyword("Picture")) {
+      Expect('(');
+      SkipBlanks();
+      if (at_ >= line_.size() || line_[at_] != '"') Fail(L"expected a file name");
+      std::wstring file = ParseQuoted();
+      Expect(')');
+      try {
+        return Variant(Picture::Load(load_(file)));
+      } catch (...) {
+        return Variant(L"Picture(\"" + file + L"\")");  // kept as text: reading it as a picture fails
+      }
+    }
+    if (Keyword("Font")) {
+      Expect('(');
+      SkipBlanks();
+      if (at_ >= line_.size() || line_[at_] != '"') Fail(L"expected a font name");
+      auto font = std::make_shared<Font>();
+      font->name = ParseQuoted();
+      Expect(',');
+      font->size = ParseNumberToken();
+      if (font->size <= 0 || font->size > 2048) Fail(L"bad font size");
+      Expect(',');
+      font->bold = ParseNumberToken() >= 600;
+      Expect(',');
+      font->italic = ParseBoolToken();
+      Expect(',');
+      font->underline = ParseBoolToken();
+      Expect(',');
+      font->strikethrough = ParseBoolToken();
+      Expect(')');
+      return Variant(font);
+    }
+    const double d = ParseNumberToken();
+    if (d == std::floor(d) && d >= -2147483648.0 && d <= 2147483647.0) return Variant(static_cast<int32_t>(d));
+    return Variant(d);
+  }
+
+  const std::string& text_;
+  const FileLoader& load_;
+  size_t pos_ = 0;
+  int lineNo_ = 0;
+  std::string line_;
+  size_t at_ = 0;
+};
+
+std::string Quote(const std::wstring& s) {
+  std::string out;
+  bool open = false;
+  auto openQuote = [&] {
+    if (!open) {
+      if (!out.empty()) out += " & ";
+      out += '"';
+      open = true;
+    }
+  };
+  auto closeQuote = [&] {
+    if (open) {
+      out += '"';
+      open = false;
+    }
+  };
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == L'\r' || s[i] == L'\n') {
+      closeQuote();
+      if (!out.empty()) out += " & ";
+      if (s[i] == L'\r' && i + 1 < s.size() && s[i + 1] == L'\n') {
+        out += "vbCrLf";
+        ++i;
+      } else {
+        out += s[i] == L'\r' ? "vbCr" : "vbLf";
+      }
+      continue;
+    }
+    openQuote();
+    if (s[i] == L'"') out += "\"\"";
+    else out += ToUtf8(std::wstring(1, s[i]));
+  }
+  if (out.empty()) return "\"\"";
+  closeQuote();
+  return out;
+}
+
+std::string FormatNumber(double d) {
+  std::ostringstream o;
+  o.imbue(std::locale::classic());
+  o.precision(15);
+  o << d;
+  return o.str();
+}
+
+std::wstring ExtensionOf(const std::vector<uint8_t>& b) {
+  if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return L".bmp";
+  if (b.size() >= 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return L".gif";
+  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return L".jpg";
+  if (b.size() >= 4 && b[0] == 0x89 && b[1] == 'P') return L".png";
+  return L".bin";
+}
+
+void WriteObject(std::string& out, const FormObject& o, int indent, const FileSaver& save) {
+  const std::string pad(static_cast<size_t>(indent) * 3, ' ');
+  out += pad + "Begin " + ToUtf8(o.kind) + " " + ToUtf8(o.name) + "\n";
+  for (const PropertyBag::Entry& e : o.props.entries()) {
+    std::string value;
+    const auto& v = e.value.value();
+    if (std::holds_alternative<std::wstring>(v)) {
+      value = Quote(std::get<std::wstring>(v));
+    } else if (std::holds_alternative<bool>(v)) {
+      value = std::get<bool>(v) ? "True" : "False";
+    } else if (std::holds_alternative<int16_t>(v)) {
+      value = std::to_string(std::get<int16_t>(v));
+    } else if (std::holds_alternative<int32_t>(v)) {
+      value = std::to_string(std::get<int32_t>(v));
+    } else if (std::holds_alternative<double>(v)) {
+      value = FormatNumber(std::get<double>(v));
+    } else if (std::holds_alternative<Nothing>(v) || std::holds_alternative<std::monostate>(v)) {
+      value = "Nothing";
+    } else if (std::holds_alternative<FontRef>(v)) {
+      const Font& f = *std::get<FontRef>(v);
+      value = "Font(" + Quote(f.name) + ", " + FormatNumber(f.size) + ", " + std::to_string(f.weight()) + ", " +
+              (f.italic ? "True" : "False") + ", " + (f.underline ? "True" : "False") + ", " +
+              (f.strikethrough ? "True" : "False") + ")";
+    } else {
+      const PictureRef& p = std::get<PictureRef>(v);
+      std::vector<uint8_t> bytes = p->source();
+      if (bytes.empty()) {
+        const PixelBuffer* px = p->pixels();
+        if (!px) Raise(kErrInvalidPicture);
+        bytes = EncodeBmp24(*px);
+      }
+      value = "Picture(" + Quote(save(o.name + L"_" + e.key + ExtensionOf(bytes), bytes)) + ")";
+    }
+    out += pad + "   " + ToUtf8(e.key) + " = " + value + "\n";
+  }
+  for (const FormObject& c : o.children) WriteObject(out, c, indent + 1, save);
+  out += pad + "End\n";
+}
+
+}  // namespace
+
+FormObject ParseFormData(const std::string& utf8, const FileLoader& loadFile) {
+  Parser p(utf8, loadFile);
+  return p.ParseRoot();
+}
+
+std::string WriteFormData(const FormObject& root, const FileSaver& saveFile) {
+  std::string out;
+  WriteObject(out, root, 0, saveFile);
+  return out;
+}
+
+}  // namespace kv

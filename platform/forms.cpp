@@ -1,0 +1,363 @@
+#include "platform/forms.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/errors.h"
+#include "platform/units.h"
+
+namespace kv {
+
+namespace {
+std::wstring& TitleStorage() {
+  static std::wstring title = L"Project1";
+  return title;
+}
+int ToPx(double twips) { return static_cast<int>(RoundHalfEven(twips / kTwipsPerPixel)); }
+}  // namespace
+
+const std::wstring& app::Title() { return TitleStorage(); }
+void app::SetTitle(std::wstring title) { TitleStorage() = std::move(title); }
+
+int MsgBox(const std::wstring& prompt, int flags, const std::optional<std::wstring>& title) {
+  return backend::ShowMessageBox(prompt, flags, title.value_or(app::Title()));
+}
+
+void DoEvents() { backend::DoEvents(); }
+
+// ---------------------------------------------------------------- DrawingSurface
+
+DrawingSurface::DrawingSurface(SurfaceStore& store) : store_(store) { PaintBackground(); }
+
+DrawingSurface::~DrawingSurface() {
+  if (dc_) {
+    gdi::SelectObject(dc_, stock_);
+    gdi::DeleteDC(dc_);
+  }
+  if (bitmap_) gdi::DeleteObject(bitmap_);
+}
+
+Handle DrawingSurface::hDC() {
+  auto current = store_.pixels();
+  if (current != buffer_ || !dc_) {
+    if (!dc_) dc_ = gdi::CreateCompatibleDC(0);
+    Handle fresh = gdi::CreateBitmapOver(current);
+    Handle old = gdi::SelectObject(dc_, fresh);
+    if (!stock_) stock_ = old;
+    if (bitmap_) gdi::DeleteObject(bitmap_);
+    bitmap_ = fresh;
+    buffer_ = current;
+  }
+  return dc_;
+}
+
+PixelBuffer& DrawingSurface::pixels() {
+  hDC();
+  return *buffer_;
+}
+
+void DrawingSurface::PaintBackground() {
+  PixelBuffer& px = pixels();
+  px.Fill(ResolveColour(backColor_));
+  if (picture_)
+    if (const PixelBuffer* pic = picture_->pixels()) px.CopyFrom(*pic, 0, 0);
+}
+
+void DrawingSurface::SetBackColor(Colour colour) {
+  backColor_ = colour;
+  PaintBackground();
+}
+
+void DrawingSurface::SetPicture(PictureRef picture) {
+  picture_ = std::move(picture);
+  PaintBackground();
+}
+
+void DrawingSurface::Cls() {
+  PaintBackground();
+  CurrentX = CurrentY = 0;
+}
+
+void DrawingSurface::Line(double x1, double y1, double x2, double y2) {
+  PixelBuffer& px = pixels();
+  const Colour c = ResolveColour(foreColor_);
+  int ax = ToPx(x1), ay = ToPx(y1), bx = ToPx(x2), by = ToPx(y2);
+  // Bresenham, end point excluded as GDI's LineTo does.
+  int dx = std::abs(bx - ax), sx = ax < bx ? 1 : -1;
+  int dy = -std::abs(by - ay), sy = ay < by ? 1 : -1;
+  int err = dx + dy;
+  while (!(ax == bx && ay == by)) {
+    if (px.Contains(ax, ay)) px.Set(ax, ay, c);
+    int e2 = 2 * err;
+    if (e2 >= dy) { err += dy; ax += sx; }
+    if (e2 <= dx) { err += dx; ay += sy; }
+  }
+  CurrentX = x2;
+  CurrentY = y2;
+}
+
+void DrawingSurface::Print(const std::wstring& text) {
+  if (!text.empty()) store_.DrawTextAt(ToPx(CurrentX), ToPx(CurrentY), text, font, ResolveColour(foreColor_));
+  const TextExtent e = MeasureText(font, text);
+  CurrentY += static_cast<double>(e.height) * kTwipsPerPixel;
+  CurrentX = 0;
+}
+
+PictureRef DrawingSurface::Image() { return Picture::FromPixels(pixels()); }
+
+void DrawingSurface::Resized(int oldWidthPx, int oldHeightPx) {
+  PixelBuffer& px = pixels();
+  const Colour bg = ResolveColour(backColor_);
+  if (px.width() > oldWidthPx) px.FillRect(oldWidthPx, 0, px.width() - oldWidthPx, px.height(), bg);
+  if (px.height() > oldHeightPx) px.FillRect(0, oldHeightPx, px.width(), px.height() - oldHeightPx, bg);
+}
+
+// ---------------------------------------------------------------- Timer
+
+Timer::Timer(int intervalMs, std::function<void()> onTimer)
+    : interval_(intervalMs), peer_(CreateTimerPeer(intervalMs, std::move(onTimer))) {}
+
+void Timer::SetEnabled(bool on) {
+  enabled_ = on;
+  peer_->SetEnabled(on);
+}
+
+// ---------------------------------------------------------------- Label
+
+Label::Label(std::wstring name, Form* form) : name_(std::move(name)), form_(form), font_(std::make_shared<Font>()) {}
+
+void Label::Changed() {
+  if (autoSize_) Remeasure();
+  if (form_) form_->RepaintLabels();
+}
+
+void Label::Remeasure() {
+  const TextExtent e = MeasureText(*font_, caption_);
+  width_ = static_cast<double>(e.width) * kTwipsPerPixel;
+  height_ = static_cast<double>(e.height) * kTwipsPerPixel;
+}
+
+void Label::SetCaption(std::wstring caption) {
+  caption_ = std::move(caption);
+  Changed();
+}
+
+void Label::SetFont(FontRef font) {
+  if (!font) Raise(kErrObjectRequired);
+  font_ = std::move(font);
+  Changed();
+}
+
+void Label::SetForeColor(Colour c) {
+  foreColor_ = c;
+  Changed();
+}
+
+void Label::SetAutoSize(bool on) {
+  autoSize_ = on;
+  Changed();
+}
+
+void Label::Move(double left, double top, double width, double height) {
+  Left = left;
+  Top = top;
+  width_ = width;
+  height_ = height;
+  Changed();
+}
+
+// ---------------------------------------------------------------- UserControl
+
+UserControl::UserControl(std::wstring name, ControlHost& host, double left, double top, double width, double height)
+    : name_(std::move(name)), host_(host), left_(left), top_(top), width_(width), height_(height) {
+  WindowSpec spec;
+  spec.parent = host.HostWindow();
+  spec.text = name_;
+  spec.x = ToPx(left);
+  spec.y = ToPx(top);
+  spec.width = ToPx(width);
+  spec.height = ToPx(height);
+  spec.tabStop = true;
+  window_ = CreateNativeWindow(spec, this);
+  surface_ = std::make_unique<DrawingSurface>(window_->surface());
+}
+
+UserControl::~UserControl() = default;
+
+void UserControl::Move(double left, double top, double width, double height) {
+  const bool resized = width != width_ || height != height_;
+  const int oldW = surface_->widthPx(), oldH = surface_->heightPx();
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  window_->SetBounds(ToPx(left), ToPx(top), ToPx(width), ToPx(height));
+  if (resized) {
+    surface_->Resized(oldW, oldH);
+    UserControl_Resize();
+  }
+}
+
+void UserControl::Refresh() { window_->Invalidate(); }
+
+void UserControl::SetVisible(bool on) {
+  visible_ = on;
+  window_->SetVisible(on);
+}
+
+void UserControl::OnMouseDown(int button, int shift, int x, int y) {
+  UserControl_MouseDown(static_cast<int16_t>(button), static_cast<int16_t>(shift),
+                        static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+}
+void UserControl::OnMouseMove(int buttons, int shift, int x, int y) {
+  UserControl_MouseMove(static_cast<int16_t>(buttons), static_cast<int16_t>(shift),
+                        static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+}
+void UserControl::OnMouseUp(int button, int shift, int x, int y) {
+  UserControl_MouseUp(static_cast<int16_t>(button), static_cast<int16_t>(shift),
+                      static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+}
+
+void UserControl::OnKeyDown(int keyCode, int shift) {
+  if (keyCode == 9) {  // Tab belongs to the form's tab order
+    host_.MoveFocus(*this, (shift & kShiftKey) == 0);
+    return;
+  }
+  int16_t code = static_cast<int16_t>(keyCode);
+  UserControl_KeyDown(code, static_cast<int16_t>(shift));
+}
+
+void UserControl::OnFocusChanged(bool gained) {
+  if (gained) {
+    UserControl_EnterFocus();
+  } else {
+    UserControl_LostFocus();
+    UserControl_ExitFocus();
+  }
+}
+
+void UserControl::OnResized() {
+  // Sizes set from outside the control (the window was resized by the system).
+  const double w = static_cast<double>(window_->width()) * kTwipsPerPixel;
+  const double h = static_cast<double>(window_->height()) * kTwipsPerPixel;
+  if (ToPx(width_) == window_->width() && ToPx(height_) == window_->height()) return;
+  const int oldW = ToPx(width_), oldH = ToPx(height_);
+  width_ = w;
+  height_ = h;
+  surface_->Resized(oldW, oldH);
+  UserControl_Resize();
+}
+
+void UserControl::OnShown() { UserControl_Show(); }
+
+// ---------------------------------------------------------------- Form
+
+Form::Form(std::wstring name, const Style& style) : Font(std::make_shared<kv::Font>()), name_(std::move(name)) {
+  WindowSpec spec;
+  spec.topLevel = true;
+  spec.text = style.caption;
+  spec.width = ToPx(style.clientWidth);
+  spec.height = ToPx(style.clientHeight);
+  spec.centred = style.centred;
+  spec.fixedBorder = style.fixedBorder;
+  spec.minimizeBox = style.minimizeBox;
+  spec.maximizeBox = style.maximizeBox;
+  spec.iconResource = style.iconResource;
+  window_ = CreateNativeWindow(spec, this);
+  surface_ = std::make_unique<DrawingSurface>(window_->surface());
+}
+
+Form::~Form() = default;
+
+void Form::SetPicture(PictureRef picture) {
+  surface_->SetPicture(std::move(picture));
+  RepaintLabels();
+}
+
+void Form::SetBackColor(Colour colour) {
+  surface_->SetBackColor(colour);
+  RepaintLabels();
+}
+
+Label& Form::AddLabel(std::wstring name) {
+  labels_.push_back(std::make_unique<Label>(std::move(name), this));
+  return *labels_.back();
+}
+
+Label* Form::FindLabel(const std::wstring& name) {
+  for (auto& l : labels_)
+    if (KeysEqual(l->name(), name)) return l.get();
+  return nullptr;
+}
+
+void Form::AddControl(UserControl& control) {
+  controls_.push_back(&control);
+  std::stable_sort(controls_.begin(), controls_.end(),
+                   [](const UserControl* a, const UserControl* b) { return a->TabIndex < b->TabIndex; });
+}
+
+void Form::RepaintLabels() {
+  surface_->Cls();
+  for (auto& l : labels_) {
+    if (!l->Visible || l->Caption().empty()) continue;
+    if (!l->Transparent)
+      surface_->pixels().FillRect(ToPx(l->Left), ToPx(l->Top), ToPx(l->Width()), ToPx(l->Height()),
+                                  ResolveColour(l->BackColor()));
+    window_->surface().DrawTextInBox(ToPx(l->Left), ToPx(l->Top), ToPx(l->Width()), ToPx(l->Height()), l->Caption(),
+                                     *l->GetFont(), ResolveColour(l->ForeColor()), l->Alignment, l->WordWrap);
+  }
+  window_->Invalidate();
+}
+
+void Form::Show() {
+  window_->SetVisible(true);
+  for (UserControl* c : controls_)
+    if (c->TabStop && c->Enabled() && c->Visible()) {
+      c->SetFocus();
+      break;
+    }
+}
+
+void Form::PropertyChanged(UserControl& control, const std::wstring& key) {
+  if (OnPropertyChanged) OnPropertyChanged(control, key);
+}
+
+void Form::MoveFocus(UserControl& from, bool forward) {
+  std::vector<UserControl*> stops;
+  for (UserControl* c : controls_)
+    if (c->TabStop && c->Enabled() && c->Visible()) stops.push_back(c);
+  if (stops.empty()) return;
+  auto it = std::find(stops.begin(), stops.end(), &from);
+  size_t i = it == stops.end() ? 0 : static_cast<size_t>(it - stops.begin());
+  i = forward ? (i + 1) % stops.size() : (i + stops.size() - 1) % stops.size();
+  stops[i]->SetFocus();
+}
+
+Label* Form::LabelAt(int x, int y) {
+  for (auto it = labels_.rbegin(); it != labels_.rend(); ++it) {
+    Label& l = **it;
+    if (!l.Visible) continue;
+    const int lx = ToPx(l.Left), ly = ToPx(l.Top);
+    if (x >= lx && y >= ly && x < lx + ToPx(l.Width()) && y < ly + ToPx(l.Height())) return &l;
+  }
+  return nullptr;
+}
+
+void Form::OnMouseDown(int button, int, int x, int y) {
+  pressedLabel_ = button == kButtonLeft ? LabelAt(x, y) : nullptr;
+}
+
+void Form::OnMouseUp(int button, int, int x, int y) {
+  Label* pressed = pressedLabel_;
+  pressedLabel_ = nullptr;
+  if (button == kButtonLeft && pressed && LabelAt(x, y) == pressed && pressed->Click) pressed->Click();
+}
+
+CursorKind Form::OnCursorQuery(int x, int y) {
+  Label* l = LabelAt(x, y);
+  return l ? l->MousePointer : CursorKind::kDefault;
+}
+
+void Form::OnCloseRequest() { backend::QuitMessageLoop(); }
+
+}  // namespace kv

@@ -1,0 +1,277 @@
+#pragma once
+// The forms run time as the system uses it: forms, labels, user controls, drawing surfaces, timers,
+// message boxes and the application object. Portable: all OS work goes through platform/backend.h.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/gdi.h"
+#include "platform/picture.h"
+#include "platform/propertybag.h"
+
+namespace kv {
+
+// The application object.
+namespace app {
+const std::wstring& Title();
+void SetTitle(std::wstring title);
+}  // namespace app
+
+// A message box without a title argument shows the application title.
+int MsgBox(const std::wstring& prompt, int flags = 0, const std::optional<std::wstring>& title = std::nullopt);
+void DoEvents();
+
+// A window's persistent drawing surface. Coordinates in twips at 15 twips per pixel.
+class DrawingSurface {
+ public:
+  explicit DrawingSurface(SurfaceStore& store);
+  DrawingSurface(const DrawingSurface&) = delete;
+  DrawingSurface& operator=(const DrawingSurface&) = delete;
+  ~DrawingSurface();
+
+  Handle hDC();
+  PixelBuffer& pixels();
+  int widthPx() { return pixels().width(); }
+  int heightPx() { return pixels().height(); }
+
+  Colour BackColor() const { return backColor_; }
+  // Repaints the image in the new colour (with the background picture); drawn graphics are erased.
+  void SetBackColor(Colour colour);
+  const PictureRef& Picture() const { return picture_; }
+  // Shows the picture unscaled at the top-left corner over the background colour.
+  void SetPicture(PictureRef picture);
+  // Erases drawn graphics, keeping background colour and picture.
+  void Cls();
+
+  Colour ForeColor() const { return foreColor_; }
+  void SetForeColor(Colour c) { foreColor_ = c; }
+  int DrawMode = 13;
+  int DrawStyle = 0;
+  Font font;  // name, size, bold used by Print
+  double CurrentX = 0, CurrentY = 0;
+
+  // A one-pixel line in the fore colour, end point excluded.
+  void Line(double x1, double y1, double x2, double y2);
+  // Prints at (CurrentX, CurrentY) with a transparent background.
+  void Print(const std::wstring& text);
+  // A new picture holding the whole persistent image.
+  PictureRef Image();
+
+  // The window was resized: the image keeps what fits and is extended in the background colour.
+  void Resized(int oldWidthPx, int oldHeightPx);
+
+ private:
+  void PaintBackground();
+  SurfaceStore& store_;
+  std::shared_ptr<PixelBuffer> buffer_;
+  Handle dc_ = 0;
+  Handle bitmap_ = 0;
+  Handle stock_ = 0;
+  Colour backColor_ = kSysButtonFace;
+  Colour foreColor_ = kSysButtonText;
+  PictureRef picture_;
+};
+
+class Timer {
+ public:
+  Timer(int intervalMs, std::function<void()> onTimer);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  int Interval() const { return interval_; }
+
+ private:
+  int interval_;
+  bool enabled_ = false;
+  std::unique_ptr<TimerPeer> peer_;
+};
+
+class UserControl;
+
+// What a user control needs of the form that hosts it.
+class ControlHost {
+ public:
+  virtual ~ControlHost() = default;
+  virtual NativeWindow* HostWindow() = 0;
+  virtual FontRef AmbientFont() = 0;
+  virtual void PropertyChanged(UserControl& control, const std::wstring& key) = 0;
+  // Tab / Shift+Tab from inside a control.
+  virtual void MoveFocus(UserControl& from, bool forward) = 0;
+};
+
+// Windowless label, drawn by its form (or a hidden measure, when it has no form).
+class Label {
+ public:
+  Label(std::wstring name, class Form* form);
+  const std::wstring& name() const { return name_; }
+
+  const std::wstring& Caption() const { return caption_; }
+  void SetCaption(std::wstring caption);
+  const FontRef& GetFont() const { return font_; }
+  void SetFont(FontRef font);
+  Colour ForeColor() const { return foreColor_; }
+  void SetForeColor(Colour c);
+  Colour BackColor() const { return backColor_; }
+  void SetBackColor(Colour c) { backColor_ = c; Changed(); }
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool on);
+  // Re-measures an automatically sizing label (after its font object was changed in place).
+  void Remeasure();
+
+  double Left = 0, Top = 0;
+  double Width() const { return width_; }
+  double Height() const { return height_; }
+  void Move(double left, double top, double width, double height);
+  TextAlign Alignment = kAlignLeft;
+  bool WordWrap = false;
+  bool Visible = true;
+  bool Transparent = true;
+  CursorKind MousePointer = CursorKind::kDefault;
+  std::function<void()> Click;
+
+ private:
+  void Changed();
+  std::wstring name_;
+  class Form* form_;
+  std::wstring caption_;
+  FontRef font_;
+  Colour foreColor_ = kSysButtonText;
+  Colour backColor_ = kSysButtonFace;
+  bool autoSize_ = false;
+  double width_ = 0, height_ = 0;
+};
+
+// A child window with its own persistent surface, lifecycle and input handlers.
+class UserControl : protected WindowEvents {
+ public:
+  UserControl(std::wstring name, ControlHost& host, double left, double top, double width, double height);
+  ~UserControl() override;
+  UserControl(const UserControl&) = delete;
+  UserControl& operator=(const UserControl&) = delete;
+
+  const std::wstring& name() const { return name_; }
+  uint32_t hWnd() const { return window_->handle(); }
+  NativeWindow& window() { return *window_; }
+  DrawingSurface& surface() { return *surface_; }
+
+  // Lifecycle, called by the host after creation: either InitProperties or ReadProperties.
+  virtual void InitProperties() {}
+  virtual void ReadProperties(const PropertyBag&) {}
+  virtual void WriteProperties(PropertyBag&) {}
+
+  // Extender: position and size in twips.
+  double Left() const { return left_; }
+  double Top() const { return top_; }
+  double Width() const { return width_; }
+  double Height() const { return height_; }
+  void SetWidth(double twips) { Move(left_, top_, twips, height_); }
+  void SetHeight(double twips) { Move(left_, top_, width_, twips); }
+  // Resizing reports Resize at once, before returning.
+  void Move(double left, double top, double width, double height);
+  void Refresh();
+
+  bool Enabled() const { return window_->enabled(); }
+  void SetEnabled(bool on) { window_->SetEnabled(on); }
+  bool Visible() const { return visible_; }
+  void SetVisible(bool on);
+  int TabIndex = 0;
+  bool TabStop = true;
+  void SetFocus() { window_->SetFocus(); }
+  bool HasFocus() const { return window_->HasFocus(); }
+
+  std::wstring AmbientDisplayName() const { return name_; }
+  FontRef AmbientFont() const { return host_.AmbientFont(); }
+  void PropertyChanged(const std::wstring& key) { host_.PropertyChanged(*const_cast<UserControl*>(this), key); }
+  ControlHost& host() { return host_; }
+
+  // The run time's notifications, in twips.
+  virtual void UserControl_MouseDown(int16_t button, int16_t shift, float x, float y) {}
+  virtual void UserControl_MouseMove(int16_t button, int16_t shift, float x, float y) {}
+  virtual void UserControl_MouseUp(int16_t button, int16_t shift, float x, float y) {}
+  virtual void UserControl_KeyDown(int16_t& keyCode, int16_t shift) {}
+  virtual void UserControl_EnterFocus() {}
+  virtual void UserControl_ExitFocus() {}
+  virtual void UserControl_GotFocus() {}
+  virtual void UserControl_LostFocus() {}
+  virtual void UserControl_Resize() {}
+  virtual void UserControl_Show() {}
+  virtual void UserControl_AmbientChanged(const std::wstring& propertyName) {}
+
+ protected:
+  void OnMouseDown(int button, int shift, int x, int y) override;
+  void OnMouseMove(int buttons, int shift, int x, int y) override;
+  void OnMouseUp(int button, int shift, int x, int y) override;
+  void OnKeyDown(int keyCode, int shift) override;
+  void OnFocusChanged(bool gained) override;
+  void OnResized() override;
+  void OnShown() override;
+
+ private:
+  std::wstring name_;
+  ControlHost& host_;
+  double left_, top_, width_, height_;
+  bool visible_ = true;
+  std::unique_ptr<NativeWindow> window_;
+  std::unique_ptr<DrawingSurface> surface_;
+};
+
+// A top-level window with a background picture, windowless labels and user controls.
+class Form : public ControlHost, protected WindowEvents {
+ public:
+  struct Style {
+    std::wstring caption;
+    double clientWidth = 0, clientHeight = 0;  // twips
+    bool centred = true;
+    bool fixedBorder = true;
+    bool minimizeBox = true;
+    bool maximizeBox = false;
+    std::wstring iconResource;
+  };
+  Form(std::wstring name, const Style& style);
+  ~Form() override;
+
+  const std::wstring& name() const { return name_; }
+  NativeWindow& window() { return *window_; }
+  DrawingSurface& surface() { return *surface_; }
+
+  void SetPicture(PictureRef picture);
+  void SetBackColor(Colour colour);
+  FontRef Font;  // the window's font, the controls' ambient font
+
+  Label& AddLabel(std::wstring name);
+  Label* FindLabel(const std::wstring& name);
+  // The control is owned by the caller; it joins the tab order by its TabIndex.
+  void AddControl(UserControl& control);
+  const std::vector<UserControl*>& controls() const { return controls_; }
+
+  void Show();  // shows the window and gives the focus to the first control in the tab order
+  void RepaintLabels();
+
+  // ControlHost
+  NativeWindow* HostWindow() override { return window_.get(); }
+  FontRef AmbientFont() override { return Font; }
+  void PropertyChanged(UserControl& control, const std::wstring& key) override;
+  void MoveFocus(UserControl& from, bool forward) override;
+
+  std::function<void(UserControl&, const std::wstring&)> OnPropertyChanged;
+
+ protected:
+  void OnMouseDown(int button, int shift, int x, int y) override;
+  void OnMouseUp(int button, int shift, int x, int y) override;
+  CursorKind OnCursorQuery(int x, int y) override;
+  void OnCloseRequest() override;
+
+ private:
+  Label* LabelAt(int x, int y);
+  std::wstring name_;
+  std::unique_ptr<NativeWindow> window_;
+  std::unique_ptr<DrawingSurface> surface_;
+  std::vector<std::unique_ptr<Label>> labels_;
+  std::vector<UserControl*> controls_;
+  Label* pressedLabel_ = nullptr;
+};
+
+}  // namespace kv

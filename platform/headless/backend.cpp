@@ -1,0 +1,510 @@
+// The headless backend: in-memory windows, an event queue, a fake clock and pointer.
+#include <algorithm>
+#include <cwctype>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/backend.h"
+#include "platform/errors.h"
+#include "platform/headless/headless.h"
+#include "platform/units.h"
+
+#ifndef KV_RESOURCE_DIR
+#define KV_RESOURCE_DIR "resources"
+#endif
+
+namespace kv {
+
+// ---------------------------------------------------------------- text
+
+namespace {
+
+struct Metrics {
+  int charWidth;
+  int lineHeight;
+};
+
+// A fixed-cell face: layout tests can predict every size.
+Metrics MetricsOf(const Font& font) {
+  const int em = std::max(1, static_cast<int>(RoundHalfEven(font.size * 96.0 / 72.0)));
+  return {std::max(1, static_cast<int>(RoundHalfEven(em * 0.5))) + (font.bold ? 1 : 0), em + 2};
+}
+
+std::vector<std::wstring> SplitLines(const std::wstring& text) {
+  std::vector<std::wstring> lines(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+      lines.emplace_back();
+      ++i;
+    } else if (text[i] == L'\n' || text[i] == L'\r') {
+      lines.emplace_back();
+    } else {
+      lines.back().push_back(text[i]);
+    }
+  }
+  return lines;
+}
+
+void DrawLine(PixelBuffer& px, int x, int y, const std::wstring& line, const Metrics& m, Colour colour,
+              int clipX0, int clipY0, int clipX1, int clipY1) {
+  for (size_t i = 0; i < line.size(); ++i, x += m.charWidth) {
+    if (std::iswspace(line[i])) continue;
+    for (int yy = y + 3; yy < y + m.lineHeight - 3; ++yy)
+      for (int xx = x + 1; xx < x + m.charWidth - 1; ++xx)
+        if (xx >= clipX0 && yy >= clipY0 && xx < clipX1 && yy < clipY1 && px.Contains(xx, yy)) px.Set(xx, yy, colour);
+  }
+}
+
+std::vector<std::wstring> Wrap(const std::wstring& paragraph, int maxChars) {
+  std::vector<std::wstring> out;
+  if (maxChars < 1) maxChars = 1;
+  std::wstring line;
+  size_t i = 0;
+  while (i < paragraph.size()) {
+    size_t j = paragraph.find(L' ', i);
+    std::wstring word = paragraph.substr(i, j == std::wstring::npos ? std::wstring::npos : j - i);
+    std::wstring candidate = line.empty() ? word : line + L" " + word;
+    if (static_cast<int>(candidate.size()) <= maxChars || line.empty()) {
+      line = candidate;
+    } else {
+      out.push_back(line);
+      line = word;
+    }
+    if (j == std::wstring::npos) break;
+    i = j + 1;
+  }
+  out.push_back(line);
+  return out;
+}
+
+class MemorySurface : public SurfaceStore {
+ public:
+  MemorySurface(int w, int h) : px_(std::make_shared<PixelBuffer>(w, h)) {}
+  std::shared_ptr<PixelBuffer> pixels() override { return px_; }
+  void Resize(int w, int h) override {
+    if (w == px_->width() && h == px_->height()) return;
+    auto fresh = std::make_shared<PixelBuffer>(w, h);
+    fresh->CopyFrom(*px_, 0, 0);
+    px_ = std::move(fresh);
+  }
+  void DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) override {
+    const Metrics m = MetricsOf(font);
+    int yy = y;
+    for (const std::wstring& line : SplitLines(text)) {
+      DrawLine(*px_, x, yy, line, m, colour, 0, 0, px_->width(), px_->height());
+      yy += m.lineHeight;
+    }
+  }
+  void DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font, Colour colour,
+                     TextAlign align, bool wordWrap) override {
+    const Metrics m = MetricsOf(font);
+    int yy = y;
+    for (const std::wstring& paragraph : SplitLines(text)) {
+      std::vector<std::wstring> lines =
+          wordWrap ? Wrap(paragraph, width / m.charWidth) : std::vector<std::wstring>{paragraph};
+      for (const std::wstring& line : lines) {
+        const int lw = static_cast<int>(line.size()) * m.charWidth;
+        const int lx = align == kAlignCenter ? x + (width - lw) / 2 : align == kAlignRight ? x + width - lw : x;
+        DrawLine(*px_, lx, yy, line, m, colour, x, y, x + width, y + height);
+        yy += m.lineHeight;
+      }
+    }
+  }
+
+ private:
+  std::shared_ptr<PixelBuffer> px_;
+};
+
+}  // namespace
+
+std::unique_ptr<SurfaceStore> CreateSurfaceStore(int width, int height) {
+  return std::make_unique<MemorySurface>(width, height);
+}
+
+TextExtent MeasureText(const Font& font, const std::wstring& text) {
+  const Metrics m = MetricsOf(font);
+  TextExtent e;
+  const auto lines = SplitLines(text);
+  for (const auto& l : lines) e.width = std::max(e.width, static_cast<int>(l.size()) * m.charWidth);
+  e.height = static_cast<int>(lines.size()) * m.lineHeight;
+  return e;
+}
+
+// ---------------------------------------------------------------- windows, events, timers
+
+namespace {
+
+class HeadlessWindow;
+
+struct HeadlessTimer;
+
+struct State {
+  uint32_t clock = 0;
+  uint32_t autoAdvance = 1;
+  int passes = 0;
+  int ticks = 0;
+  std::function<void()> hook;
+  Point cursor;
+  uint32_t nextHandle = 0x10010;
+  std::vector<HeadlessWindow*> windows;  // creation order: later ones lie above earlier siblings
+  struct Foreign {
+    uint32_t handle;
+    int x, y, w, h;
+  };
+  std::vector<Foreign> foreign;
+  std::deque<std::function<void()>> queue;
+  std::vector<HeadlessTimer*> timers;
+  uint32_t focus = 0;
+  std::vector<headless::MessageBoxCall> boxes;
+  std::deque<int> answers;
+  std::vector<headless::ProgramStartCall> starts;
+  bool failStarts = false;
+  std::map<std::wstring, std::wstring> registry;
+  headless::RegistryFailure regFailure = headless::RegistryFailure::kNone;
+  bool quit = false;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+class HeadlessWindow : public NativeWindow {
+ public:
+  HeadlessWindow(const WindowSpec& spec, WindowEvents* events)
+      : events_(events),
+        parent_(static_cast<HeadlessWindow*>(spec.parent)),
+        handle_(S().nextHandle += 2),
+        x_(spec.topLevel ? 0 : spec.x),
+        y_(spec.topLevel ? 0 : spec.y),
+        w_(spec.width),
+        h_(spec.height),
+        text_(spec.text),
+        visible_(!spec.topLevel),
+        surface_(spec.width, spec.height) {
+    S().windows.push_back(this);
+  }
+  ~HeadlessWindow() override {
+    auto& w = S().windows;
+    w.erase(std::remove(w.begin(), w.end(), this), w.end());
+    if (S().focus == handle_) S().focus = 0;
+  }
+  uint32_t handle() const override { return handle_; }
+  SurfaceStore& surface() override { return surface_; }
+  void SetBounds(int x, int y, int width, int height) override {
+    const bool resized = width != w_ || height != h_;
+    x_ = x;
+    y_ = y;
+    w_ = std::max(width, 0);
+    h_ = std::max(height, 0);
+    if (resized) {
+      surface_.Resize(w_, h_);
+      events_->OnResized();
+    }
+  }
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+  void SetText(const std::wstring& text) override { text_ = text; }
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  bool enabled() const override { return enabled_; }
+  void SetVisible(bool visible) override {
+    const bool shown = visible && !visible_;
+    visible_ = visible;
+    if (shown) events_->OnShown();
+  }
+  void Invalidate() override { ++invalidations_; }
+  void SetFocus() override {
+    uint32_t old = S().focus;
+    if (old == handle_) return;
+    S().focus = handle_;
+    for (HeadlessWindow* w : S().windows)
+      if (w->handle_ == old) w->events_->OnFocusChanged(false);
+    events_->OnFocusChanged(true);
+  }
+  bool HasFocus() const override { return S().focus == handle_; }
+
+  bool Visible() const { return visible_ && (!parent_ || parent_->Visible()); }
+  Point Origin() const {
+    Point p{x_, y_};
+    if (parent_) {
+      Point q = parent_->Origin();
+      p.x += q.x;
+      p.y += q.y;
+    }
+    return p;
+  }
+  bool Contains(int sx, int sy) const {
+    Point o = Origin();
+    return sx >= o.x && sy >= o.y && sx < o.x + w_ && sy < o.y + h_;
+  }
+  int Depth() const { return parent_ ? parent_->Depth() + 1 : 0; }
+  WindowEvents* events() { return events_; }
+  const std::wstring& text() const { return text_; }
+
+ private:
+  WindowEvents* events_;
+  HeadlessWindow* parent_;
+  uint32_t handle_;
+  int x_, y_, w_, h_;
+  std::wstring text_;
+  bool enabled_ = true;
+  bool visible_;
+  int invalidations_ = 0;
+  MemorySurface surface_;
+};
+
+HeadlessWindow* Find(uint32_t handle) {
+  for (HeadlessWindow* w : S().windows)
+    if (w->handle() == handle) return w;
+  return nullptr;
+}
+
+struct HeadlessTimer : TimerPeer {
+  HeadlessTimer(int ms, std::function<void()> tick) : interval(ms), onTick(std::move(tick)) {
+    S().timers.push_back(this);
+  }
+  ~HeadlessTimer() override {
+    auto& t = S().timers;
+    t.erase(std::remove(t.begin(), t.end(), this), t.end());
+  }
+  void SetEnabled(bool on) override {
+    if (on && !enabled) due = S().clock + static_cast<uint32_t>(interval);
+    enabled = on;
+  }
+  void SetInterval(int ms) override {
+    interval = ms;
+    due = S().clock + static_cast<uint32_t>(ms);
+  }
+  int interval;
+  std::function<void()> onTick;
+  bool enabled = false;
+  uint32_t due = 0;
+};
+
+void PostInput(uint32_t window, std::function<void(WindowEvents*)> deliver) {
+  S().queue.push_back([window, deliver = std::move(deliver)] {
+    HeadlessWindow* w = Find(window);
+    if (w && w->enabled()) deliver(w->events());
+  });
+}
+
+}  // namespace
+
+std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& spec, WindowEvents* events) {
+  return std::make_unique<HeadlessWindow>(spec, events);
+}
+
+std::unique_ptr<TimerPeer> CreateTimerPeer(int milliseconds, std::function<void()> onTick) {
+  return std::make_unique<HeadlessTimer>(milliseconds, std::move(onTick));
+}
+
+namespace backend {
+
+void DoEvents() {
+  State& s = S();
+  ++s.passes;
+  s.clock += s.autoAdvance;
+  // Only what is due now: events posted by handlers wait for the next pass.
+  std::deque<std::function<void()>> due;
+  due.swap(s.queue);
+  while (!due.empty()) {
+    auto e = std::move(due.front());
+    due.pop_front();
+    e();
+  }
+  std::vector<HeadlessTimer*> timers = s.timers;
+  for (HeadlessTimer* t : timers) {
+    if (std::find(s.timers.begin(), s.timers.end(), t) == s.timers.end()) continue;
+    if (t->enabled && static_cast<int32_t>(s.clock - t->due) >= 0) {
+      t->due = s.clock + static_cast<uint32_t>(t->interval);
+      ++s.ticks;
+      t->onTick();
+    }
+  }
+  if (s.hook) s.hook();
+}
+
+int RunMessageLoop() {
+  S().quit = false;
+  while (!S().quit && !S().queue.empty()) DoEvents();
+  return 0;
+}
+
+void QuitMessageLoop() { S().quit = true; }
+
+uint32_t TimeGetTime() { return S().clock; }
+Point GetCursorPos() { return S().cursor; }
+
+uint32_t WindowFromPoint(int x, int y) {
+  for (auto it = S().foreign.rbegin(); it != S().foreign.rend(); ++it)
+    if (x >= it->x && y >= it->y && x < it->x + it->w && y < it->y + it->h) return it->handle;
+  HeadlessWindow* best = nullptr;
+  for (HeadlessWindow* w : S().windows)
+    if (w->Visible() && w->Contains(x, y) && (!best || w->Depth() >= best->Depth())) best = w;
+  return best ? best->handle() : 0;
+}
+
+int ShowMessageBox(const std::wstring& prompt, int flags, const std::wstring& title) {
+  S().boxes.push_back({prompt, flags, title});
+  if (!S().answers.empty()) {
+    int a = S().answers.front();
+    S().answers.pop_front();
+    return a;
+  }
+  return (flags & 0xF) == 4 ? 7 : 1;
+}
+
+void StartProgram(const std::wstring& applicationPath, const std::wstring& commandLine, int windowStyle) {
+  if (S().failStarts) Raise(kErrFileNotFound);
+  S().starts.push_back({applicationPath, commandLine, windowStyle});
+}
+
+std::wstring WindowsFolder() { return L"C:\\windows"; }
+
+namespace {
+std::wstring Lower(std::wstring s) {
+  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
+  return s;
+}
+}  // namespace
+
+void RegistryWriteDefaultString(const std::wstring& subKey, const std::wstring& value) {
+  using F = headless::RegistryFailure;
+  if (S().regFailure == F::kCreate) Raise(-2147024891, L"Access is denied.");
+  if (S().regFailure == F::kWrite) Raise(-2147024891, L"Access is denied.");
+  S().registry[Lower(subKey)] = value;
+}
+
+void RegistryDeleteKey(const std::wstring& subKey) {
+  if (S().regFailure == headless::RegistryFailure::kDelete) Raise(-2147024891, L"Access is denied.");
+  auto it = S().registry.find(Lower(subKey));
+  if (it == S().registry.end()) Raise(-2147024894, L"The system cannot find the file specified.");
+  S().registry.erase(it);
+}
+
+std::vector<uint8_t> LoadResourceFile(const std::wstring& name) {
+  return ReadWholeFile((std::filesystem::path(KV_RESOURCE_DIR) / std::filesystem::path(name)).wstring());
+}
+
+bool FileExists(const std::wstring& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  if (!in) Raise(kErrFileNotFound);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  if (!out) Raise(kErrPathAccess);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Raise(kErrPathAccess);
+}
+
+Colour SystemColour(int index) {
+  switch (index) {
+    case 5: return Rgb(255, 255, 255);   // window
+    case 8: return Rgb(0, 0, 0);         // window text
+    case 15: return Rgb(240, 240, 240);  // button face
+    case 16: return Rgb(160, 160, 160);  // button shadow
+    case 18: return Rgb(0, 0, 0);        // button text
+    default: return Rgb(128, 128, 128);
+  }
+}
+
+int ScreenTwipsPerPixelX() { return 15; }
+int ScreenTwipsPerPixelY() { return 15; }
+
+}  // namespace backend
+
+// ---------------------------------------------------------------- test controls
+
+namespace headless {
+
+void Reset() {
+  State& s = S();
+  s.clock = 0;
+  s.autoAdvance = 1;
+  s.passes = 0;
+  s.ticks = 0;
+  s.hook = nullptr;
+  s.cursor = {};
+  s.foreign.clear();
+  s.queue.clear();
+  s.boxes.clear();
+  s.answers.clear();
+  s.starts.clear();
+  s.failStarts = false;
+  s.registry.clear();
+  s.regFailure = RegistryFailure::kNone;
+  s.quit = false;
+}
+
+void SetClock(uint32_t ms) { S().clock = ms; }
+void AdvanceClock(uint32_t ms) { S().clock += ms; }
+void SetAutoAdvance(uint32_t msPerPass) { S().autoAdvance = msPerPass; }
+int DoEventsPasses() { return S().passes; }
+void SetDuringDoEvents(std::function<void()> hook) { S().hook = std::move(hook); }
+void SetCursorPos(int x, int y) { S().cursor = {x, y}; }
+
+uint32_t AddForeignWindow(int x, int y, int width, int height) {
+  uint32_t h = S().nextHandle += 2;
+  S().foreign.push_back({h, x, y, width, height});
+  return h;
+}
+
+Point ScreenOrigin(uint32_t window) {
+  HeadlessWindow* w = Find(window);
+  return w ? w->Origin() : Point{};
+}
+
+void PostMouseDown(uint32_t window, int button, int shift, int x, int y) {
+  PostInput(window, [=](WindowEvents* e) { e->OnMouseDown(button, shift, x, y); });
+}
+void PostMouseMove(uint32_t window, int buttons, int shift, int x, int y) {
+  PostInput(window, [=](WindowEvents* e) { e->OnMouseMove(buttons, shift, x, y); });
+}
+void PostMouseUp(uint32_t window, int button, int shift, int x, int y) {
+  PostInput(window, [=](WindowEvents* e) { e->OnMouseUp(button, shift, x, y); });
+}
+void PostDoubleClick(uint32_t window, int button, int shift, int x, int y) {
+  PostInput(window, [=](WindowEvents* e) { e->OnDoubleClick(button, shift, x, y); });
+}
+void PostKeyDown(uint32_t window, int keyCode, int shift) {
+  PostInput(window, [=](WindowEvents* e) { e->OnKeyDown(keyCode, shift); });
+}
+void Post(std::function<void()> event) { S().queue.push_back(std::move(event)); }
+
+uint32_t FocusedWindow() { return S().focus; }
+
+CursorKind CursorAt(uint32_t window, int x, int y) {
+  HeadlessWindow* w = Find(window);
+  return w ? w->events()->OnCursorQuery(x, y) : CursorKind::kDefault;
+}
+
+std::wstring WindowText(uint32_t window) {
+  HeadlessWindow* w = Find(window);
+  return w ? w->text() : std::wstring();
+}
+
+bool IsVisible(uint32_t window) {
+  HeadlessWindow* w = Find(window);
+  return w && w->Visible();
+}
+
+int TimerTicks() { return S().ticks; }
+
+std::vector<MessageBoxCall>& MessageBoxes() { return S().boxes; }
+void QueueMessageBoxAnswer(int answer) { S().answers.push_back(answer); }
+std::vector<ProgramStartCall>& ProgramStarts() { return S().starts; }
+void FailProgramStarts(bool fail) { S().failStarts = fail; }
+std::map<std::wstring, std::wstring>& RegistryKeys() { return S().registry; }
+void FailRegistry(RegistryFailure failure) { S().regFailure = failure; }
+
+}  // namespace headless
+}  // namespace kv

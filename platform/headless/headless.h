@@ -1,0 +1,68 @@
+#pragma once
+// Test controls of the headless backend: a fake clock and pointer, posted input, scripted message
+// box answers, recorded program starts and an in-memory registry.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace kv::headless {
+
+// Back to a fresh state: no windows' events queued, clock 0, no recorded calls, empty registry.
+void Reset();
+
+// The millisecond counter. Each DoEvents pass advances it by the auto-advance step (default 1 ms),
+// so waits on a stuck flag end.
+void SetClock(uint32_t ms);
+void AdvanceClock(uint32_t ms);
+void SetAutoAdvance(uint32_t msPerPass);
+int DoEventsPasses();
+// Runs inside every DoEvents pass, after the queued events (for re-entrancy tests).
+void SetDuringDoEvents(std::function<void()> hook);
+
+// Screen position of the pointer. Windows' screen rectangles follow their bounds; top-level
+// windows sit at (0, 0) unless moved.
+void SetCursorPos(int x, int y);
+// A foreign window covering a screen rectangle, above ours; returns its handle.
+uint32_t AddForeignWindow(int x, int y, int width, int height);
+Point ScreenOrigin(uint32_t window);
+
+// Input, queued and dispatched by the next DoEvents (dropped for disabled windows).
+void PostMouseDown(uint32_t window, int button, int shift, int x, int y);
+void PostMouseMove(uint32_t window, int buttons, int shift, int x, int y);
+void PostMouseUp(uint32_t window, int button, int shift, int x, int y);
+void PostDoubleClick(uint32_t window, int button, int shift, int x, int y);
+void PostKeyDown(uint32_t window, int keyCode, int shift = 0);
+void Post(std::function<void()> event);
+uint32_t FocusedWindow();
+CursorKind CursorAt(uint32_t window, int x, int y);
+std::wstring WindowText(uint32_t window);
+bool IsVisible(uint32_t window);
+int TimerTicks();  // ticks delivered since Reset
+
+struct MessageBoxCall {
+  std::wstring prompt;
+  int flags;
+  std::wstring title;
+};
+std::vector<MessageBoxCall>& MessageBoxes();
+// Answers given in order; when none is queued: OK (1), or No (7) for Yes/No boxes.
+void QueueMessageBoxAnswer(int answer);
+
+struct ProgramStartCall {
+  std::wstring application;
+  std::wstring commandLine;
+  int windowStyle;
+};
+std::vector<ProgramStartCall>& ProgramStarts();
+void FailProgramStarts(bool fail);
+
+// Registry: key path (lower case) -> default value, present when the key exists.
+std::map<std::wstring, std::wstring>& RegistryKeys();
+enum class RegistryFailure { kNone, kCreate, kWrite, kDelete };
+void FailRegistry(RegistryFailure failure);
+
+}  // namespace kv::headless

@@ -1,0 +1,137 @@
+#include "platform/picture.h"
+
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/units.h"
+
+#define STBI_NO_STDIO
+#define STBI_NO_HDR
+#define STBI_NO_LINEAR
+#define STBI_NO_PSD
+#define STBI_NO_TGA
+#define STBI_NO_PIC
+#define STBI_NO_PNM
+#define STBI_MAX_DIMENSIONS 16384
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_PNG
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace kv {
+
+namespace {
+constexpr int64_t kMaxPixels = int64_t{1} << 24;  // 16M pixels: far above any skin, bounds allocations
+}
+
+Picture::~Picture() {
+  if (handle_ && kind_ == kPicBitmap) gdi::DeleteObject(handle_);
+}
+
+PictureRef Picture::Empty() { return PictureRef(new Picture()); }
+
+PictureRef Picture::Load(const uint8_t* data, size_t size) {
+  if (!data || size < 4 || size > 0x7FFFFFFF) Raise(kErrInvalidPicture);
+  size_t len = size;
+  if (data[0] == 'B' && data[1] == 'M' && size >= 6) {
+    const uint32_t stated = static_cast<uint32_t>(data[2]) | (static_cast<uint32_t>(data[3]) << 8) |
+                            (static_cast<uint32_t>(data[4]) << 16) | (static_cast<uint32_t>(data[5]) << 24);
+    if (stated > size) Raise(kErrInvalidPicture);  // cut short
+    if (stated != 0) len = stated;
+  }
+  int w = 0, h = 0, comp = 0;
+  if (!stbi_info_from_memory(data, static_cast<int>(len), &w, &h, &comp)) Raise(kErrInvalidPicture);
+  if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxPixels) Raise(kErrInvalidPicture);
+  unsigned char* rgba = stbi_load_from_memory(data, static_cast<int>(len), &w, &h, &comp, 4);
+  if (!rgba) Raise(kErrInvalidPicture);
+  auto buffer = std::make_shared<PixelBuffer>(w, h);
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = buffer->scanline(y);
+    const unsigned char* s = rgba + static_cast<size_t>(y) * w * 4;
+    for (int x = 0; x < w; ++x, s += 4) row[x] = (uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2];
+  }
+  stbi_image_free(rgba);
+  PictureRef p(new Picture());
+  p->handle_ = gdi::CreateBitmapOver(std::move(buffer));
+  p->kind_ = kPicBitmap;
+  p->widthHimetric_ = PixelsToHimetric(w);
+  p->heightHimetric_ = PixelsToHimetric(h);
+  p->source_.assign(data, data + len);
+  return p;
+}
+
+PictureRef Picture::FromPixels(const PixelBuffer& pixels) {
+  auto buffer = std::make_shared<PixelBuffer>(pixels.width(), pixels.height());
+  buffer->CopyFrom(pixels, 0, 0);
+  PictureRef p(new Picture());
+  p->handle_ = gdi::CreateBitmapOver(std::move(buffer));
+  p->kind_ = kPicBitmap;
+  p->widthHimetric_ = PixelsToHimetric(pixels.width());
+  p->heightHimetric_ = PixelsToHimetric(pixels.height());
+  return p;
+}
+
+PictureRef Picture::NonBitmap(int16_t kind, int32_t widthHimetric, int32_t heightHimetric) {
+  static Handle fake = 0x7F000000;
+  PictureRef p(new Picture());
+  p->handle_ = fake += 4;
+  p->kind_ = kind;
+  p->widthHimetric_ = widthHimetric;
+  p->heightHimetric_ = heightHimetric;
+  return p;
+}
+
+const PixelBuffer* Picture::pixels() const {
+  return kind_ == kPicBitmap ? gdi::BitmapBuffer(handle_) : nullptr;
+}
+
+std::vector<uint8_t> EncodeBmp24(const PixelBuffer& px) {
+  const int w = px.width(), h = px.height();
+  const uint32_t rowBytes = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+  const uint32_t dataSize = rowBytes * static_cast<uint32_t>(h);
+  const uint32_t fileSize = 54 + dataSize;
+  std::vector<uint8_t> out(fileSize, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  auto put16 = [&](size_t at, uint16_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, fileSize);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, dataSize);
+  put32(38, 3780);
+  put32(42, 3780);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* d = out.data() + 54 + static_cast<size_t>(h - 1 - y) * rowBytes;
+    const uint32_t* s = px.scanline(y);
+    for (int x = 0; x < w; ++x) {
+      d[x * 3] = static_cast<uint8_t>(s[x]);
+      d[x * 3 + 1] = static_cast<uint8_t>(s[x] >> 8);
+      d[x * 3 + 2] = static_cast<uint8_t>(s[x] >> 16);
+    }
+  }
+  return out;
+}
+
+}  // namespace kv

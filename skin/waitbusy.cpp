@@ -1,0 +1,20 @@
+#include "platform/backend.h"
+#include "skin/basGeneral.h"
+
+namespace kv {
+
+bool GeneralBusy = false;
+bool SubBusy = false;
+
+void WaitBusy(int32_t Seconds, bool UseGeneral, const std::wstring& /*Caller*/) {
+  const uint32_t start = backend::TimeGetTime();
+  const uint32_t limit = static_cast<uint32_t>(Seconds < 0 ? 0 : Seconds) * 1000u;
+  while (true) {
+    backend::DoEvents();
+    // Elapsed time in unsigned arithmetic: the counter's wrap does not matter.
+    if (backend::TimeGetTime() - start >= limit) return;
+    if (!(UseGeneral ? GeneralBusy : SubBusy)) return;
+  }
+}
+
+}  // namespace kv

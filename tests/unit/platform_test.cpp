@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "platform/formdata.h"
+#include "platform/gdi.h"
+#include "platform/propertybag.h"
+#include "platform/units.h"
+
+namespace kv {
+namespace {
+
+TEST(Units, RoundsHalvesToEven) {
+  struct Case { double in; int32_t out; } cases[] = {
+      {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {10.5, 10}, {88.5, 88}, {16.5, 16}, {12.5, 12}, {0.49, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CLng(c.in), c.out) << c.in;
+}
+
+TEST(Units, NarrowingOverflowRaises) {
+  EXPECT_EQ(CInt(32767.0), 32767);
+  EXPECT_EQ(CInt(-32768.4), -32768);
+  EXPECT_THROW(CInt(32767.5), RuntimeError);  // rounds to 32768
+  EXPECT_THROW(CLng(3e9), RuntimeError);
+}
+
+TEST(Units, HimetricToTwipsFloorsIn32BitArithmetic) {
+  EXPECT_EQ(HimetricToTwips(847), 480);
+  EXPECT_EQ(HimetricToTwips(1058), 599);
+  EXPECT_EQ(HimetricToTwips(1588), 900);
+  EXPECT_EQ(HimetricToTwips(529), 299);
+  EXPECT_EQ(HimetricToTwips(3387), 1920);
+  EXPECT_EQ(HimetricToTwips(-1), -1);  // floor, not truncation
+  try {
+    HimetricToTwips(3787561);  // 3787561 * 567 passes 2^31
+    FAIL();
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), kErrOverflow);
+  }
+  EXPECT_EQ(PixelsToHimetric(128), 3387);
+  EXPECT_EQ(PixelsToHimetric(32), 847);
+}
+
+TEST(PropertyBag, DefaultsCaseAndOmittedEntries) {
+  PropertyBag bag;
+  bag.WriteProperty(L"Enabled", Variant(int32_t{0}), Variant(L"0"));  // equals the text default: left out
+  bag.WriteProperty(L"Forecolor", Variant(int32_t{0}), Variant(int16_t{0}));
+  bag.WriteProperty(L"Backcolor", Variant(int32_t(0x8000000F)), Variant(int32_t(0x8000000F)));
+  bag.WriteProperty(L"ToolbarMode", Variant(false));  // no default: always written
+  bag.WriteProperty(L"Skin_Cords", Variant(L""), Variant(L"0,0,0,0,0,0,0,0"));
+  bag.WriteProperty(L"PicState1", Variant(PictureRef()), Variant(Nothing{}));
+  ASSERT_EQ(bag.entries().size(), 2u);
+  EXPECT_EQ(bag.entries()[0].key, L"ToolbarMode");
+  EXPECT_EQ(bag.ReadProperty(L"skin_cords", Variant(L"x")).ToText(), L"");
+  EXPECT_FALSE(bag.ReadProperty(L"ENABLED", Variant(int16_t{0})).ToBool());
+  EXPECT_EQ(bag.ReadProperty(L"theme_no", Variant(int16_t{7})).ToInt16(), 7);
+
+  bag.WriteProperty(L"Enabled", Variant(int32_t{-1}), Variant(L"0"));
+  EXPECT_TRUE(bag.ReadProperty(L"enabled", Variant(int16_t{0})).ToBool());
+}
+
+TEST(PropertyBag, ConversionsRaiseOnBadValues) {
+  EXPECT_THROW(Variant(L"abc").ToInt16(), RuntimeError);
+  EXPECT_THROW(Variant(int32_t{40000}).ToInt16(), RuntimeError);
+  EXPECT_THROW(Variant(L"text").ToPicture(), RuntimeError);
+  EXPECT_EQ(Variant(L"&H80000012&").ToInt32(), -2147483630);
+  EXPECT_TRUE(Variant(L"True").ToBool());
+}
+
+TEST(FormData, ParsesAndWritesBack) {
+  const std::string text =
+      "' comment\n"
+      "Begin Form frmindex\n"
+      "   Caption = \"Kel\"\"vane\" & vbCrLf & \"ñ\"\n"
+      "   ForeColor = &H80000012&\n"
+      "   Size = 8.25\n"
+      "   Begin ctlButton cmd\n"
+      "      font = Font(\"Tahoma\", 8.25, 700, False, True, False)\n"
+      "      toolbarmode = False\n"
+      "      pic = Picture(\"missing.bmp\")\n"
+      "   End\n"
+      "End\n";
+  FormObject f = ParseFormData(text, [](const std::wstring&) -> std::vector<uint8_t> { throw RuntimeError(53, L""); });
+  EXPECT_EQ(f.props.ReadProperty(L"caption").ToText(), L"Kel\"vane\r\n\u00f1");
+  EXPECT_EQ(f.props.ReadProperty(L"forecolor").ToInt32(), static_cast<int32_t>(0x80000012u));
+  const FormObject* cmd = f.Child(L"CMD");
+  ASSERT_NE(cmd, nullptr);
+  FontRef font = cmd->props.ReadProperty(L"Font").ToFont();
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->name, L"Tahoma");
+  EXPECT_TRUE(font->bold);
+  EXPECT_TRUE(font->underline);
+  EXPECT_THROW(cmd->props.ReadProperty(L"pic").ToPicture(), RuntimeError);  // kept as text
+
+  const std::string again = WriteFormData(f, [](const std::wstring& n, const std::vector<uint8_t>&) { return n; });
+  FormObject g = ParseFormData(again, [](const std::wstring&) { return std::vector<uint8_t>(); });
+  EXPECT_EQ(g.props.ReadProperty(L"caption").ToText(), L"Kel\"vane\r\n\u00f1");
+}
+
+TEST(FormData, BadSyntaxNamesTheLine) {
+  const char* bad[] = {"", "Begin Form\nEnd\n", "Begin Form f\n x = \"open\nEnd\n", "Begin Form f\n x 1\nEnd\n",
+                       "Begin Form f\n", "Begin Form f\n x = Font(\"a\", -1, 400, False, False, False)\nEnd\n",
+                       "Begin Form f\nEnd\nBegin Form g\nEnd\n"};
+  for (const char* t : bad) {
+    EXPECT_THROW(ParseFormData(t, [](const std::wstring&) { return std::vector<uint8_t>(); }), RuntimeError) << t;
+  }
+}
+
+TEST(Gdi, ObjectsAreCountedAndReleased) {
+  const size_t before = gdi::LiveObjectCount();
+  {
+    ScopedDC dc(gdi::CreateCompatibleDC(0));
+    ScopedBitmap bmp(gdi::CreateCompatibleBitmap(gdi::GetDC(0), 4, 3));
+    ScopedSelect sel(dc.get(), bmp.get());
+    EXPECT_EQ(gdi::LiveObjectCount(), before + 2);
+    EXPECT_EQ(gdi::GetPixel(dc.get(), 0, 0), 0u);  // new bitmaps are black
+    EXPECT_EQ(gdi::GetPixel(dc.get(), 4, 0), kInvalidColour);
+    gdi::SetPixel(dc.get(), 1, 1, Rgb(10, 20, 30));
+    EXPECT_EQ(gdi::GetPixel(dc.get(), 1, 1), Rgb(10, 20, 30));
+  }
+  EXPECT_EQ(gdi::LiveObjectCount(), before);
+}
+
+TEST(Gdi, FloodFillStopsAtBoundaryOnly) {
+  ScopedDC dc(gdi::CreateCompatibleDC(0));
+  ScopedBitmap bmp(gdi::CreateCompatibleBitmap(gdi::GetDC(0), 5, 5));
+  ScopedSelect sel(dc.get(), bmp.get());
+  for (int y = 0; y < 5; ++y) gdi::SetPixel(dc.get(), 2, y, Rgb(255, 0, 0));
+  EXPECT_TRUE(gdi::FloodFill(dc.get(), 1, 1, Rgb(255, 0, 0)));
+  EXPECT_EQ(gdi::GetPixel(dc.get(), 0, 4), Rgb(255, 255, 255));
+  EXPECT_EQ(gdi::GetPixel(dc.get(), 3, 0), 0u);  // beyond the wall
+  EXPECT_TRUE(gdi::FloodFill(dc.get(), 3, 3, kSysButtonFace));  // a system colour bounds nothing
+  EXPECT_EQ(gdi::GetPixel(dc.get(), 4, 4), Rgb(255, 255, 255));
+  EXPECT_EQ(gdi::GetPixel(dc.get(), 2, 2), Rgb(255, 255, 255));
+}
+
+}  // namespace
+}  // namespace kv
