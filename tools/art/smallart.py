@@ -112,7 +112,7 @@ def globe():
     gd.line([(cx - r, cy), (cx + r, cy)], fill=50, width=int(0.6 * s))
     grid = Image.composite(grid, Image.new("L", img.size, 0), disc)
     over(rgb, (230, 255, 220), grid)
-    # Specular highlight.
+    # Glint of light on the upper left.
     hl, hd = mask(img.size)
     hd.ellipse([2.6 * s, 1.8 * s, 6.6 * s, 4.6 * s], fill=120)
     over(rgb, (255, 255, 255), hl)
