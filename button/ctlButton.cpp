@@ -1,0 +1,448 @@
+#include "button/ctlButton.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cwctype>
+#include <memory>
+
+#include "platform/errors.h"
+#include "platform/units.h"
+#include "skin/basGeneral.h"
+
+namespace kv {
+
+namespace {
+
+constexpr wchar_t kDefaultCords[] = L"0,0,0,0,0,0,0,0";
+
+bool Present(const PictureRef& p) { return p && p->handle() != 0; }
+
+// Val(): blanks skipped, then the longest leading decimal number; none reads 0.
+double LeadingNumber(const std::wstring& s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == L' ' || s[i] == L'\t')) ++i;
+  std::string digits;
+  if (i < s.size() && (s[i] == L'-' || s[i] == L'+')) digits.push_back(static_cast<char>(s[i++]));
+  bool point = false, any = false;
+  for (; i < s.size(); ++i) {
+    if (std::iswdigit(s[i])) {
+      digits.push_back(static_cast<char>(s[i]));
+      any = true;
+    } else if (s[i] == L'.' && !point) {
+      digits.push_back('.');
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return 0;
+  return std::strtod(digits.c_str(), nullptr);
+}
+
+}  // namespace
+
+double ReadCordsField(const std::wstring& cords, int field) {
+  size_t start = 0;
+  for (int f = 1; f < field; ++f) {
+    size_t comma = cords.find(L',', start);
+    if (comma == std::wstring::npos) return 0;  // fewer fields than asked for
+    start = comma + 1;
+  }
+  size_t end = cords.find(L',', start);
+  return LeadingNumber(cords.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+}
+
+std::wstring ShortestNumber(double value) {
+  const float f = static_cast<float>(value);  // sizes are single precision
+  char buf[64];
+  for (int precision = 1; precision <= 9; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(f));
+    if (static_cast<float>(std::strtod(buf, nullptr)) == f) break;
+  }
+  std::wstring out;
+  for (const char* p = buf; *p; ++p) out.push_back(static_cast<wchar_t>(*p));
+  return out;
+}
+
+ctlButton::ctlButton(std::wstring name, ControlHost& host, double left, double top, double width, double height)
+    : UserControl(std::move(name), host, left, top, width, height),
+      demo_caption(L"demo_caption", nullptr),
+      tmr_focus(50, [this] { tmr_focus_Timer(); }) {
+  demo_caption.SetCaption(L"Button");
+  demo_caption.SetFont(MakeFont(L"Tahoma", 8.25));
+  demo_caption.Move(0, 0, 480, 195);
+  demo_caption.SetForeColor(kSysButtonText);
+  demo_caption.SetBackColor(kSysButtonFace);
+  demo_caption.Visible = false;
+  demo_caption.SetAutoSize(true);
+  window().SetText(demo_caption.Caption());
+}
+
+// ------------------------------------------------------------------ properties
+
+void ctlButton::SetBackColor(const Colour& oleVal) {
+  demo_caption.SetBackColor(oleVal);
+  PropertyChanged(L"Backcolor");
+  UserControl_Resize();
+  Draw(false, 0);
+}
+
+PictureRef ctlButton::ButtonPicture() {
+  if (!m_.ButtonPicture) m_.ButtonPicture = Picture::Empty();
+  if (m_.ButtonPicture->handle() == 0) m_.HasPicture = false;
+  return m_.ButtonPicture;
+}
+
+void ctlButton::SetButtonPicture(const PictureRef& Pic1) {
+  if (!Pic1) Raise(kErrObjectRequired);
+  const int32_t w = HimetricToTwips(Pic1->widthHimetric());
+  const int32_t h = HimetricToTwips(Pic1->heightHimetric());
+  // 15 is the fixed twips per pixel: at most 128 x 128 pixels.
+  if (w > 0 && h > 0 && w / 15.0 <= 128 && h / 15.0 <= 128) {
+    m_.HasPicture = true;
+    m_.ButtonPicture = Pic1;
+    PropertyChanged(L"BtnPicture");
+    Draw(false, 0);
+  } else {
+    MsgBox(L"Invalid Picture or Invalid Picture Size! Supports only Maximum 128x128 Pictures!", 0x10, L"Error");
+  }
+}
+
+void ctlButton::SetCaption(std::wstring strVal) {
+  demo_caption.SetCaption(strVal);
+  window().SetText(strVal);
+  DoEvents();
+  PropertyChanged(L"Caption");
+  Draw(false, 0);
+}
+
+void ctlButton::SetEnabled(bool v) {
+  UserControl::SetEnabled(v);
+  Draw(false, 0);
+  PropertyChanged(L"Enabled");
+}
+
+void ctlButton::SetFont(FontRef strVal) {
+  demo_caption.SetFont(std::move(strVal));
+  PropertyChanged(L"Font");
+  Draw(false, 0);
+}
+
+void ctlButton::SetForeColor(const Colour& oleVal) {
+  demo_caption.SetForeColor(oleVal);
+  PropertyChanged(L"Forecolor");
+  Draw(false, 0);
+}
+
+void ctlButton::SetToolbarMode(bool i) {
+  m_.ToolbarMode = i;
+  Draw(false, 0);
+  PropertyChanged(L"ToolbarMode");
+}
+
+// ------------------------------------------------------------------ lifecycle
+
+void ctlButton::InitProperties() {
+  demo_caption.SetCaption(AmbientDisplayName());
+  window().SetText(demo_caption.Caption());
+}
+
+void ctlButton::ReadProperties(const PropertyBag& PropBag) {
+  TryStep([&] { demo_caption.SetFont(PropBag.ReadProperty(L"Font", Variant(AmbientFont())).ToFont()); });
+  TryStep([&] { m_.PicState1 = PropBag.ReadProperty(L"PicState1", Variant(Nothing{})).ToPicture(); });
+  TryStep([&] { m_.PicState2 = PropBag.ReadProperty(L"PicState2", Variant(Nothing{})).ToPicture(); });
+  TryStep([&] { m_.PicState3 = PropBag.ReadProperty(L"PicState3", Variant(Nothing{})).ToPicture(); });
+  TryStep([&] { m_.ButtonPicture = PropBag.ReadProperty(L"BtnPicture", Variant(Nothing{})).ToPicture(); });
+  TryStep([&] { m_.theme_file_no = PropBag.ReadProperty(L"theme_file_no", Variant(int16_t{0})).ToInt16(); });
+  TryStep([&] { UserControl::SetEnabled(PropBag.ReadProperty(L"Enabled", Variant(int16_t{0})).ToBool()); });
+  TryStep([&] { m_.theme_no = PropBag.ReadProperty(L"theme_no", Variant(int16_t{0})).ToInt16(); });
+  TryStep([&] { demo_caption.SetCaption(PropBag.ReadProperty(L"Caption", Variant(AmbientDisplayName())).ToText()); });
+  TryStep([&] {
+    demo_caption.SetForeColor(static_cast<Colour>(PropBag.ReadProperty(L"Forecolor", Variant(int32_t{0})).ToInt32()));
+  });
+  TryStep([&] {
+    demo_caption.SetBackColor(
+        static_cast<Colour>(PropBag.ReadProperty(L"Backcolor", Variant(static_cast<int32_t>(kSysButtonFace))).ToInt32()));
+  });
+  TryStep([&] { m_.ToolbarMode = PropBag.ReadProperty(L"ToolbarMode", Variant(L"0")).ToBool(); });
+  TryStep([&] { m_.skin_cords = PropBag.ReadProperty(L"Skin_Cords", Variant(kDefaultCords)).ToText(); });
+  TryStep([&] {
+    if (Present(m_.PicState1))
+      SetSkin(m_.PicState1, m_.PicState2, m_.PicState3, m_.skin_cords, m_.theme_file_no, m_.theme_no, true);
+  });
+  if (!TryStep([&] { m_.HasPicture = ButtonPicture()->handle() != 0; })) m_.HasPicture = false;
+  m_.PropertiesRead = true;
+  window().SetText(demo_caption.Caption());
+}
+
+void ctlButton::WriteProperties(PropertyBag& PropBag) {
+  const Variant noObject{Nothing{}};
+  PropBag.WriteProperty(L"Font", Variant(demo_caption.GetFont()), noObject);
+  PropBag.WriteProperty(L"theme_file_no", Variant(m_.theme_file_no), Variant(int16_t{0}));
+  PropBag.WriteProperty(L"theme_no", Variant(m_.theme_no), Variant(int16_t{0}));
+  PropBag.WriteProperty(L"Forecolor", Variant(static_cast<int32_t>(demo_caption.ForeColor())), Variant(int16_t{0}));
+  PropBag.WriteProperty(L"Backcolor", Variant(static_cast<int32_t>(demo_caption.BackColor())),
+                        Variant(static_cast<int32_t>(kSysButtonFace)));
+  PropBag.WriteProperty(L"Caption", Variant(demo_caption.Caption()), Variant(AmbientDisplayName()));
+  PropBag.WriteProperty(L"Enabled", Variant(int32_t{Enabled() ? -1 : 0}), Variant(L"0"));
+  PropBag.WriteProperty(L"ToolbarMode", Variant(m_.ToolbarMode));
+  PropBag.WriteProperty(L"PicState1", Variant(m_.PicState1), noObject);
+  PropBag.WriteProperty(L"PicState2", Variant(m_.PicState2), noObject);
+  PropBag.WriteProperty(L"PicState3", Variant(m_.PicState3), noObject);
+  PropBag.WriteProperty(L"Skin_Cords", Variant(m_.skin_cords), Variant(kDefaultCords));
+  PropBag.WriteProperty(L"BtnPicture", m_.HasPicture ? Variant(ButtonPicture()) : noObject, noObject);
+  Draw(false, 0);
+}
+
+// ------------------------------------------------------------------ interaction
+
+void ctlButton::UserControl_MouseDown(int16_t Button, int16_t, float, float) {
+  WaitBusy(2, false, L"Usercontrol_MouseDown");
+  if (ToolbarMode() || Button != kButtonLeft) return;
+  Draw(true, 2);
+  tmr_focus.SetEnabled(false);
+}
+
+void ctlButton::UserControl_MouseMove(int16_t, int16_t, float, float) {
+  if (ToolbarMode() || m_.CurrentState != 0) return;
+  Draw(false, 1);
+  tmr_focus.SetEnabled(true);
+}
+
+void ctlButton::UserControl_MouseUp(int16_t Button, int16_t, float X, float Y) {
+  WaitBusy(2, false, L"Usercontrol_Mouseup");
+  if (ToolbarMode() || m_.CurrentState != 2) return;
+  tmr_focus.SetEnabled(true);
+  if (Button != kButtonLeft) return;
+  const double W = Width(), H = Height();
+  if (X > 0 && X < W && Y > 0 && Y < H) {
+    Draw(false, 1);
+    RaiseClick();
+  }
+}
+
+void ctlButton::tmr_focus_Timer() {
+  const Point p = backend::GetCursorPos();
+  if (backend::WindowFromPoint(p.x, p.y) == hWnd()) return;
+  Draw(false, 0);
+  tmr_focus.SetEnabled(false);
+}
+
+void ctlButton::UserControl_KeyDown(int16_t& KeyCode, int16_t) {
+  if (KeyDown) KeyDown(KeyCode);
+  if (KeyCode == 13) RaiseClick();
+}
+
+void ctlButton::UserControl_Resize() {
+  if (m_.PropertiesRead) {
+    ResizenSave(false);
+  } else {
+    Draw(false, 0);
+  }
+}
+
+// ------------------------------------------------------------------ drawing
+
+void ctlButton::Draw(const bool& Down, int16_t lngState) {
+  try {
+    WaitBusy(2, false, L"Draw");
+    SubBusy = true;
+    DrawingSurface& s = surface();
+    if (Present(m_.PicState1)) {
+      switch (lngState) {
+        case 1:
+          s.SetPicture(m_.PicState2);
+          m_.CurrentState = 1;
+          break;
+        case 2:
+          s.SetPicture(m_.PicState3);
+          m_.CurrentState = 2;
+          break;
+        default:
+          s.SetPicture(m_.PicState1);
+          m_.CurrentState = 0;
+          break;
+      }
+    } else {
+      m_.CurrentState = (lngState == 1 || lngState == 2) ? lngState : 0;
+      s.Cls();
+      const double W = Width(), H = Height();
+      s.SetForeColor(Down ? 0x808080 : 0xE0E0E0);
+      s.Line(0, 0, W, 0);
+      s.Line(0, 0, 0, H);
+      s.SetForeColor(Down ? 0xE0E0E0 : 0x808080);
+      s.Line(W - 15, 0, W - 15, H);
+      s.Line(0, H - 15, W, H - 15);
+    }
+    SubBusy = false;
+    if (!m_.ToolbarMode) DrawContent(Down);
+  } catch (...) {
+    // A failed drawing ends silently; what was drawn stays.
+  }
+}
+
+void ctlButton::DrawContent(bool Down) {
+  DrawingSurface& s = surface();
+  const double d = Down ? 1.0 : 0.0;
+
+  // 1. Measure the picture.
+  if (!m_.ButtonPicture) m_.ButtonPicture = Picture::Empty();
+  const PictureRef pic = m_.ButtonPicture;
+  std::unique_ptr<ScopedDC> memDC;
+  std::unique_ptr<ScopedSelect> selected;
+  double PW = 0, PH = 0;
+  if (pic->handle() == 0) {
+    m_.HasPicture = false;
+  } else {
+    if (pic->kind() == kPicBitmap) {
+      memDC = std::make_unique<ScopedDC>(gdi::CreateCompatibleDC(0));
+      if (memDC->get()) selected = std::make_unique<ScopedSelect>(memDC->get(), pic->handle());
+    }
+    PW = HimetricToTwips(pic->widthHimetric());
+    PH = HimetricToTwips(pic->heightHimetric());
+    m_.HasPicture = true;
+  }
+
+  // 2. Prepare the surface.
+  s.SetForeColor(Enabled() ? demo_caption.ForeColor() : 0x888888);
+  s.SetBackColor(demo_caption.BackColor());
+  s.DrawMode = 13;
+  s.DrawStyle = 0;
+  s.font.name = demo_caption.GetFont()->name;
+  s.font.size = demo_caption.GetFont()->size;
+  s.font.bold = demo_caption.GetFont()->bold;
+  s.font.italic = s.font.underline = s.font.strikethrough = false;
+  const bool hasCaption = !demo_caption.Caption().empty();
+
+  // 3. Make room for the picture; resizing redraws the whole control at once.
+  if (m_.HasPicture) {
+    if (Height() < PH + 70) {
+      SetHeight(PH + 70);
+      Refresh();
+    }
+    if (Width() < PW + 70) {
+      SetWidth(PW + 70);
+      Refresh();
+    }
+  }
+  const double W = Width(), H = Height();
+  const double LH = demo_caption.Height();
+
+  // 4. Layout.
+  enum Layout { kSideBySide, kStacked, kCentred } layout = kCentred;
+  if (m_.HasPicture && hasCaption)
+    layout = static_cast<float>(LH + PH + 200) > static_cast<float>(H) ? kSideBySide : kStacked;
+
+  // 5. Shorten the caption from its start.
+  const std::wstring full = demo_caption.Caption();
+  if (hasCaption) {
+    while (true) {
+      const float LW = static_cast<float>(demo_caption.Width());
+      const size_t len = demo_caption.Caption().size();
+      if (m_.HasPicture && layout == kSideBySide) {
+        if (static_cast<float>(W - 450 - PW) >= LW || len <= 1) break;
+      } else if (m_.HasPicture) {
+        if (static_cast<float>(W - 250) >= LW || len == 0) break;
+      } else {
+        if (static_cast<float>(W - 150) >= LW || len <= 3) break;
+      }
+      demo_caption.SetCaption(demo_caption.Caption().substr(1));
+    }
+    if (demo_caption.Caption() != full) demo_caption.SetCaption(L"..." + demo_caption.Caption());
+  }
+
+  // 6. Copy the picture, its top-left colour transparent.
+  if (m_.HasPicture) {
+    const Handle src = memDC ? memDC->get() : 0;
+    const Colour key = gdi::GetPixel(src, 0, 0);
+    const int32_t w = CLng(PW / 15), h = CLng(PH / 15);
+    int32_t x, y;
+    if (!hasCaption) {
+      x = CLng((W - 20 - PW) / 2 / 15);
+      y = CLng((H - PH) / 2 / 15 + d * 2);
+    } else if (layout == kSideBySide) {
+      x = 10;
+      y = CLng((H - PH) / 2 / 15 + d * 2);
+    } else {
+      x = CLng(((W - PW) / 2 + d * 2) / 15);
+      y = CLng((H - (LH + PH + 30)) / 2 / 15 + d * 2);
+    }
+    gdi::TransparentBlt(s.hDC(), x, y, w, h, src, 0, 0, w, h, key);
+  }
+  selected.reset();  // the picture's bitmap goes back before the memory DC is deleted
+
+  // 7. Place and print the caption.
+  const double LW = demo_caption.Width();
+  if (m_.HasPicture && hasCaption && layout == kSideBySide) {
+    s.CurrentX = static_cast<float>(PW + (W - PW - LW) / 2 + d * 10);
+    s.CurrentY = static_cast<float>((H - LH) / 2 + d * 15);
+  } else if (m_.HasPicture && hasCaption) {
+    s.CurrentX = static_cast<float>((W - LW) / 2 + d * 10);
+    s.CurrentY = static_cast<float>(((H - (LH + PH + 30)) / 2 + PH + (H - 250)) / 2 + d * 15);
+  } else {
+    s.CurrentX = static_cast<float>((W - LW) / 2 + d * 10);
+    s.CurrentY = static_cast<float>((H - LH) / 2 + d * 15);
+  }
+  s.Print(demo_caption.Caption());
+  demo_caption.SetCaption(full);
+}
+
+// ------------------------------------------------------------------ skin
+
+void ctlButton::SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3,
+                        std::wstring Cords, int16_t File, int16_t Selection, const bool& InControlCall) {
+  WaitBusy(2, false, L"SetSkin");
+  SubBusy = true;
+  if (!Present(stdState1)) {
+    SubBusy = false;
+    return;
+  }
+  m_.theme_file_no = File;
+  m_.theme_no = Selection;
+  m_.PicState1 = stdState1;
+  m_.PicState2 = stdState2;
+  m_.PicState3 = stdState3;
+  if (!InControlCall) {
+    PropertyChanged(L"PicState1");
+    PropertyChanged(L"PicState2");
+    PropertyChanged(L"PicState3");
+    PropertyChanged(L"Skin_Cords");
+  }
+  m_.skin_cords = std::move(Cords);
+  SubBusy = false;
+  if (!InControlCall) ResizenSave(true);
+  Draw(false, 0);
+}
+
+void ctlButton::ResizenSave(const bool& Save) {
+  WaitBusy(2, false, L"Resizensave");
+  SubBusy = true;
+  DoEvents();
+  if (Present(m_.PicState1)) {
+    std::wstring margins;
+    for (int f = 3; f <= 8; ++f) margins += L"," + ShortestNumber(ReadCordsField(m_.skin_cords, f));
+    std::wstring cords = ShortestNumber(Width()) + L"," + ShortestNumber(Height()) + margins;
+    if (ReadCordsField(cords, 2) <= 0) cords = L"1000,300" + margins;  // only the height is tested
+    m_.skin_cords = cords;
+
+    DrawingSurface& s = surface();
+    s.SetBackColor(demo_caption.BackColor());
+    s.SetPicture(nullptr);
+    PictureRef* states[] = {&m_.PicState1, &m_.PicState2, &m_.PicState3};
+    for (int n = 1; n <= 3; ++n) {
+      const Handle dc = s.hDC();
+      int32_t mx = CLng(ReadCordsField(cords, 2 * n + 1));
+      int32_t my = CLng(ReadCordsField(cords, 2 * n + 2));
+      int32_t w = CLng(ReadCordsField(cords, 1));
+      int32_t h = CLng(ReadCordsField(cords, 2));
+      StretchSkin(*states[n - 1], dc, mx, my, w, h, true, kSysButtonFace);
+      *states[n - 1] = s.Image();
+      if (Save) PropertyChanged(L"PicState" + std::to_wstring(n));
+      s.Cls();
+    }
+  }
+  SubBusy = false;
+  Draw(false, 0);
+}
+
+}  // namespace kv

@@ -61,6 +61,7 @@ void DrawingSurface::PaintBackground() {
   px.Fill(ResolveColour(backColor_));
   if (picture_)
     if (const PixelBuffer* pic = picture_->pixels()) px.CopyFrom(*pic, 0, 0);
+  Changed();
 }
 
 void DrawingSurface::SetBackColor(Colour colour) {
@@ -94,6 +95,7 @@ void DrawingSurface::Line(double x1, double y1, double x2, double y2) {
   }
   CurrentX = x2;
   CurrentY = y2;
+  Changed();
 }
 
 void DrawingSurface::Print(const std::wstring& text) {
@@ -101,6 +103,7 @@ void DrawingSurface::Print(const std::wstring& text) {
   const TextExtent e = MeasureText(font, text);
   CurrentY += static_cast<double>(e.height) * kTwipsPerPixel;
   CurrentX = 0;
+  Changed();
 }
 
 PictureRef DrawingSurface::Image() { return Picture::FromPixels(pixels()); }
@@ -110,6 +113,7 @@ void DrawingSurface::Resized(int oldWidthPx, int oldHeightPx) {
   const Colour bg = ResolveColour(backColor_);
   if (px.width() > oldWidthPx) px.FillRect(oldWidthPx, 0, px.width() - oldWidthPx, px.height(), bg);
   if (px.height() > oldHeightPx) px.FillRect(0, oldHeightPx, px.width(), px.height() - oldHeightPx, bg);
+  Changed();
 }
 
 // ---------------------------------------------------------------- Timer
@@ -180,6 +184,7 @@ UserControl::UserControl(std::wstring name, ControlHost& host, double left, doub
   spec.tabStop = true;
   window_ = CreateNativeWindow(spec, this);
   surface_ = std::make_unique<DrawingSurface>(window_->surface());
+  surface_->onChanged = [this] { window_->Invalidate(); };
 }
 
 UserControl::~UserControl() = default;
@@ -206,16 +211,22 @@ void UserControl::SetVisible(bool on) {
 }
 
 void UserControl::OnMouseDown(int button, int shift, int x, int y) {
-  UserControl_MouseDown(static_cast<int16_t>(button), static_cast<int16_t>(shift),
-                        static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+  Dispatch([&] {
+    UserControl_MouseDown(static_cast<int16_t>(button), static_cast<int16_t>(shift),
+                          static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+  });
 }
 void UserControl::OnMouseMove(int buttons, int shift, int x, int y) {
-  UserControl_MouseMove(static_cast<int16_t>(buttons), static_cast<int16_t>(shift),
-                        static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+  Dispatch([&] {
+    UserControl_MouseMove(static_cast<int16_t>(buttons), static_cast<int16_t>(shift),
+                          static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+  });
 }
 void UserControl::OnMouseUp(int button, int shift, int x, int y) {
-  UserControl_MouseUp(static_cast<int16_t>(button), static_cast<int16_t>(shift),
-                      static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+  Dispatch([&] {
+    UserControl_MouseUp(static_cast<int16_t>(button), static_cast<int16_t>(shift),
+                        static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+  });
 }
 
 void UserControl::OnKeyDown(int keyCode, int shift) {
@@ -223,16 +234,19 @@ void UserControl::OnKeyDown(int keyCode, int shift) {
     host_.MoveFocus(*this, (shift & kShiftKey) == 0);
     return;
   }
-  int16_t code = static_cast<int16_t>(keyCode);
-  UserControl_KeyDown(code, static_cast<int16_t>(shift));
+  Dispatch([&] {
+    int16_t code = static_cast<int16_t>(keyCode);
+    UserControl_KeyDown(code, static_cast<int16_t>(shift));
+  });
 }
 
 void UserControl::OnFocusChanged(bool gained) {
   if (gained) {
-    UserControl_EnterFocus();
+    Dispatch([&] { UserControl_EnterFocus(); });
+    Dispatch([&] { UserControl_GotFocus(); });
   } else {
-    UserControl_LostFocus();
-    UserControl_ExitFocus();
+    Dispatch([&] { UserControl_LostFocus(); });
+    Dispatch([&] { UserControl_ExitFocus(); });
   }
 }
 
@@ -245,10 +259,12 @@ void UserControl::OnResized() {
   width_ = w;
   height_ = h;
   surface_->Resized(oldW, oldH);
-  UserControl_Resize();
+  Dispatch([&] { UserControl_Resize(); });
 }
 
-void UserControl::OnShown() { UserControl_Show(); }
+void UserControl::OnShown() {
+  Dispatch([&] { UserControl_Show(); });
+}
 
 // ---------------------------------------------------------------- Form
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/errors.h"
 #include "platform/gdi.h"
 #include "platform/picture.h"
 #include "platform/propertybag.h"
@@ -63,9 +64,14 @@ class DrawingSurface {
 
   // The window was resized: the image keeps what fits and is extended in the background colour.
   void Resized(int oldWidthPx, int oldHeightPx);
+  // Called after every change to the image, so the window repaints from it.
+  std::function<void()> onChanged;
 
  private:
   void PaintBackground();
+  void Changed() {
+    if (onChanged) onChanged();
+  }
   SurfaceStore& store_;
   std::shared_ptr<PixelBuffer> buffer_;
   Handle dc_ = 0;
@@ -210,6 +216,11 @@ class UserControl : protected WindowEvents {
   void OnShown() override;
 
  private:
+  // Handler failures end at the run time's boundary: the program keeps running.
+  template <class F>
+  void Dispatch(F&& handler) {
+    TryStep(handler);
+  }
   std::wstring name_;
   ControlHost& host_;
   double left_, top_, width_, height_;

@@ -385,7 +385,11 @@ void RegistryDeleteKey(const std::wstring& subKey) {
 }
 
 std::vector<uint8_t> LoadResourceFile(const std::wstring& name) {
-  return ReadWholeFile((std::filesystem::path(KV_RESOURCE_DIR) / std::filesystem::path(name)).wstring());
+  // Pictures live in resources/images, everything else in resources.
+  const std::filesystem::path root(KV_RESOURCE_DIR);
+  const std::filesystem::path direct = root / std::filesystem::path(name);
+  if (FileExists(direct.wstring())) return ReadWholeFile(direct.wstring());
+  return ReadWholeFile((root / "images" / std::filesystem::path(name)).wstring());
 }
 
 bool FileExists(const std::wstring& path) {

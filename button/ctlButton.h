@@ -1,0 +1,96 @@
+#pragma once
+// The skinned, owner-drawn button: three state images cut from a skin, a caption and a small
+// picture on top, hover/press/keyboard behaviour, and settings kept in the host form.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/forms.h"
+
+namespace kv {
+
+class ctlButton : public UserControl {
+ public:
+  // The member data, in declaration order.
+  struct Members {
+    bool HasPicture = false;
+    int16_t CurrentState = 0;
+    PictureRef PicState1, PicState2, PicState3;
+    std::wstring skin_cords;
+    PictureRef ButtonPicture;
+    int16_t theme_file_no = 0;
+    int16_t theme_no = 0;
+    bool ToolbarMode = false;
+    bool PropertiesRead = false;
+  };
+
+  ctlButton(std::wstring name, ControlHost& host, double left, double top, double width, double height);
+
+  // ---- properties
+  Colour BackColor() const { return demo_caption.BackColor(); }
+  void SetBackColor(const Colour& oleVal);
+  PictureRef ButtonPicture();
+  void SetButtonPicture(const PictureRef& Pic1);
+  std::wstring Caption() const { return demo_caption.Caption(); }
+  void SetCaption(std::wstring strVal);
+  bool Enabled() const { return UserControl::Enabled(); }
+  void SetEnabled(bool v);
+  FontRef Font() const { return demo_caption.GetFont(); }
+  void SetFont(FontRef strVal);
+  Colour ForeColor() const { return demo_caption.ForeColor(); }
+  void SetForeColor(const Colour& oleVal);
+  uint32_t nHwnd() const { return hWnd(); }
+  int16_t theme_file_no() const { return m_.theme_file_no; }
+  int16_t theme_no() const { return m_.theme_no; }
+  bool ToolbarMode() const { return m_.ToolbarMode; }
+  void SetToolbarMode(bool i);
+
+  // ---- methods
+  void Draw(const bool& Down = false, int16_t lngState = 0);
+  void SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3, std::wstring Cords,
+               int16_t File, int16_t Selection, const bool& InControlCall = false);
+  void ResizenSave(const bool& Save = false);
+
+  // ---- events towards the host
+  std::function<void()> Click;
+  std::function<void(int16_t& Keycode)> KeyDown;
+
+  // ---- lifecycle
+  void InitProperties() override;
+  void ReadProperties(const PropertyBag& PropBag) override;
+  void WriteProperties(PropertyBag& PropBag) override;
+
+  const Members& members() const { return m_; }
+  bool FocusTimerOn() const { return tmr_focus.Enabled(); }
+  const Label& caption_label() const { return demo_caption; }
+
+ protected:
+  void UserControl_MouseDown(int16_t Button, int16_t Shift, float X, float Y) override;
+  void UserControl_MouseMove(int16_t Button, int16_t Shift, float X, float Y) override;
+  void UserControl_MouseUp(int16_t Button, int16_t Shift, float X, float Y) override;
+  void UserControl_KeyDown(int16_t& KeyCode, int16_t Shift) override;
+  void UserControl_EnterFocus() override { Draw(false, 0); }
+  void UserControl_ExitFocus() override { Draw(false, 0); }
+  void UserControl_LostFocus() override { Draw(false, 0); }
+  void UserControl_AmbientChanged(const std::wstring&) override { Draw(false, 0); }
+  void UserControl_Show() override { Draw(false, 0); }
+  void UserControl_Resize() override;
+
+ private:
+  void tmr_focus_Timer();
+  void DrawContent(bool Down);
+  void RaiseClick() {
+    if (Click) Click();
+  }
+
+  Members m_;
+  Label demo_caption;
+  Timer tmr_focus;
+};
+
+// skin_cords helpers: fields read as the longest leading decimal number (missing fields read 0),
+// and numbers written in their shortest form.
+double ReadCordsField(const std::wstring& cords, int field);  // field counts from 1
+std::wstring ShortestNumber(double value);
+
+}  // namespace kv
