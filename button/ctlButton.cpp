@@ -55,8 +55,8 @@ double ReadCordsField(const std::wstring& cords, int field) {
 std::wstring ShortestNumber(double value) {
   const float f = static_cast<float>(value);  // sizes are single precision
   char buf[64];
-  for (int precision = 1; precision <= 9; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(f));
+  for (int decimals = 0; decimals <= 9; ++decimals) {
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(f));
     if (static_cast<float>(std::strtod(buf, nullptr)) == f) break;
   }
   std::wstring out;

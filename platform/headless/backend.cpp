@@ -90,6 +90,7 @@ class MemorySurface : public SurfaceStore {
     px_ = std::move(fresh);
   }
   void DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) override {
+    headless::TextsPrinted().push_back(text);
     const Metrics m = MetricsOf(font);
     int yy = y;
     for (const std::wstring& line : SplitLines(text)) {
@@ -154,7 +155,12 @@ struct State {
     int x, y, w, h;
   };
   std::vector<Foreign> foreign;
-  std::deque<std::function<void()>> queue;
+  struct Event {
+    uint64_t seq;
+    std::function<void()> run;
+  };
+  std::deque<Event> queue;
+  uint64_t nextSeq = 0;
   std::vector<HeadlessTimer*> timers;
   uint32_t focus = 0;
   std::vector<headless::MessageBoxCall> boxes;
@@ -283,8 +289,10 @@ struct HeadlessTimer : TimerPeer {
   uint32_t due = 0;
 };
 
+void Enqueue(std::function<void()> run) { S().queue.push_back({S().nextSeq++, std::move(run)}); }
+
 void PostInput(uint32_t window, std::function<void(WindowEvents*)> deliver) {
-  S().queue.push_back([window, deliver = std::move(deliver)] {
+  Enqueue([window, deliver = std::move(deliver)] {
     HeadlessWindow* w = Find(window);
     if (w && w->enabled()) deliver(w->events());
   });
@@ -306,12 +314,12 @@ void DoEvents() {
   State& s = S();
   ++s.passes;
   s.clock += s.autoAdvance;
-  // Only what is due now: events posted by handlers wait for the next pass.
-  std::deque<std::function<void()>> due;
-  due.swap(s.queue);
-  while (!due.empty()) {
-    auto e = std::move(due.front());
-    due.pop_front();
+  // Only what is due now: events posted by handlers wait for the next pass. A pass started by a
+  // handler (re-entrantly) takes the events still waiting, as the system's queue does.
+  const uint64_t limit = s.nextSeq;
+  while (!s.queue.empty() && s.queue.front().seq < limit) {
+    auto e = std::move(s.queue.front().run);
+    s.queue.pop_front();
     e();
   }
   std::vector<HeadlessTimer*> timers = s.timers;
@@ -447,6 +455,7 @@ void Reset() {
   s.registry.clear();
   s.regFailure = RegistryFailure::kNone;
   s.quit = false;
+  TextsPrinted().clear();
 }
 
 void SetClock(uint32_t ms) { S().clock = ms; }
@@ -482,7 +491,7 @@ void PostDoubleClick(uint32_t window, int button, int shift, int x, int y) {
 void PostKeyDown(uint32_t window, int keyCode, int shift) {
   PostInput(window, [=](WindowEvents* e) { e->OnKeyDown(keyCode, shift); });
 }
-void Post(std::function<void()> event) { S().queue.push_back(std::move(event)); }
+void Post(std::function<void()> event) { Enqueue(std::move(event)); }
 
 uint32_t FocusedWindow() { return S().focus; }
 
@@ -502,6 +511,11 @@ bool IsVisible(uint32_t window) {
 }
 
 int TimerTicks() { return S().ticks; }
+
+std::vector<std::wstring>& TextsPrinted() {
+  static std::vector<std::wstring> texts;
+  return texts;
+}
 
 std::vector<MessageBoxCall>& MessageBoxes() { return S().boxes; }
 void QueueMessageBoxAnswer(int answer) { S().answers.push_back(answer); }

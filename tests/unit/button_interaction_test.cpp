@@ -1,0 +1,248 @@
+// Pointer, buttons, timer, keys and focus: the button's looks and events as a transition table.
+#include <gtest/gtest.h>
+
+#include "button/ctlButton.h"
+#include "button_fixture.h"
+#include "skin/basGeneral.h"
+
+namespace kv {
+namespace {
+
+using testing::SolidPicture;
+using testing::TestHost;
+
+// A 40 x 20 pixel button (600 x 300 twips) at (15, 15) pixels of the host.
+class Interaction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    b = std::make_unique<ctlButton>(L"cmd", host, 225, 225, 600, 300);
+    b->ReadProperties(PropertyBag());
+    b->SetEnabled(true);
+    b->SetSkin(SolidPicture(40, 20, Rgb(1, 0, 0)), SolidPicture(40, 20, Rgb(2, 0, 0)), SolidPicture(40, 20, Rgb(3, 0, 0)),
+               L"600,300,60,60,60,60,60,60", 0, 0, true);
+    b->Click = [this] {
+      ++clicks;
+      lookAtClick = b->members().CurrentState;
+    };
+    PointerOverButton(true);
+  }
+  void PointerOverButton(bool over) {
+    Point o = headless::ScreenOrigin(b->hWnd());
+    if (over) headless::SetCursorPos(o.x + 5, o.y + 5);
+    else headless::SetCursorPos(o.x + 200, o.y + 200);
+  }
+  void Run() { DoEvents(); }
+  void Move() { headless::PostMouseMove(b->hWnd(), 0, 0, 5, 5); Run(); }
+  void Down(int button) { headless::PostMouseDown(b->hWnd(), button, 0, 5, 5); Run(); }
+  void Up(int button, int x = 5, int y = 5) { headless::PostMouseUp(b->hWnd(), button, 0, x, y); Run(); }
+  void Tick() {
+    headless::AdvanceClock(50);
+    Run();
+  }
+  int16_t Look() const { return b->members().CurrentState; }
+
+  TestHost host;
+  std::unique_ptr<ctlButton> b;
+  int clicks = 0;
+  int lookAtClick = -1;
+};
+
+enum class Ev { kMove, kLeftDown, kRightDown, kMiddleDown, kLeftUpInside, kLeftUpAt, kRightUp, kTickOver, kTickAway };
+
+struct Row {
+  const char* name;
+  int16_t from;  // 0 normal, 1 hover, 2 pressed
+  Ev event;
+  int x, y;      // pixels, for kLeftUpAt
+  int16_t to;
+  int timer;     // 1 on, 0 off, -1 unchanged
+  int clicks;
+};
+
+class Transitions : public Interaction, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(Transitions, FollowTheTable) {
+  const Row& r = GetParam();
+  if (r.from == 1) Move();
+  if (r.from == 2) Down(kButtonLeft);
+  ASSERT_EQ(Look(), r.from);
+  const bool timerBefore = b->FocusTimerOn();
+  switch (r.event) {
+    case Ev::kMove: Move(); break;
+    case Ev::kLeftDown: Down(kButtonLeft); break;
+    case Ev::kRightDown: Down(kButtonRight); break;
+    case Ev::kMiddleDown: Down(kButtonMiddle); break;
+    case Ev::kLeftUpInside: Up(kButtonLeft); break;
+    case Ev::kLeftUpAt: Up(kButtonLeft, r.x, r.y); break;
+    case Ev::kRightUp: Up(kButtonRight); break;
+    case Ev::kTickOver: PointerOverButton(true); Tick(); break;
+    case Ev::kTickAway: PointerOverButton(false); Tick(); break;
+  }
+  EXPECT_EQ(Look(), r.to);
+  EXPECT_EQ(b->surface().pixels().Get(2, 2), Rgb(r.to + 1, 0, 0));
+  EXPECT_EQ(b->FocusTimerOn(), r.timer < 0 ? timerBefore : r.timer == 1);
+  EXPECT_EQ(clicks, r.clicks);
+}
+
+// The button is 40 x 20 pixels: inside means 0 < X < 600 and 0 < Y < 300 twips.
+INSTANTIATE_TEST_SUITE_P(
+    Button, Transitions,
+    ::testing::Values(
+        Row{"NormalMoveHovers", 0, Ev::kMove, 0, 0, 1, 1, 0},
+        Row{"HoverMoveNothing", 1, Ev::kMove, 0, 0, 1, -1, 0},
+        Row{"PressedMoveNothing", 2, Ev::kMove, 0, 0, 2, 0, 0},
+        Row{"NormalLeftPress", 0, Ev::kLeftDown, 0, 0, 2, 0, 0},
+        Row{"HoverLeftPress", 1, Ev::kLeftDown, 0, 0, 2, 0, 0},
+        Row{"RightPressNothing", 1, Ev::kRightDown, 0, 0, 1, 1, 0},
+        Row{"MiddlePressNothing", 0, Ev::kMiddleDown, 0, 0, 0, 0, 0},
+        Row{"ReleaseInsideClicks", 2, Ev::kLeftUpInside, 0, 0, 1, 1, 1},
+        Row{"ReleaseOnLeftColumn", 2, Ev::kLeftUpAt, 0, 5, 2, 1, 0},
+        Row{"ReleaseOnTopRow", 2, Ev::kLeftUpAt, 5, 0, 2, 1, 0},
+        Row{"ReleaseOnLastColumn", 2, Ev::kLeftUpAt, 39, 5, 1, 1, 1},
+        Row{"ReleaseOnLastRow", 2, Ev::kLeftUpAt, 5, 19, 1, 1, 1},
+        Row{"ReleaseOutside", 2, Ev::kLeftUpAt, 60, 5, 2, 1, 0},
+        Row{"ReleaseOutsideNegative", 2, Ev::kLeftUpAt, -3, -3, 2, 1, 0},
+        Row{"RightReleaseWhilePressed", 2, Ev::kRightUp, 0, 0, 2, 1, 0},
+        Row{"ReleaseWhileNormal", 0, Ev::kLeftUpInside, 0, 0, 0, 0, 0},
+        Row{"ReleaseWhileHover", 1, Ev::kLeftUpInside, 0, 0, 1, 1, 0},
+        Row{"TickOverStays", 1, Ev::kTickOver, 0, 0, 1, 1, 0},
+        Row{"TickAwayNormal", 1, Ev::kTickAway, 0, 0, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+
+TEST_F(Interaction, ClickIsRaisedAfterTheHoverLookIsPainted) {
+  Down(kButtonLeft);
+  Up(kButtonLeft);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(lookAtClick, 1);
+}
+
+TEST_F(Interaction, DragOutAndReleaseKeepsPressedUntilTheNextTick) {
+  Down(kButtonLeft);
+  PointerOverButton(false);
+  headless::PostMouseMove(b->hWnd(), kButtonLeft, 0, 80, 5);
+  Run();
+  EXPECT_EQ(Look(), 2);
+  Up(kButtonLeft, 80, 5);
+  EXPECT_EQ(Look(), 2);
+  EXPECT_EQ(clicks, 0);
+  Tick();
+  EXPECT_EQ(Look(), 0);
+  EXPECT_FALSE(b->FocusTimerOn());
+}
+
+TEST_F(Interaction, AnotherWindowOverTheButtonEndsTheHover) {
+  Move();
+  Point o = headless::ScreenOrigin(b->hWnd());
+  headless::AddForeignWindow(o.x, o.y, 100, 100);
+  Tick();
+  EXPECT_EQ(Look(), 0);
+}
+
+TEST_F(Interaction, DoubleClickGivesOneClick) {
+  Down(kButtonLeft);
+  Up(kButtonLeft);
+  headless::PostDoubleClick(b->hWnd(), kButtonLeft, 0, 5, 5);  // the second press
+  Run();
+  Up(kButtonLeft);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Interaction, IdleButtonPollsNothing) {
+  for (int i = 0; i < 200; ++i) Tick();  // ten seconds
+  EXPECT_EQ(headless::TimerTicks(), 0);
+  Move();
+  PointerOverButton(false);
+  Tick();
+  Tick();
+  EXPECT_EQ(headless::TimerTicks(), 1);
+}
+
+TEST_F(Interaction, ToolbarModeIgnoresTheMouseButNotKeys) {
+  b->SetToolbarMode(true);
+  Move();
+  Down(kButtonLeft);
+  Up(kButtonLeft);
+  EXPECT_EQ(Look(), 0);
+  EXPECT_EQ(clicks, 0);
+  headless::PostKeyDown(b->hWnd(), 13);
+  Run();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Interaction, KeysRaiseKeyDownAndEnterClicks) {
+  std::vector<int> seen;
+  bool suppress = false;
+  b->KeyDown = [&](int16_t& code) {
+    seen.push_back(code);
+    if (suppress) code = 0;
+  };
+  headless::PostKeyDown(b->hWnd(), 13);
+  headless::PostKeyDown(b->hWnd(), 32);
+  Run();
+  EXPECT_EQ(seen, (std::vector<int>{13, 32}));
+  EXPECT_EQ(clicks, 1);
+  suppress = true;
+  headless::PostKeyDown(b->hWnd(), 13);
+  Run();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(Look(), 0);  // keys do not change the look
+}
+
+TEST_F(Interaction, DisabledButtonGetsNoInput) {
+  b->SetEnabled(false);
+  Move();
+  Down(kButtonLeft);
+  Up(kButtonLeft);
+  headless::PostKeyDown(b->hWnd(), 13);
+  Run();
+  EXPECT_EQ(Look(), 0);
+  EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(Interaction, FocusChangesAndShowPaintNormal) {
+  ctlButton other(L"other", host, 0, 0, 600, 300);
+  Move();
+  ASSERT_EQ(Look(), 1);
+  b->SetFocus();
+  EXPECT_EQ(Look(), 0);
+  Move();
+  other.SetFocus();
+  EXPECT_EQ(Look(), 0);
+}
+
+TEST_F(Interaction, QueuedEventsRunInsideTheWaitBeforeTheTests) {
+  // The release is already queued when the press arrives: it runs inside the press's wait, finds
+  // no pressed look and is ignored; then the press paints pressed with the timer off.
+  headless::PostMouseDown(b->hWnd(), kButtonLeft, 0, 5, 5);
+  headless::PostMouseUp(b->hWnd(), kButtonLeft, 0, 5, 5);
+  Run();
+  EXPECT_EQ(Look(), 2);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(b->FocusTimerOn());
+}
+
+TEST_F(Interaction, WaitOnAStuckFlagEndsAfterTwoSeconds) {
+  SubBusy = true;
+  headless::SetAutoAdvance(10);
+  const uint32_t start = backend::TimeGetTime();
+  Down(kButtonLeft);
+  EXPECT_GE(backend::TimeGetTime() - start, 2000u);
+  EXPECT_EQ(Look(), 2);
+  EXPECT_FALSE(SubBusy);  // the draw cleared it
+}
+
+TEST_F(Interaction, ResizeReMakesRestoredImagesAndOnlyRepaintsNewOnes) {
+  b->Move(225, 225, 900, 300);
+  EXPECT_EQ(b->members().skin_cords, L"900,300,60,60,60,60,60,60");
+  EXPECT_EQ(b->members().PicState1->pixels()->width(), 60);
+
+  ctlButton fresh(L"fresh", host, 0, 0, 600, 300);
+  fresh.InitProperties();
+  fresh.Move(0, 0, 900, 300);
+  EXPECT_EQ(fresh.members().skin_cords, L"");
+  EXPECT_EQ(fresh.members().CurrentState, 0);
+}
+
+}  // namespace
+}  // namespace kv
