@@ -1,9 +1,28 @@
 #include "platform/picture.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/errors.h"
 #include "platform/units.h"
+
+namespace {
+// The decoder's allocations are held to what the picture being decoded can need: a few input
+// bytes would otherwise let a PNG's compressed stream inflate to gigabytes.
+size_t g_decoderAllocLimit = SIZE_MAX;
+void* DecoderMalloc(size_t n) { return n > g_decoderAllocLimit ? nullptr : std::malloc(n); }
+void* DecoderRealloc(void* p, size_t n) { return n > g_decoderAllocLimit ? nullptr : std::realloc(p, n); }
+struct DecoderAllocLimit {
+  explicit DecoderAllocLimit(uint64_t limit) { Set(limit); }
+  ~DecoderAllocLimit() { g_decoderAllocLimit = SIZE_MAX; }
+  void Set(uint64_t limit) { g_decoderAllocLimit = limit < SIZE_MAX ? static_cast<size_t>(limit) : SIZE_MAX; }
+};
+}  // namespace
+
+#define STBI_MALLOC(sz) DecoderMalloc(sz)
+#define STBI_REALLOC(p, sz) DecoderRealloc(p, sz)
+#define STBI_FREE(p) std::free(p)
 
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
@@ -34,7 +53,21 @@ namespace kv {
 
 namespace {
 constexpr int64_t kMaxPixels = int64_t{1} << 24;  // 16M pixels: far above any skin, bounds allocations
+
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
+
+// The decoder fills missing BMP rows with black, so a header could state any size over a few bytes.
+// Rows that lie past the bytes read make the bitmap cut short: not a valid picture.
+bool BmpRowsFit(const uint8_t* data, size_t len, int w, int h) {
+  if (len < 30) return false;
+  const uint32_t headerSize = Le32(data + 14);
+  const uint32_t bpp = headerSize == 12 ? (data[24] | (data[25] << 8)) : (data[28] | (data[29] << 8));
+  const uint64_t stride = ((uint64_t(w) * (bpp ? bpp : 1) + 31) / 32) * 4;
+  return uint64_t{Le32(data + 10)} + stride * uint64_t(h) <= len;
+}
+}  // namespace
 
 Picture::~Picture() {
   if (handle_ && kind_ == kPicBitmap) gdi::DeleteObject(handle_);
@@ -52,8 +85,12 @@ PictureRef Picture::Load(const uint8_t* data, size_t size) {
     if (stated != 0) len = stated;
   }
   int w = 0, h = 0, comp = 0;
+  DecoderAllocLimit allocLimit(2 * uint64_t{len} + (1u << 20));
   if (!stbi_info_from_memory(data, static_cast<int>(len), &w, &h, &comp)) Raise(kErrInvalidPicture);
   if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxPixels) Raise(kErrInvalidPicture);
+  if (data[0] == 'B' && data[1] == 'M' && !BmpRowsFit(data, len, w, h)) Raise(kErrInvalidPicture);
+  // Output, 16-bit channels, JPEG block padding and an inflate buffer that may double once.
+  allocLimit.Set(2 * uint64_t{len} + 16 * uint64_t(w) * uint64_t(h) + 64 * (uint64_t(w) + uint64_t(h)) + (1u << 20));
   unsigned char* rgba = stbi_load_from_memory(data, static_cast<int>(len), &w, &h, &comp, 4);
   if (!rgba) Raise(kErrInvalidPicture);
   auto buffer = std::make_shared<PixelBuffer>(w, h);

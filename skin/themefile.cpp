@@ -1,0 +1,119 @@
+#include "skin/themefile.h"
+
+#include <new>
+#include <optional>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/errors.h"
+#include "platform/forms.h"
+#include "skin/basGeneral.h"
+
+namespace kv {
+
+std::array<int32_t, 1001> ThemeMarginX{};
+std::array<int32_t, 1001> ThemeMarginY{};
+
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// The first "BM" pair starting at or after index `from` of d[0..n), or kNone.
+size_t FirstBM(const uint8_t* d, size_t n, size_t from) {
+  for (size_t q = from; q + 1 < n; ++q)
+    if (d[q] == 0x42 && d[q + 1] == 0x4D) return q;
+  return kNone;
+}
+
+bool IsRecordAt(const uint8_t* d, size_t i) {
+  return d[i] != 0 && d[i + 1] == 0 && d[i + 2] == 0 && d[i + 3] == 0 && d[i + 5] == 0 && d[i + 6] == 0 &&
+         d[i + 7] == 0 && d[i + 8] == 0x42 && d[i + 9] == 0x4D;
+}
+
+uint64_t Footprint(const Picture& p) {
+  const PixelBuffer* px = p.pixels();
+  const uint64_t pixels = px ? uint64_t(px->width()) * uint64_t(px->height()) : 0;
+  return pixels * 4 + p.source().size();
+}
+
+struct GeneralBusyGuard {
+  GeneralBusyGuard() { GeneralBusy = true; }
+  ~GeneralBusyGuard() { GeneralBusy = false; }
+  GeneralBusyGuard(const GeneralBusyGuard&) = delete;
+  GeneralBusyGuard& operator=(const GeneralBusyGuard&) = delete;
+};
+
+// The frame shared by both entry points: `withContent` gets a callable that scans the bytes.
+// The content and the busy flag are gone before the failure box comes up.
+template <class WithContent>
+void RunLoad(std::vector<PictureRef>& Pictures, WithContent&& withContent) {
+  WaitBusy(2, false, L"LoadThemeFile");
+  WaitBusy(2, true, L"LoadThemeFile");
+  std::optional<std::wstring> failure;
+  {
+    GeneralBusyGuard busy;
+    try {
+      Pictures.assign(1, nullptr);
+      withContent([&](const uint8_t* data, size_t size) { ScanThemeBytes(data, size, Pictures); });
+    } catch (const RuntimeError& e) {
+      failure = e.description();
+    } catch (const std::bad_alloc&) {
+      failure = DefaultErrorText(kErrOutOfMemory);
+    }
+  }
+  if (failure) MsgBox(L"Error Loading this Theme File! \r\n" + *failure, 0);
+}
+
+}  // namespace
+
+// Indices below are 0-based into the data region D (file offset 12 on); the algorithm's 1-based
+// position s is i + 1.
+void ScanThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures) {
+  if (!data || size < kThemeMinBytes) return;
+  const uint8_t* d = data + kThemeHeaderBytes;
+  const size_t n = size - kThemeHeaderBytes;
+  uint64_t used = 0;
+  size_t i = 0;
+  while (i + 13 <= n) {
+    if (!IsRecordAt(d, i)) {
+      ++i;
+      continue;
+    }
+    const size_t next = FirstBM(d, n, i + 50);
+    // The piece runs to the next "BM" after the record's own, measured from the start of D, not
+    // from the record; so later pieces run on past their own bitmap. The decoder reads only what
+    // the bitmap's header states, so a view into the buffer gives what a copied piece would.
+    size_t pieceLen = n - i;
+    if (next != kNone) {
+      const size_t p = FirstBM(d, n, i + 10);  // found: next lies at or after it
+      if (p - 8 < pieceLen) pieceLen = p - 8;
+    }
+    const size_t bitmapLen = pieceLen > 8 ? pieceLen - 8 : 0;
+
+    const size_t k = Pictures.size();
+    Pictures.push_back(nullptr);
+    if (k > static_cast<size_t>(kThemeMaxRecords)) Raise(kErrSubscript);
+    ThemeMarginX[k] = d[i + 4];
+    ThemeMarginY[k] = d[i];
+    PictureRef picture = Picture::Load(d + i + 8, bitmapLen);
+    used += Footprint(*picture);
+    if (used > kThemeMemoryBudget) Raise(kErrOutOfMemory);
+    Pictures[k] = std::move(picture);
+
+    i = next != kNone ? next - 15 : i + 51;
+  }
+}
+
+void LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures) {
+  RunLoad(Pictures, [&](auto scan) { scan(data, size); });
+}
+
+void LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>& Pictures) {
+  RunLoad(Pictures, [&](auto scan) {
+    if (!backend::FileExists(ThemeFilePath)) return;  // normal files only: hidden or system ones count as absent
+    const std::vector<uint8_t> content = backend::ReadWholeFile(ThemeFilePath);
+    scan(content.data(), content.size());
+  });
+}
+
+}  // namespace kv

@@ -1,0 +1,392 @@
+// Theme files: the reader's scan and piece rule, its results and failure box, and the writer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/forms.h"
+#include "platform/headless/headless.h"
+#include "platform/picture.h"
+#include "skin/basGeneral.h"
+#include "skin/themefile.h"
+#include "skin/themewriter.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 24-bit BMP whose pixels depend on `seed`, so pictures can be told apart.
+std::vector<uint8_t> Bmp(int w, int h, int seed) {
+  PixelBuffer px(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px.Set(x, y, Rgb((seed * 37 + x * 11) & 0xFF, (y * 23 + seed) & 0x3F, 200));  // green < 0x42: no "BM"
+  return EncodeBmp24(px);
+}
+
+void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Theme bytes written by hand, so tests can also hold what the writer refuses.
+struct Theme {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(12, 'h');
+  // Returns the record's file offset.
+  size_t Add(uint32_t marginY, uint32_t marginX, const std::vector<uint8_t>& bitmap) {
+    const size_t at = bytes.size();
+    bytes.resize(at + 8);
+    PutLe32(bytes, at, marginY);
+    PutLe32(bytes, at + 4, marginX);
+    bytes.insert(bytes.end(), bitmap.begin(), bitmap.end());
+    return at;
+  }
+  void PadTo(size_t n) { bytes.resize(n, 0); }
+};
+
+bool SamePixels(const PictureRef& got, const std::vector<uint8_t>& bmp) {
+  if (!got || !got->pixels()) return false;
+  const PictureRef want = Picture::Load(bmp);
+  const PixelBuffer& a = *got->pixels();
+  const PixelBuffer& b = *want->pixels();
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.Get(x, y) != b.Get(x, y)) return false;
+  return true;
+}
+
+// Every test runs in its own current folder: the reader must leave no "Button.tmp" there or
+// beside the theme, and the busy flag must be down whichever way the load ended.
+class ThemeFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    app::SetTitle(L"Kelvane");
+    GeneralBusy = SubBusy = false;
+    ThemeMarginX.fill(0);
+    ThemeMarginY.fill(0);
+    dir_ = fs::temp_directory_path() / ("kv_theme_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "cwd");
+    oldCwd_ = fs::current_path();
+    fs::current_path(dir_ / "cwd");
+  }
+  void TearDown() override {
+    EXPECT_FALSE(GeneralBusy);
+    for (const auto& entry : fs::recursive_directory_iterator(dir_))
+      EXPECT_NE(entry.path().filename(), "Button.tmp") << entry.path();
+    fs::current_path(oldCwd_);
+    fs::remove_all(dir_);
+  }
+
+  std::wstring Write(const std::vector<uint8_t>& bytes, const std::string& name = "theme.qsk") {
+    std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return (dir_ / name).wstring();
+  }
+  std::vector<PictureRef> Load(const std::vector<uint8_t>& bytes) {
+    std::vector<PictureRef> pictures(3, Picture::Empty());  // whatever a previous load left
+    LoadThemeFile(Write(bytes), pictures);
+    return pictures;
+  }
+  static std::wstring FailureText(const std::wstring& description) {
+    return L"Error Loading this Theme File! \r\n" + description;
+  }
+
+  fs::path dir_, oldCwd_;
+};
+
+TEST_F(ThemeFile, FilesUnder100BytesAreNotScanned) {
+  Theme t;
+  t.Add(4, 4, Bmp(1, 1, 1));  // 78 bytes in all
+  for (size_t size : {99u, 100u}) {
+    SCOPED_TRACE(size);
+    Theme padded = t;
+    padded.PadTo(size);
+    const auto pictures = Load(padded.bytes);
+    EXPECT_EQ(pictures.size(), size == 99 ? 1u : 2u);
+    EXPECT_EQ(pictures[0], nullptr);
+    EXPECT_TRUE(headless::MessageBoxes().empty());
+  }
+}
+
+TEST_F(ThemeFile, RecordsFillEntriesFromOneAndEntryZeroStaysEmpty) {
+  const std::vector<std::vector<uint8_t>> bmps = {Bmp(20, 16, 1), Bmp(7, 3, 2), Bmp(12, 9, 3)};
+  Theme t;
+  t.Add(4, 5, bmps[0]);
+  t.Add(255, 0, bmps[1]);  // a second number of 0 is stored as 0
+  t.Add(1, 255, bmps[2]);
+  const auto pictures = Load(t.bytes);
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_EQ(pictures[0], nullptr);
+  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(SamePixels(pictures[k], bmps[k - 1])) << k;
+  EXPECT_EQ((std::vector<int32_t>{ThemeMarginY[1], ThemeMarginY[2], ThemeMarginY[3]}), (std::vector<int32_t>{4, 255, 1}));
+  EXPECT_EQ((std::vector<int32_t>{ThemeMarginX[1], ThemeMarginX[2], ThemeMarginX[3]}), (std::vector<int32_t>{5, 0, 255}));
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+TEST_F(ThemeFile, RecordsThatFailTheTenByteTestArePassedOver) {
+  const auto a = Bmp(9, 9, 1), b = Bmp(9, 9, 2), c = Bmp(9, 9, 3);
+  Theme t;
+  t.Add(0, 4, a);           // first number 0
+  t.Add(4, 0x100, b);       // second number above 255: byte 5 is not 0
+  t.Add(0x104, 4, b);       // first number above 255
+  t.Add(6, 2, c);
+  const auto pictures = Load(t.bytes);
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_TRUE(SamePixels(pictures[1], c));
+  EXPECT_EQ(ThemeMarginY[1], 6);
+  EXPECT_EQ(ThemeMarginX[1], 2);
+}
+
+// With bitmaps whose header states no length, the decoder keeps the whole piece it is given, so
+// the piece rule shows: the first piece ends before the next record, a later one runs on by the
+// absolute length p - 9, and the last runs to the end of the file.
+TEST_F(ThemeFile, PiecesFollowTheCutRule) {
+  auto unsized = [](std::vector<uint8_t> b) {
+    PutLe32(b, 2, 0);
+    return b;
+  };
+  const auto b1 = unsized(Bmp(10, 4, 1)), b2 = unsized(Bmp(6, 6, 2)), b3 = unsized(Bmp(30, 2, 3));
+  Theme t;
+  t.Add(4, 4, b1);
+  const size_t o2 = t.Add(4, 4, b2);
+  const size_t o3 = t.Add(4, 4, b3);
+  t.PadTo(t.bytes.size() + 40);
+  const size_t n = t.bytes.size();
+  const auto pictures = Load(t.bytes);
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_EQ(pictures[1]->source().size(), b1.size());
+  EXPECT_EQ(pictures[2]->source().size(), std::min(o3 - 12, n - o2) - 8);
+  EXPECT_GT(pictures[2]->source().size(), b2.size() + 8);  // into record 3
+  EXPECT_EQ(pictures[3]->source().size(), n - o3 - 8);
+  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(SamePixels(pictures[k], k == 1 ? b1 : k == 2 ? b2 : b3));
+}
+
+TEST_F(ThemeFile, SingleRecordPieceRunsToTheEndOfTheFile) {
+  auto bmp = Bmp(5, 5, 1);
+  PutLe32(bmp, 2, 0);
+  Theme t;
+  t.Add(3, 3, bmp);
+  t.PadTo(400);
+  const auto pictures = Load(t.bytes);
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[1]->source().size(), 400u - 20);
+  EXPECT_TRUE(SamePixels(pictures[1], bmp));
+}
+
+TEST_F(ThemeFile, SmallerSecondLoadShrinksPicturesButKeepsUpperMargins) {
+  Theme big, small;
+  for (int i = 1; i <= 5; ++i) big.Add(i, 10 + i, Bmp(4, 4, i));
+  small.Add(40, 50, Bmp(4, 4, 9));
+  small.Add(41, 51, Bmp(4, 4, 8));
+  std::vector<PictureRef> pictures;
+  LoadThemeFile(Write(big.bytes, "big.qsk"), pictures);
+  ASSERT_EQ(pictures.size(), 6u);
+  LoadThemeFile(Write(small.bytes, "small.qsk"), pictures);
+  ASSERT_EQ(pictures.size(), 3u);
+  EXPECT_EQ((std::vector<int32_t>{ThemeMarginY[1], ThemeMarginY[2], ThemeMarginY[3], ThemeMarginY[5]}),
+            (std::vector<int32_t>{40, 41, 3, 5}));
+  EXPECT_EQ((std::vector<int32_t>{ThemeMarginX[1], ThemeMarginX[2], ThemeMarginX[3], ThemeMarginX[5]}),
+            (std::vector<int32_t>{50, 51, 13, 15}));
+}
+
+TEST_F(ThemeFile, RecordOneThousandAndOneEndsTheLoadWithABox) {
+  Theme t;
+  for (int i = 0; i < 1001; ++i) t.Add(1 + i % 200, i % 256, Bmp(2, 1, i));
+  const auto pictures = Load(t.bytes);
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  const auto& box = headless::MessageBoxes()[0];
+  EXPECT_EQ(box.prompt, L"Error Loading this Theme File! \r\nSubscript out of range");
+  EXPECT_EQ(box.flags, 0);
+  EXPECT_EQ(box.title, app::Title());
+  ASSERT_EQ(pictures.size(), 1002u);  // grown for the 1001st, which stays empty
+  EXPECT_EQ(pictures[1001], nullptr);
+  for (int k = 1; k <= 1000; ++k) ASSERT_TRUE(SamePixels(pictures[k], Bmp(2, 1, k - 1))) << k;
+  EXPECT_EQ(ThemeMarginY[1000], 1 + 999 % 200);
+  EXPECT_EQ(ThemeMarginX[1000], 999 % 256);
+}
+
+// A pixel with blue 0x42 and green 0x4D is stored as the bytes "BM".
+std::vector<uint8_t> BmpWithBmPixel(int w, int h, int x, int y) {
+  PixelBuffer px(w, h);
+  px.Fill(Rgb(10, 20, 30));
+  px.Set(x, y, Rgb(0x11, 0x4D, 0x42));
+  return EncodeBmp24(px);
+}
+
+TEST_F(ThemeFile, BmInsideTheFirstBitmapCutsItWhenTheSearchGoesOn) {
+  auto headerBm = Bmp(6, 6, 1);
+  headerBm[38] = 0x42;  // horizontal resolution: "BM" 47 bytes into the data region
+  headerBm[39] = 0x4D;
+  const auto pixelBm = BmpWithBmPixel(6, 6, 0, 5);  // bottom row, stored first
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>& first;
+    bool second;
+    bool loads;
+  } cases[] = {
+      {"header BM, alone: no BM from position 51, the piece is the whole rest", headerBm, false, true},
+      {"header BM, a record follows: cut", headerBm, true, false},
+      {"pixel BM, alone: past position 51 it cuts too", pixelBm, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    headless::Reset();
+    Theme t;
+    t.Add(7, 8, c.first);
+    if (c.second) t.Add(4, 4, Bmp(5, 5, 2));
+    const auto pictures = Load(t.bytes);
+    ASSERT_GE(pictures.size(), 2u);
+    EXPECT_EQ(ThemeMarginY[1], 7);
+    if (c.loads) {
+      EXPECT_TRUE(SamePixels(pictures[1], c.first));
+      EXPECT_TRUE(headless::MessageBoxes().empty());
+    } else {
+      EXPECT_EQ(pictures.size(), 2u);
+      EXPECT_EQ(pictures[1], nullptr);
+      ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+      EXPECT_EQ(headless::MessageBoxes()[0].prompt, FailureText(L"Invalid picture"));
+    }
+  }
+}
+
+TEST_F(ThemeFile, BmFarIntoALaterBitmapMakesTheScanStepThroughIt) {
+  const auto first = Bmp(8, 8, 1), last = Bmp(8, 8, 3);
+  auto middle = BmpWithBmPixel(8, 8, 3, 4);
+  Theme t;
+  t.Add(4, 4, first);
+  t.Add(4, 4, middle);
+  t.Add(4, 4, last);
+  auto pictures = Load(t.bytes);
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_TRUE(SamePixels(pictures[2], middle));
+  EXPECT_TRUE(SamePixels(pictures[3], last));
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+
+  // Stepping through, bytes that happen to pass the record test are taken as a record.
+  const size_t pixelAt = 12 + 8 + first.size() + 8 + 54 + 3 * 24;  // row 3 from the bottom
+  const uint8_t fake[10] = {5, 0, 0, 0, 9, 0, 0, 0, 0x42, 0x4D};
+  std::copy(fake, fake + 10, t.bytes.begin() + pixelAt);
+  pictures = Load(t.bytes);
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_NE(pictures[2], nullptr);
+  EXPECT_EQ(pictures[3], nullptr);
+  EXPECT_EQ(ThemeMarginY[3], 5);
+  EXPECT_EQ(ThemeMarginX[3], 9);
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].prompt, FailureText(L"Invalid picture"));
+}
+
+TEST_F(ThemeFile, AbsentFilesLoadNothingSilently) {
+  fs::create_directories(dir_ / "folder.qsk");
+  for (const fs::path& p : {dir_ / "missing.qsk", dir_ / "folder.qsk"}) {
+    std::vector<PictureRef> pictures(4, Picture::Empty());
+    LoadThemeFile(p.wstring(), pictures);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0], nullptr);
+  }
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+TEST_F(ThemeFile, WaitsForBothFlagsBeforeLoading) {
+  Theme t;
+  t.Add(4, 4, Bmp(20, 16, 1));
+  SubBusy = GeneralBusy = true;  // stuck: each wait runs its full 2 seconds
+  const uint32_t start = backend::TimeGetTime();
+  const auto pictures = Load(t.bytes);
+  EXPECT_GE(backend::TimeGetTime() - start, 4000u);
+  EXPECT_LT(backend::TimeGetTime() - start, 4100u);
+  EXPECT_EQ(pictures.size(), 2u);
+  EXPECT_TRUE(SubBusy);
+}
+
+TEST_F(ThemeFile, BytesEntryPointMatchesTheFileEntryPoint) {
+  Theme t;
+  t.Add(4, 4, Bmp(6, 6, 1));
+  t.Add(4, 4, Bmp(6, 6, 2));
+  t.bytes.resize(t.bytes.size() + 1001 * 70, 0);  // no record here
+  for (int i = 0; i < 1001; ++i) t.Add(4, 4, Bmp(1, 1, i));
+  std::vector<PictureRef> fromBytes;
+  LoadThemeBytes(t.bytes.data(), t.bytes.size(), fromBytes);
+  const auto fromFile = Load(t.bytes);
+  ASSERT_EQ(fromBytes.size(), fromFile.size());
+  for (size_t k = 1; k < fromFile.size(); ++k) EXPECT_EQ(fromBytes[k] != nullptr, fromFile[k] != nullptr);
+  ASSERT_EQ(headless::MessageBoxes().size(), 2u);
+  EXPECT_EQ(headless::MessageBoxes()[0].prompt, headless::MessageBoxes()[1].prompt);
+}
+
+// ---- the writer
+
+TEST_F(ThemeFile, WrittenThemesLoadBackAsWritten) {
+  std::vector<ThemeRecordSource> records;
+  for (int i = 0; i < 7; ++i) records.push_back({i * 40 % 256, 1 + i * 37 % 255, Bmp(20 + i, 16 - i, i), ""});
+  records.push_back({0, 255, BmpWithBmPixel(20, 16, 10, 2), "stepped through"});
+  records.push_back({255, 1, Bmp(1, 1, 99), ""});
+  const auto bytes = BuildThemeBytes(records, "ABCDEFGHIJKL");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 12), "ABCDEFGHIJKL");
+  ThemeMarginX.fill(-1);
+  const auto pictures = Load(bytes);
+  ASSERT_EQ(pictures.size(), records.size() + 1);
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_TRUE(SamePixels(pictures[i + 1], records[i].bitmap)) << i;
+    EXPECT_EQ(ThemeMarginX[i + 1], records[i].marginX) << i;
+    EXPECT_EQ(ThemeMarginY[i + 1], records[i].marginY) << i;
+  }
+
+  // A tiny theme is padded to the reader's minimum.
+  const auto tiny = BuildThemeBytes({{2, 2, Bmp(1, 1, 5), ""}});
+  EXPECT_EQ(tiny.size(), 100u);
+  EXPECT_EQ(Load(tiny).size(), 2u);
+}
+
+TEST_F(ThemeFile, WriterRefusesWhatWouldNotLoadBack) {
+  auto sizeLie = Bmp(4, 4, 1);
+  PutLe32(sizeLie, 2, 0);
+  std::vector<uint8_t> notBmp = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+  auto cutShort = Bmp(4, 4, 1);
+  cutShort.resize(cutShort.size() - 4);
+  PutLe32(cutShort, 2, static_cast<uint32_t>(cutShort.size()));
+  auto endsInB = Bmp(4, 4, 1);
+  endsInB.back() = 0x42;
+  struct Case {
+    std::vector<ThemeRecordSource> records;
+    const char* mentions;
+  } cases[] = {
+      {{{4, 0, Bmp(4, 4, 1), "a.bmp"}}, "MarginY must be 1 to 255"},
+      {{{4, 256, Bmp(4, 4, 1), "a.bmp"}}, "MarginY must be 1 to 255"},
+      {{{256, 4, Bmp(4, 4, 1), "a.bmp"}}, "MarginX must be 0 to 255"},
+      {{{-1, 4, Bmp(4, 4, 1), "a.bmp"}}, "MarginX must be 0 to 255"},
+      {{{4, 4, sizeLie, "a.bmp"}}, "states 0 bytes"},
+      {{{4, 4, notBmp, "a.bmp"}}, "not a BMP"},
+      {{{4, 4, cutShort, "a.bmp"}}, "refuses it"},
+      {{}, "no pictures"},
+      {{{4, 4, BmpWithBmPixel(8, 8, 1, 1), "first.bmp"}, {4, 4, Bmp(4, 4, 2), "b.bmp"}},
+       "record 1 (first.bmp) would not load back"},
+      {{{4, 4, endsInB, "b.bmp"}, {4, 0x4D, Bmp(4, 4, 3), "c.bmp"}}, "read as \"BM\""},
+  };
+  for (const Case& c : cases) {
+    try {
+      BuildThemeBytes(c.records);
+      ADD_FAILURE() << "accepted; expected: " << c.mentions;
+    } catch (const ThemeWriteError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(BuildThemeBytes({{4, 4, Bmp(4, 4, 1), ""}}, "short"), ThemeWriteError);
+  EXPECT_THROW(BuildThemeBytes(std::vector<ThemeRecordSource>(1001, {4, 4, Bmp(1, 1, 1), ""})), ThemeWriteError);
+}
+
+TEST_F(ThemeFile, WriterLeavesTheMarginTablesAlone) {
+  ThemeMarginX.fill(7);
+  ThemeMarginY.fill(8);
+  BuildThemeBytes({{1, 2, Bmp(3, 3, 1), ""}, {3, 4, Bmp(3, 3, 2), ""}});
+  EXPECT_EQ(ThemeMarginX[1], 7);
+  EXPECT_EQ(ThemeMarginY[2], 8);
+}
+
+}  // namespace
+}  // namespace kv
