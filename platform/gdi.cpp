@@ -179,6 +179,20 @@ bool FloodFill(Handle dc, int x, int y, Colour boundary) {
   const uint32_t fill = ColourToPixel(d->brush);
   if ((b->scanline(y)[x] & 0xFFFFFF) == stop) return false;
   const int w = b->width(), h = b->height();
+  // Without a single boundary pixel the whole grid is one region (the usual case: a new bitmap).
+  bool walled = false;
+  for (int yy = 0; yy < h && !walled; ++yy) {
+    const uint32_t* row = b->scanline(yy);
+    for (int xx = 0; xx < w; ++xx)
+      if ((row[xx] & 0xFFFFFF) == stop) {
+        walled = true;
+        break;
+      }
+  }
+  if (!walled) {
+    for (int yy = 0; yy < h; ++yy) std::fill(b->scanline(yy), b->scanline(yy) + w, fill);
+    return true;
+  }
   std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
   std::vector<std::pair<int, int>> stack{{x, y}};
   auto open = [&](int px, int py) {
