@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine, builds everything (native tests, Kelvane.exe for x86_64 and i686) and
+# runs every test: unit, end-to-end under Wine, and a short fuzzing run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fuzz_seconds="${KV_FUZZ_SECONDS:-20}"
+
+bash scripts/setup.sh
+
+jobs="$(nproc)"
+for preset in native win64 win32; do
+  echo "== build $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+
+echo "== tests"
+ctest --test-dir build/native --output-on-failure -j 1
+
+if [ "$fuzz_seconds" -gt 0 ] && [ -x tests/fuzz/run.sh ]; then
+  echo "== fuzzing, ${fuzz_seconds}s per target"
+  tests/fuzz/run.sh "$fuzz_seconds"
+fi
