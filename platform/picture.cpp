@@ -67,6 +67,26 @@ bool BmpRowsFit(const uint8_t* data, size_t len, int w, int h) {
   const uint64_t stride = ((uint64_t(w) * (bpp ? bpp : 1) + 31) / 32) * 4;
   return uint64_t{Le32(data + 10)} + stride * uint64_t(h) <= len;
 }
+// The decoder builds a Huffman table from its 16 code counts without checking that they add up
+// to at most 256, and writes past the table when they do not. It may resynchronise on any
+// FF C4 in the data, so every one is checked; bytes past the end read as 0, as in the decoder.
+bool JpegHuffmanTablesFit(const uint8_t* d, size_t n) {
+  auto at = [&](size_t p) -> uint32_t { return p < n ? d[p] : 0; };
+  for (size_t i = 0; i + 1 < n; ++i) {
+    if (d[i] != 0xFF || d[i + 1] != 0xC4) continue;
+    int64_t left = int64_t((at(i + 2) << 8) | at(i + 3)) - 2;
+    size_t p = i + 4;
+    while (left > 0 && p < n) {
+      if ((at(p) >> 4) > 1 || (at(p) & 15) > 3) break;  // refused by the decoder itself
+      uint32_t codes = 0;
+      for (size_t k = 1; k <= 16; ++k) codes += at(p + k);
+      if (codes > 256) return false;
+      p += 17 + codes;
+      left -= 17 + codes;
+    }
+  }
+  return true;
+}
 }  // namespace
 
 Picture::~Picture() {
@@ -84,6 +104,7 @@ PictureRef Picture::Load(const uint8_t* data, size_t size) {
     if (stated > size) Raise(kErrInvalidPicture);  // cut short
     if (stated != 0) len = stated;
   }
+  if (data[0] == 0xFF && !JpegHuffmanTablesFit(data, len)) Raise(kErrInvalidPicture);
   int w = 0, h = 0, comp = 0;
   DecoderAllocLimit allocLimit(2 * uint64_t{len} + (1u << 20));
   if (!stbi_info_from_memory(data, static_cast<int>(len), &w, &h, &comp)) Raise(kErrInvalidPicture);

@@ -1,0 +1,2 @@
+Begin Form x
+End

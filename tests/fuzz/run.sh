@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset and runs each fuzz target for SECONDS (default 20) from its seed corpus.
+# New inputs go to build/fuzz/fuzz-work/<target>/, crashes to build/fuzz/fuzz-work/<target>-crashes/.
+# Extra arguments go to every target (for example -jobs=2 -workers=2).
+set -uo pipefail
+secs=${1:-20}
+shift || true
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root" || exit 1
+cmake --preset fuzz >/dev/null || exit 1
+cmake --build build/fuzz --target fuzz_themefile fuzz_picture fuzz_formdata || exit 1
+
+work=$root/build/fuzz/fuzz-work
+status=0
+# name:max_len. A theme needs room for a few records; pictures and form data stay small.
+for entry in themefile:16384 picture:8192 formdata:4096; do
+  name=${entry%%:*}
+  maxlen=${entry##*:}
+  mkdir -p "$work/$name" "$work/$name-crashes"
+  echo "== fuzz_$name for ${secs}s"
+  if ! "$root/build/fuzz/tests/fuzz/fuzz_$name" "$work/$name" "$root/tests/fuzz/corpus/$name" \
+      -max_total_time="$secs" -max_len="$maxlen" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=20 \
+      -artifact_prefix="$work/$name-crashes/" -print_final_stats=1 "$@" 2>"$work/$name.log"; then
+    status=1
+    echo "fuzz_$name FAILED; log: $work/$name.log" >&2
+    tail -n 40 "$work/$name.log" >&2
+  fi
+  grep -E "^stat::number_of_executed_units|^#[0-9]+ +DONE" "$work/$name.log" || true
+done
+exit $status

@@ -1,0 +1,64 @@
+// Inputs the fuzzers once crashed on, by reader (file name prefix). A name with "invalid" in it
+// must also be refused with an error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/formdata.h"
+#include "platform/headless/headless.h"
+#include "platform/picture.h"
+#include "skin/basGeneral.h"
+#include "skin/themefile.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FuzzFixtures, EveryFixtureLoadsWithoutCrashing) {
+  const fs::path dir = fs::path(KV_FIXTURE_DIR) / "fuzz";
+  int seen = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool mustFail = name.find("invalid") != std::string::npos;
+    bool failed = false;
+    if (name.rfind("picture_", 0) == 0) {
+      try {
+        Picture::Load(bytes.data(), bytes.size());
+      } catch (const RuntimeError&) {
+        failed = true;
+      }
+    } else if (name.rfind("themefile_", 0) == 0) {
+      headless::Reset();
+      std::vector<PictureRef> pictures;
+      LoadThemeBytes(bytes.data(), bytes.size(), pictures);
+      failed = !headless::MessageBoxes().empty();
+      EXPECT_FALSE(GeneralBusy);
+    } else if (name.rfind("formdata_", 0) == 0) {
+      try {
+        ParseFormData(std::string(bytes.begin(), bytes.end()), [](const std::wstring&) -> std::vector<uint8_t> {
+          Raise(kErrFileNotFound);
+        });
+      } catch (const RuntimeError&) {
+        failed = true;
+      }
+    } else {
+      ADD_FAILURE() << "no reader for this name";
+      continue;
+    }
+    ++seen;
+    if (mustFail) EXPECT_TRUE(failed);
+  }
+  EXPECT_GT(seen, 0);
+}
+
+}  // namespace
+}  // namespace kv
