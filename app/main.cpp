@@ -1,0 +1,6 @@
+// Entry point of Kelvane.exe: the main window runs the program.
+#include <windows.h>
+
+#include "app/frmindex.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return kv::KelvaneMain(); }

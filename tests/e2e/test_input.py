@@ -1,0 +1,89 @@
+"""Mouse, keyboard, focus, outside resizing and closing, as the real window system delivers them."""
+import sys
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import kvharness  # noqa: E402
+
+ANTIVIRUS = "Antivirus Gratis Nod32 Kaspersky AVG Norton Mc Affe y mas..."
+PLAIN_BODY = (20, 160)
+
+
+def face(img, rect):
+    """A pixel of a button's face, inside its border and clear of caption and picture."""
+    return img.getpixel((rect["x"] + 4, rect["y"] + rect["h"] // 2))
+
+
+def column(img, x, rect):
+    return [img.getpixel((x, y)) for y in range(rect["y"], rect["y"] + rect["h"])]
+
+
+class Input(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = kvharness.KelvaneSession("input")
+        cls.s.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.__exit__(None, None, None)
+
+    def focused_x(self):
+        hwnd = self.s.probe("focus", "Kelvane")["hwnd"]
+        return next(c["rect"]["x"] for c in self.s.children() if c["hwnd"] == hwnd)
+
+    def test_tab_keys_walk_the_tab_order_and_wrap(self):
+        # Buttons by their left edge: large button, antivirus, British flag, Spanish flag.
+        order = [144, 104, 56, 8]
+        start = order.index(self.focused_x())  # other tests may have clicked a button
+        for step in range(1, 6):
+            self.s.key("Tab")
+            self.assertEqual(self.focused_x(), order[(start + step) % 4], f"after {step} Tab")
+        for step in range(4, -1, -1):
+            self.s.key("shift+Tab")
+            self.assertEqual(self.focused_x(), order[(start + step) % 4], "after Shift+Tab")
+
+    def test_press_hover_and_leave_looks(self):
+        rect = self.s.child(ANTIVIRUS)["rect"]
+        inside = (rect["x"] + 30, rect["y"] + rect["h"] // 2)
+        normal = face(self.s.screenshot("input-normal"), rect)
+        self.s.press_mouse(*inside)
+        time.sleep(0.3)
+        pressed = face(self.s.screenshot("input-pressed"), rect)
+        self.s.release_mouse(*inside)
+        time.sleep(0.3)
+        hover = face(self.s.screenshot("input-hover"), rect)
+        self.s.move(*PLAIN_BODY)  # the button's timer notices the pointer has gone
+        time.sleep(0.5)
+        left = face(self.s.screenshot("input-left"), rect)
+        self.assertLess(abs(normal[0] - normal[2]), 15, f"silver face {normal}")
+        self.assertGreater(hover[2] - hover[0], 15, f"light blue hover {hover}")
+        self.assertGreater(pressed[2] - pressed[0], 40, f"deeper blue pressed face {pressed}")
+        self.assertLess(sum(pressed), sum(hover))
+        self.assertEqual(left, normal)
+        self.assertIsNone(self.s.msgbox(timeout=1), "the antivirus button has no command")
+
+    def test_resize_from_outside_recuts_the_face(self):
+        rect = self.s.child(ANTIVIRUS)["rect"]
+        before = self.s.screenshot("input-before-resize")
+        right_edge = column(before, rect["x"] + rect["w"] - 1, rect)
+        self.s.probe("resize-child", "Kelvane", ANTIVIRUS, 300, rect["h"])
+        self.s.wait_until(lambda: self.s.child(ANTIVIRUS)["rect"]["w"] == 300, 10, "the resize")
+        time.sleep(0.3)
+        after = self.s.screenshot("input-after-resize")
+        self.assertEqual(column(after, rect["x"] + 299, rect), right_edge, "the border follows the new size")
+        self.s.probe("resize-child", "Kelvane", ANTIVIRUS, rect["w"], rect["h"])
+
+
+class Closing(unittest.TestCase):
+    def test_closing_the_window_ends_the_program(self):
+        with kvharness.KelvaneSession("closing") as s:
+            s.close()
+            s.wait_until(lambda: not s.running(), 30, "the program to end")
+            self.assertEqual(s.app.returncode, 0)
+
+
+if __name__ == "__main__":
+    kvharness.main()
