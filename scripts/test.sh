@@ -16,6 +16,7 @@ for preset in native win64 win32; do
 done
 
 echo "== tests"
+export KV_E2E_REQUIRED=1
 ctest --test-dir build/native --output-on-failure -j 1
 
 if [ "$fuzz_seconds" -gt 0 ] && [ -x tests/fuzz/run.sh ]; then

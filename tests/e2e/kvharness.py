@@ -58,6 +58,10 @@ def missing_requirements():
 def skip_if_unavailable():
     missing = missing_requirements()
     if missing:
+        # The full test command sets KV_E2E_REQUIRED: there a missing piece is a failure.
+        if os.environ.get("KV_E2E_REQUIRED"):
+            print("FAIL: missing " + ", ".join(missing))
+            sys.exit(1)
         print("SKIP: missing " + ", ".join(missing))
         sys.exit(SKIP)
 
