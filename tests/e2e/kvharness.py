@@ -462,6 +462,18 @@ class KelvaneSession:
                 values[name] = parts[2] if len(parts) > 2 else ""
         return values
 
+    def reg_types(self, key):
+        """Types of a key's values as {name: "REG_SZ", ...}, or None when the key is absent."""
+        r = run([WINE, "reg", "query", key], self.env, timeout=60, check=False)
+        if r.returncode != 0:
+            return None
+        types = {}
+        for line in r.stdout.decode("utf-8", errors="replace").splitlines():
+            parts = re.split(r"\s{4}", line.strip(), maxsplit=2)
+            if len(parts) >= 2 and parts[1].startswith("REG_"):
+                types["" if parts[0] == "(Default)" else parts[0]] = parts[1]
+        return types
+
     def reg_delete(self, key):
         """Deletes a key (and its values) when present."""
         run([WINE, "reg", "delete", key, "/f"], self.env, timeout=60, check=False)
