@@ -1,5 +1,6 @@
 #include "platform/picture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +10,11 @@
 
 namespace {
 // The decoder's allocations are held to what the picture being decoded can need: a few input
-// bytes would otherwise let a PNG's compressed stream inflate to gigabytes.
+// bytes would otherwise let a PNG's compressed stream inflate to gigabytes. They start zeroed: a
+// JPEG scan may use a Huffman table no segment defined, and the decoder then indexes with
+// whatever the memory held; an all-zero table stays in bounds.
 size_t g_decoderAllocLimit = SIZE_MAX;
-void* DecoderMalloc(size_t n) { return n > g_decoderAllocLimit ? nullptr : std::malloc(n); }
+void* DecoderMalloc(size_t n) { return n > g_decoderAllocLimit ? nullptr : std::calloc(1, n); }
 void* DecoderRealloc(void* p, size_t n) { return n > g_decoderAllocLimit ? nullptr : std::realloc(p, n); }
 struct DecoderAllocLimit {
   explicit DecoderAllocLimit(uint64_t limit) { Set(limit); }
@@ -59,14 +62,15 @@ uint32_t Le32(const uint8_t* p) {
 }
 
 // The decoder fills missing BMP rows with black, so a header could state any size over a few bytes.
-// Rows that lie past the bytes read make the bitmap cut short: not a valid picture.
-bool BmpRowsFit(const uint8_t* data, size_t len, int w, int h) {
-  if (len < 30) return false;
+// Returns the bytes up to the end of the last row; more than were read means cut short.
+uint64_t BmpBytesNeeded(const uint8_t* data, size_t len, int w, int h) {
+  if (len < 30) return UINT64_MAX;
   const uint32_t headerSize = Le32(data + 14);
   const uint32_t bpp = headerSize == 12 ? (data[24] | (data[25] << 8)) : (data[28] | (data[29] << 8));
   const uint64_t stride = ((uint64_t(w) * (bpp ? bpp : 1) + 31) / 32) * 4;
-  return uint64_t{Le32(data + 10)} + stride * uint64_t(h) <= len;
+  return std::max<uint64_t>(Le32(data + 10), 14 + uint64_t{headerSize}) + stride * uint64_t(h);
 }
+
 // The decoder builds a Huffman table from its 16 code counts without checking that they add up
 // to at most 256, and writes past the table when they do not. It may resynchronise on any
 // FF C4 in the data, so every one is checked; bytes past the end read as 0, as in the decoder.
@@ -98,18 +102,25 @@ PictureRef Picture::Empty() { return PictureRef(new Picture()); }
 PictureRef Picture::Load(const uint8_t* data, size_t size) {
   if (!data || size < 4 || size > 0x7FFFFFFF) Raise(kErrInvalidPicture);
   size_t len = size;
+  bool unsized = false;  // a BMP that states no length: kept only up to its last row
   if (data[0] == 'B' && data[1] == 'M' && size >= 6) {
     const uint32_t stated = static_cast<uint32_t>(data[2]) | (static_cast<uint32_t>(data[3]) << 8) |
                             (static_cast<uint32_t>(data[4]) << 16) | (static_cast<uint32_t>(data[5]) << 24);
     if (stated > size) Raise(kErrInvalidPicture);  // cut short
     if (stated != 0) len = stated;
+    unsized = stated == 0;
   }
   if (data[0] == 0xFF && !JpegHuffmanTablesFit(data, len)) Raise(kErrInvalidPicture);
   int w = 0, h = 0, comp = 0;
   DecoderAllocLimit allocLimit(2 * uint64_t{len} + (1u << 20));
   if (!stbi_info_from_memory(data, static_cast<int>(len), &w, &h, &comp)) Raise(kErrInvalidPicture);
   if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxPixels) Raise(kErrInvalidPicture);
-  if (data[0] == 'B' && data[1] == 'M' && !BmpRowsFit(data, len, w, h)) Raise(kErrInvalidPicture);
+  size_t keep = len;
+  if (data[0] == 'B' && data[1] == 'M') {
+    const uint64_t needed = BmpBytesNeeded(data, len, w, h);
+    if (needed > len) Raise(kErrInvalidPicture);
+    if (unsized) keep = static_cast<size_t>(needed);
+  }
   // Output, 16-bit channels, JPEG block padding and an inflate buffer that may double once.
   allocLimit.Set(2 * uint64_t{len} + 16 * uint64_t(w) * uint64_t(h) + 64 * (uint64_t(w) + uint64_t(h)) + (1u << 20));
   unsigned char* rgba = stbi_load_from_memory(data, static_cast<int>(len), &w, &h, &comp, 4);
@@ -126,7 +137,7 @@ PictureRef Picture::Load(const uint8_t* data, size_t size) {
   p->kind_ = kPicBitmap;
   p->widthHimetric_ = PixelsToHimetric(w);
   p->heightHimetric_ = PixelsToHimetric(h);
-  p->source_.assign(data, data + len);
+  p->source_.assign(data, data + keep);
   return p;
 }
 

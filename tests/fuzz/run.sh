@@ -17,6 +17,13 @@ for entry in themefile:16384 picture:8192 formdata:4096; do
   name=${entry%%:*}
   maxlen=${entry##*:}
   mkdir -p "$work/$name" "$work/$name-crashes"
+  # Inputs that once failed, replayed under the sanitizers first.
+  fixtures=("$root/tests/fixtures/fuzz/${name}_"*)
+  if [ -e "${fixtures[0]}" ] && ! "$root/build/fuzz/tests/fuzz/fuzz_$name" "${fixtures[@]}" >"$work/$name-fixtures.log" 2>&1; then
+    status=1
+    echo "fuzz_$name FAILED on a fixture; log: $work/$name-fixtures.log" >&2
+    tail -n 40 "$work/$name-fixtures.log" >&2
+  fi
   echo "== fuzz_$name for ${secs}s"
   if ! "$root/build/fuzz/tests/fuzz/fuzz_$name" "$work/$name" "$root/tests/fuzz/corpus/$name" \
       -max_total_time="$secs" -max_len="$maxlen" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=20 \

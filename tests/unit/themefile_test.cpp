@@ -142,40 +142,62 @@ TEST_F(ThemeFile, RecordsThatFailTheTenByteTestArePassedOver) {
   EXPECT_EQ(ThemeMarginX[1], 2);
 }
 
-// With bitmaps whose header states no length, the decoder keeps the whole piece it is given, so
-// the piece rule shows: the first piece ends before the next record, a later one runs on by the
-// absolute length p - 9, and the last runs to the end of the file.
+// A bitmap may state more bytes than its pixels need; the decoder then wants all of them, so the
+// stated length shows where the piece ends: the first piece exactly before the next record, a
+// later one after the absolute length p - 9 (so it runs on into the next records), the last at
+// the end of the file.
 TEST_F(ThemeFile, PiecesFollowTheCutRule) {
-  auto unsized = [](std::vector<uint8_t> b) {
-    PutLe32(b, 2, 0);
+  const auto b1 = Bmp(10, 4, 1), b2 = Bmp(6, 6, 2), b3 = Bmp(30, 2, 3);
+  const size_t pad = 40;
+  auto stating = [](std::vector<uint8_t> b, size_t length) {
+    PutLe32(b, 2, static_cast<uint32_t>(length));
     return b;
   };
-  const auto b1 = unsized(Bmp(10, 4, 1)), b2 = unsized(Bmp(6, 6, 2)), b3 = unsized(Bmp(30, 2, 3));
-  Theme t;
-  t.Add(4, 4, b1);
-  const size_t o2 = t.Add(4, 4, b2);
-  const size_t o3 = t.Add(4, 4, b3);
-  t.PadTo(t.bytes.size() + 40);
-  const size_t n = t.bytes.size();
-  const auto pictures = Load(t.bytes);
-  ASSERT_EQ(pictures.size(), 4u);
-  EXPECT_EQ(pictures[1]->source().size(), b1.size());
-  EXPECT_EQ(pictures[2]->source().size(), std::min(o3 - 12, n - o2) - 8);
-  EXPECT_GT(pictures[2]->source().size(), b2.size() + 8);  // into record 3
-  EXPECT_EQ(pictures[3]->source().size(), n - o3 - 8);
-  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(SamePixels(pictures[k], k == 1 ? b1 : k == 2 ? b2 : b3));
+  const size_t room2 = b1.size() + b2.size() + 8;  // from record 2's "BM" to record 3's "BM" - 9
+  struct Case {
+    const char* what;
+    size_t stated1, stated2, stated3;
+    bool loads;
+  } cases[] = {
+      {"all exact", b1.size(), b2.size(), b3.size(), true},
+      {"first one byte into record 2", b1.size() + 1, b2.size(), b3.size(), false},
+      {"second up to p - 9", b1.size(), room2, b3.size(), true},
+      {"second one byte past p - 9", b1.size(), room2 + 1, b3.size(), false},
+      {"last up to the end of the file", b1.size(), b2.size(), b3.size() + pad, true},
+      {"last past the end of the file", b1.size(), b2.size(), b3.size() + pad + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    headless::Reset();
+    Theme t;
+    t.Add(4, 4, stating(b1, c.stated1));
+    t.Add(4, 4, stating(b2, c.stated2));
+    t.Add(4, 4, stating(b3, c.stated3));
+    t.PadTo(t.bytes.size() + pad);
+    const auto pictures = Load(t.bytes);
+    EXPECT_EQ(headless::MessageBoxes().empty(), c.loads);
+    if (c.loads) {
+      ASSERT_EQ(pictures.size(), 4u);
+      EXPECT_TRUE(SamePixels(pictures[1], b1));
+      EXPECT_TRUE(SamePixels(pictures[2], b2));
+      EXPECT_TRUE(SamePixels(pictures[3], b3));
+      EXPECT_EQ(pictures[2]->source().size(), c.stated2);
+    }
+  }
 }
 
 TEST_F(ThemeFile, SingleRecordPieceRunsToTheEndOfTheFile) {
-  auto bmp = Bmp(5, 5, 1);
-  PutLe32(bmp, 2, 0);
+  const auto bmp = Bmp(5, 5, 1);
+  auto stating = bmp;
+  PutLe32(stating, 2, 400 - 20);  // everything after the margins
   Theme t;
-  t.Add(3, 3, bmp);
+  t.Add(3, 3, stating);
   t.PadTo(400);
   const auto pictures = Load(t.bytes);
   ASSERT_EQ(pictures.size(), 2u);
   EXPECT_EQ(pictures[1]->source().size(), 400u - 20);
   EXPECT_TRUE(SamePixels(pictures[1], bmp));
+  EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
 TEST_F(ThemeFile, SmallerSecondLoadShrinksPicturesButKeepsUpperMargins) {
@@ -277,6 +299,29 @@ TEST_F(ThemeFile, BmFarIntoALaterBitmapMakesTheScanStepThroughIt) {
   EXPECT_EQ(pictures[3], nullptr);
   EXPECT_EQ(ThemeMarginY[3], 5);
   EXPECT_EQ(ThemeMarginX[3], 9);
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].prompt, FailureText(L"Invalid picture"));
+}
+
+// After a record the scan goes on 7 bytes before the next "BM" header (t - 15), so a record
+// pattern just before that "BM" is still seen. Here record 2's own header holds "BM" at bitmap
+// offsets 36 (image size) and 42 (vertical resolution): the scan resumes at bitmap offset 27 and
+// finds the pattern 24,0,0,0,0,0,0,0,"BM" at offset 28 (bits per pixel, compression, image size).
+TEST_F(ThemeFile, ScanResumesSevenBytesBeforeTheNextHeader) {
+  auto crafted = Bmp(6, 6, 2);
+  PutLe32(crafted, 34, 0x4D420000);
+  PutLe32(crafted, 38, 0);
+  PutLe32(crafted, 42, 0x4D42);
+  Theme t;
+  t.Add(4, 4, Bmp(6, 6, 1));
+  t.Add(4, 4, crafted);
+  t.Add(9, 9, Bmp(6, 6, 3));
+  const auto pictures = Load(t.bytes);
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_TRUE(SamePixels(pictures[2], crafted));
+  EXPECT_EQ(pictures[3], nullptr);
+  EXPECT_EQ(ThemeMarginY[3], 24);
+  EXPECT_EQ(ThemeMarginX[3], 0);
   ASSERT_EQ(headless::MessageBoxes().size(), 1u);
   EXPECT_EQ(headless::MessageBoxes()[0].prompt, FailureText(L"Invalid picture"));
 }
