@@ -139,6 +139,19 @@ void SmoothStretchBlt(Handle SourceContext, int16_t XSrc, int16_t YSrc, int16_t 
   if (!src || !dst || src->width() <= 0 || src->height() <= 0) return;
   NeighbourReads n(*src, XSrc, YSrc);
 
+  // When no neighbour read can fail, a block of one pixel is just its source pixel (row 0 and
+  // column 0 of a block are exact), and the other three reads cannot matter later.
+  const bool readsSucceed = XSrc + WSrc + 1 <= 32767 && YSrc + HSrc + 1 <= 32767;
+  if (readsSucceed && WDest == WSrc && HDest == HSrc) {
+    // Same size: every block is one pixel, so the copy is the source rectangle as it is.
+    for (int i = std::max(0, -YDest); i < HSrc && YDest + i < dst->height(); ++i) {
+      const uint32_t* from = src->scanline(std::clamp(YSrc + i, 0, src->height() - 1));
+      uint32_t* to = dst->scanline(YDest + i);
+      for (int j = std::max(0, -XDest); j < WSrc && XDest + j < dst->width(); ++j)
+        to[XDest + j] = from[std::clamp(XSrc + j, 0, src->width() - 1)] & 0xFFFFFF;
+    }
+    return;
+  }
   const double rowScale = static_cast<double>(HDest) / HSrc;
   const double colScale = static_cast<double>(WDest) / WSrc;
   int y1 = 0, dx = 0, dy = 0;
@@ -165,6 +178,12 @@ void SmoothStretchBlt(Handle SourceContext, int16_t XSrc, int16_t YSrc, int16_t 
       const int lFirst = std::max(0, -colBase);
       const int lEnd = std::min({dx, dst->width() - colBase, 32767 - colBase + 1});
       if (!Fits16(colBase) || lFirst >= lEnd) continue;
+      if (readsSucceed && dx == 1 && dy == 1) {
+        const int sx = std::clamp(XSrc + j, 0, src->width() - 1), sy = std::clamp(YSrc + i, 0, src->height() - 1);
+        dst->scanline(rowBase)[colBase] = src->scanline(sy)[sx] & 0xFFFFFF;
+        idleFrom = j + 1;
+        continue;
+      }
       n.Run(i, idleFrom, j - 1);
       idleFrom = j + 1;
       n.Block(i, j);
