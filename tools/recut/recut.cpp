@@ -1,0 +1,97 @@
+// Re-cuts the main window's state images from a theme style with the button's own re-cutting,
+// so the saved form data shows exactly what the style gives at each button's size.
+//
+//   recut THEME.qsk STYLE FILE_NO OUTDIR
+//
+// Writes OUTDIR/<prefix>_1.bmp .. _3.bmp for the four buttons (24-bit BMPs).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "button/ctlButton.h"
+#include "platform/backend.h"
+#include "platform/errors.h"
+#include "platform/headless/headless.h"
+#include "platform/text.h"
+#include "skin/basGeneral.h"
+
+namespace {
+
+using namespace kv;
+
+class Host : public ControlHost {
+ public:
+  Host() {
+    WindowSpec spec;
+    spec.topLevel = true;
+    spec.width = 499;
+    spec.height = 315;
+    window_ = CreateNativeWindow(spec, &events_);
+  }
+  NativeWindow* HostWindow() override { return window_.get(); }
+  FontRef AmbientFont() override { return MakeFont(L"MS Sans Serif", 8.25); }
+  void PropertyChanged(UserControl&, const std::wstring&) override {}
+  void MoveFocus(UserControl&, bool) override {}
+
+ private:
+  WindowEvents events_;
+  std::unique_ptr<NativeWindow> window_;
+};
+
+struct Target {
+  const wchar_t* name;
+  const char* prefix;
+  double width, height;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: recut THEME.qsk STYLE FILE_NO OUTDIR\n");
+    return 2;
+  }
+  const std::wstring theme = FromUtf8(argv[1]);
+  const int style = std::atoi(argv[2]);
+  const int fileNo = std::atoi(argv[3]);
+  const std::string out = argv[4];
+  try {
+    std::vector<PictureRef> pictures;
+    LoadThemeFile(theme, pictures);
+    const int t = 3 * style + 1;
+    if (style < 0 || t + 2 >= static_cast<int>(pictures.size()) || !pictures[t] || !pictures[t + 1] ||
+        !pictures[t + 2]) {
+      std::fprintf(stderr, "recut: the theme has no style %d\n", style);
+      return 1;
+    }
+    // The same coordinates text a style picker hands over: the reference size, then the margins.
+    std::wstring cords = L"1000,300";
+    for (int i = 0; i < 3; ++i)
+      cords += L"," + std::to_wstring(ThemeMarginX[t + i] * 15) + L"," + std::to_wstring(ThemeMarginY[t + i] * 15);
+
+    const Target targets[] = {{L"cmd_autorun", "autorun", 3135, 795},
+                              {L"cmd_antivirus", "antivirus", 5775, 315},
+                              {L"ctlButton1", "english", 615, 315},
+                              {L"ctlButton2", "spanish", 615, 315}};
+    Host host;
+    for (const Target& target : targets) {
+      ctlButton b(target.name, host, 0, 0, target.width, target.height);
+      PropertyBag bag;
+      bag.WriteProperty(L"Backcolor", Variant(int32_t{0xFFFFFF}));
+      b.ReadProperties(bag);
+      b.SetSkin(pictures[t], pictures[t + 1], pictures[t + 2], cords, static_cast<int16_t>(fileNo),
+                static_cast<int16_t>(style), false);
+      const PictureRef states[] = {b.members().PicState1, b.members().PicState2, b.members().PicState3};
+      for (int n = 0; n < 3; ++n) {
+        const std::string path = out + "/" + target.prefix + "_" + std::to_string(n + 1) + ".bmp";
+        backend::WriteWholeFile(FromUtf8(path), EncodeBmp24(*states[n]->pixels()));
+      }
+      std::printf("%s: %s\n", target.prefix, ToUtf8(b.members().skin_cords).c_str());
+    }
+  } catch (const RuntimeError& e) {
+    std::fprintf(stderr, "recut: %s\n", ToUtf8(e.description()).c_str());
+    return 1;
+  }
+  return 0;
+}
