@@ -285,6 +285,9 @@ void ctlButton::DrawContent(bool Down) {
   DrawingSurface& s = surface();
   const double d = Down ? 1.0 : 0.0;
 
+  // The font object is shared: it may have been changed in place since the caption was measured.
+  demo_caption.Remeasure();
+
   // 1. Measure the picture.
   if (!m_.ButtonPicture) m_.ButtonPicture = Picture::Empty();
   const PictureRef pic = m_.ButtonPicture;
