@@ -862,6 +862,23 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// RegDeleteKeyEx exists from Vista on; older systems have one registry view only.
+LONG DeleteMachineKey(const std::wstring& subKey) {
+  using DeleteKeyEx = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
+  static const auto deleteKeyEx = [] {
+    HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
+    return advapi ? reinterpret_cast<DeleteKeyEx>(reinterpret_cast<void*>(GetProcAddress(advapi, "RegDeleteKeyExW")))
+                  : nullptr;
+  }();
+  return deleteKeyEx ? deleteKeyEx(HKEY_LOCAL_MACHINE, subKey.c_str(), KEY_WOW64_64KEY, 0)
+                     : RegDeleteKeyW(HKEY_LOCAL_MACHINE, subKey.c_str());
+}
+
+}  // namespace
+
+// The 64-bit view always: the 64-bit shell never reads what a 32-bit program writes to its own view.
 void RegistryWriteDefaultString(const std::wstring& subKey, const std::wstring& value) {
   HKEY key = nullptr;
   DWORD disposition = 0;
@@ -873,21 +890,14 @@ void RegistryWriteDefaultString(const std::wstring& subKey, const std::wstring& 
   RegCloseKey(key);
   if (r != ERROR_SUCCESS) {
     // A key made by this call goes again, so a failure leaves the registry as it was.
-    if (disposition == REG_CREATED_NEW_KEY) RegDeleteKeyW(HKEY_LOCAL_MACHINE, subKey.c_str());
+    if (disposition == REG_CREATED_NEW_KEY) DeleteMachineKey(subKey);
     RaiseRegistry(r, L"Cannot write", subKey);
   }
 }
 
 void RegistryDeleteKey(const std::wstring& subKey) {
-  using DeleteKeyEx = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
-  static const auto deleteKeyEx = [] {
-    HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
-    return advapi ? reinterpret_cast<DeleteKeyEx>(reinterpret_cast<void*>(GetProcAddress(advapi, "RegDeleteKeyExW")))
-                  : nullptr;
-  }();
   if (subKey.empty()) RaiseRegistry(ERROR_INVALID_PARAMETER, L"Cannot delete", subKey);
-  const LONG r = deleteKeyEx ? deleteKeyEx(HKEY_LOCAL_MACHINE, subKey.c_str(), KEY_WOW64_64KEY, 0)
-                             : RegDeleteKeyW(HKEY_LOCAL_MACHINE, subKey.c_str());
+  const LONG r = DeleteMachineKey(subKey);
   if (r != ERROR_SUCCESS) RaiseRegistry(r, L"Cannot delete", subKey);
 }
 
