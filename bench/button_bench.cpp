@@ -7,29 +7,11 @@
 namespace kv {
 namespace {
 
-class BenchHost : public ControlHost {
- public:
-  BenchHost() {
-    WindowSpec spec;
-    spec.topLevel = true;
-    spec.width = 600;
-    spec.height = 400;
-    window = CreateNativeWindow(spec, &events);
-  }
-  NativeWindow* HostWindow() override { return window.get(); }
-  FontRef AmbientFont() override { return font; }
-  void PropertyChanged(UserControl&, const std::wstring&) override {}
-  void MoveFocus(UserControl&, bool) override {}
-  WindowEvents events;
-  std::unique_ptr<NativeWindow> window;
-  FontRef font = MakeFont(L"MS Sans Serif", 8.25);
-};
-
 // The main window's large button: 3135 x 795 twips (209 x 53 pixels), restored from its saved
 // images with 4-pixel borders.
 void BM_ResizenSave_MainButton(benchmark::State& state) {
   headless::Reset();
-  BenchHost host;
+  StandaloneHost host;
   ctlButton b(L"cmd_autorun", host, 0, 0, 3135, 795);
   PropertyBag bag;
   const wchar_t* files[] = {L"autorun_1.bmp", L"autorun_2.bmp", L"autorun_3.bmp"};

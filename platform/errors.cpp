@@ -1,17 +1,10 @@
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace kv {
 
-namespace {
-std::string Narrow(const std::wstring& w) {
-  std::string s;
-  for (wchar_t c : w) s.push_back(c < 128 ? static_cast<char>(c) : '?');
-  return s;
-}
-}  // namespace
-
 RuntimeError::RuntimeError(int number, std::wstring description)
-    : std::runtime_error(Narrow(description)), number_(number), description_(std::move(description)) {}
+    : std::runtime_error(ToUtf8(description)), number_(number), description_(std::move(description)) {}
 
 std::wstring DefaultErrorText(int number) {
   switch (number) {

@@ -266,6 +266,18 @@ void UserControl::OnShown() {
   Dispatch([&] { UserControl_Show(); });
 }
 
+// ---------------------------------------------------------------- StandaloneHost
+
+StandaloneHost::StandaloneHost(int widthPx, int heightPx) : font(MakeFont(L"MS Sans Serif", 8.25)) {
+  WindowSpec spec;
+  spec.topLevel = true;
+  spec.width = widthPx;
+  spec.height = heightPx;
+  window_ = CreateNativeWindow(spec, &events_);
+}
+
+StandaloneHost::~StandaloneHost() = default;
+
 // ---------------------------------------------------------------- Form
 
 Form::Form(std::wstring name, const Style& style) : Font(std::make_shared<kv::Font>()), name_(std::move(name)) {

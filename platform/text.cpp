@@ -78,4 +78,19 @@ std::string ToUtf8(std::wstring_view w) {
   return out;
 }
 
+std::vector<std::wstring> SplitLines(const std::wstring& text) {
+  std::vector<std::wstring> lines(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+      lines.emplace_back();
+      ++i;
+    } else if (text[i] == L'\n' || text[i] == L'\r') {
+      lines.emplace_back();
+    } else {
+      lines.back().push_back(text[i]);
+    }
+  }
+  return lines;
+}
+
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/errors.h"
+#include "platform/text.h"
 #include "platform/picture.h"
 #include "skin/basGeneral.h"
 #include "skin/themefile.h"
@@ -10,12 +11,6 @@
 namespace kv {
 
 namespace {
-
-std::string Narrow(const std::wstring& w) {
-  std::string s;
-  for (wchar_t c : w) s.push_back(c < 128 ? static_cast<char>(c) : '?');
-  return s;
-}
 
 uint32_t Le32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
@@ -93,7 +88,7 @@ std::vector<uint8_t> BuildThemeBytes(const std::vector<ThemeRecordSource>& recor
     try {
       expected.push_back(Picture::Load(b));
     } catch (const RuntimeError& e) {
-      throw ThemeWriteError(Label(i, r) + ": the picture loader refuses it: " + Narrow(e.description()));
+      throw ThemeWriteError(Label(i, r) + ": the picture loader refuses it: " + ToUtf8(e.description()));
     }
   }
 
@@ -112,7 +107,7 @@ std::vector<uint8_t> BuildThemeBytes(const std::vector<ThemeRecordSource>& recor
   try {
     ScanThemeBytes(out.data(), out.size(), loaded);
   } catch (const RuntimeError& e) {
-    failure = Narrow(e.description());
+    failure = ToUtf8(e.description());
   }
   for (size_t i = 0; i < records.size(); ++i) {
     const size_t k = i + 1;

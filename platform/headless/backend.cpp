@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/backend.h"
+#include "platform/text.h"
 #include "platform/errors.h"
 #include "platform/headless/headless.h"
 #include "platform/units.h"
@@ -30,21 +31,6 @@ struct Metrics {
 Metrics MetricsOf(const Font& font) {
   const int em = std::max(1, static_cast<int>(RoundHalfEven(font.size * 96.0 / 72.0)));
   return {std::max(1, static_cast<int>(RoundHalfEven(em * 0.5))) + (font.bold ? 1 : 0), em + 2};
-}
-
-std::vector<std::wstring> SplitLines(const std::wstring& text) {
-  std::vector<std::wstring> lines(1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
-      lines.emplace_back();
-      ++i;
-    } else if (text[i] == L'\n' || text[i] == L'\r') {
-      lines.emplace_back();
-    } else {
-      lines.back().push_back(text[i]);
-    }
-  }
-  return lines;
 }
 
 void DrawLine(PixelBuffer& px, int x, int y, const std::wstring& line, const Metrics& m, Colour colour,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/text.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
 
@@ -184,22 +185,6 @@ class SelectGuard {
   HDC dc_;
   HGDIOBJ old_;
 };
-
-// CR LF, and a lone CR or LF, end a line.
-std::vector<std::wstring> SplitLines(const std::wstring& text) {
-  std::vector<std::wstring> lines(1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
-      lines.emplace_back();
-      ++i;
-    } else if (text[i] == L'\n' || text[i] == L'\r') {
-      lines.emplace_back();
-    } else {
-      lines.back().push_back(text[i]);
-    }
-  }
-  return lines;
-}
 
 int LineHeight(HDC dc) {
   TEXTMETRICW tm{};

@@ -487,6 +487,21 @@ class KelvaneSession:
         run(args, self.env, timeout=60)
 
 
+class SessionTest:
+    """Mixin for unittest.TestCase: one Kelvane session (self.s) shared by the tests of a class."""
+
+    session_name = "session"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.s = KelvaneSession(cls.session_name)
+        cls.s.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.__exit__(None, None, None)
+
+
 def main():
     """Runs the calling test module's unittest cases; SKIP when the machine cannot run them."""
     import unittest

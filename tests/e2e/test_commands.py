@@ -28,17 +28,10 @@ def same_text(shown, expected):
     return shown.replace("\r\n", "\n") == expected.replace("\r\n", "\n")
 
 
-class Commands(unittest.TestCase):
+class Commands(kvharness.SessionTest, unittest.TestCase):
     """One session; each test leaves the key absent and the language Spanish."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.s = kvharness.KelvaneSession("commands")
-        cls.s.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.__exit__(None, None, None)
+    session_name = "commands"
 
     def setUp(self):
         self.s.reg_delete(KEY)

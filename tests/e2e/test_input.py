@@ -20,15 +20,8 @@ def column(img, x, rect):
     return [img.getpixel((x, y)) for y in range(rect["y"], rect["y"] + rect["h"])]
 
 
-class Input(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = kvharness.KelvaneSession("input")
-        cls.s.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.__exit__(None, None, None)
+class Input(kvharness.SessionTest, unittest.TestCase):
+    session_name = "input"
 
     def focused_x(self):
         hwnd = self.s.probe("focus", "Kelvane")["hwnd"]

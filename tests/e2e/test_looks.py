@@ -28,15 +28,8 @@ def mismatches(shot, image, origin, columns):
             if shot.getpixel((ox + x, oy + y)) != image.getpixel((x, y))]
 
 
-class Looks(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = kvharness.KelvaneSession("looks")
-        cls.s.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.__exit__(None, None, None)
+class Looks(kvharness.SessionTest, unittest.TestCase):
+    session_name = "looks"
 
     def test_each_button_shows_its_normal_image_picture_and_caption(self):
         self.s.move(*PLAIN_BODY)

@@ -18,15 +18,8 @@ LOGO_AREA = (400 + 89 // 2, 8 + 41 // 2)  # lbl_link
 PLAIN_BODY = (20, 160)  # backdrop under lbl_info: no custom pointer
 
 
-class MainWindow(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = kvharness.KelvaneSession("window")
-        cls.s.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.__exit__(None, None, None)
+class MainWindow(kvharness.SessionTest, unittest.TestCase):
+    session_name = "window"
 
     def test_frame_is_fixed_centred_and_sized(self):
         info = self.s.probe("window-info", "Kelvane")

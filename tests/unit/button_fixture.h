@@ -1,5 +1,5 @@
 #pragma once
-// A host form stand-in for one button: records the settings-changed notifications.
+// Helpers for tests of one button outside a form.
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,25 +9,10 @@
 
 namespace kv::testing {
 
-class TestHost : public ControlHost {
+// Visible, so the pointer can be over its controls.
+class TestHost : public StandaloneHost {
  public:
-  TestHost() {
-    WindowSpec spec;
-    spec.topLevel = true;
-    spec.width = 800;
-    spec.height = 600;
-    window = CreateNativeWindow(spec, &events);
-    window->SetVisible(true);
-  }
-  NativeWindow* HostWindow() override { return window.get(); }
-  FontRef AmbientFont() override { return font; }
-  void PropertyChanged(UserControl&, const std::wstring& key) override { changes.push_back(key); }
-  void MoveFocus(UserControl&, bool) override {}
-
-  WindowEvents events;
-  std::unique_ptr<NativeWindow> window;
-  FontRef font = MakeFont(L"MS Sans Serif", 8.25);
-  std::vector<std::wstring> changes;
+  TestHost() { window().SetVisible(true); }
 };
 
 // A bitmap picture filled with one colour.

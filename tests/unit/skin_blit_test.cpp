@@ -8,39 +8,15 @@
 #include "platform/gdi.h"
 #include "platform/units.h"
 #include "skin/basGeneral.h"
+#include "surface_fixture.h"
 
 namespace kv {
 namespace {
 
-constexpr Colour kSentinel = Rgb(1, 2, 3);
 constexpr Colour kMagenta = Rgb(255, 0, 255);
 
-// A memory context with a bitmap of its own, filled with one colour.
-class Surface {
- public:
-  Surface(int w, int h, Colour fill = kSentinel)
-      : dc_(gdi::CreateCompatibleDC(0)),
-        bmp_(gdi::CreateCompatibleBitmap(screen_.get(), w, h)),
-        select_(dc_.get(), bmp_.get()) {
-    buffer().Fill(fill);
-  }
-  Handle dc() const { return dc_.get(); }
-  PixelBuffer& buffer() const { return *gdi::BufferOf(dc_.get()); }
-  Colour at(int x, int y) const { return buffer().Get(x, y); }
-  void set(int x, int y, Colour c) { buffer().Set(x, y, c); }
-  std::vector<Colour> all() const {
-    std::vector<Colour> out;
-    for (int y = 0; y < buffer().height(); ++y)
-      for (int x = 0; x < buffer().width(); ++x) out.push_back(at(x, y));
-    return out;
-  }
-
- private:
-  ScopedScreenDC screen_;
-  ScopedDC dc_;
-  ScopedBitmap bmp_;
-  ScopedSelect select_;
-};
+using testing::Surface;
+using testing::kSentinel;
 
 TEST(GetKeyColor, TopLeftPixelMustBeACandidateElseMagenta) {
   const struct {

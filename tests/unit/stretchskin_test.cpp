@@ -8,38 +8,16 @@
 #include "platform/gdi.h"
 #include "platform/picture.h"
 #include "skin/basGeneral.h"
+#include "surface_fixture.h"
 
 namespace kv {
 namespace {
 
-constexpr Colour kSentinel = Rgb(1, 2, 3);
 constexpr Colour kWhite = Rgb(255, 255, 255);
 constexpr Colour kGrey = Rgb(152, 152, 152);
 
-class Surface {
- public:
-  Surface(int w, int h, Colour fill = kSentinel)
-      : dc_(gdi::CreateCompatibleDC(0)),
-        bmp_(gdi::CreateCompatibleBitmap(screen_.get(), w, h)),
-        select_(dc_.get(), bmp_.get()) {
-    buffer().Fill(fill);
-  }
-  Handle dc() const { return dc_.get(); }
-  PixelBuffer& buffer() const { return *gdi::BufferOf(dc_.get()); }
-  Colour at(int x, int y) const { return buffer().Get(x, y); }
-  std::vector<Colour> all() const {
-    std::vector<Colour> out;
-    for (int y = 0; y < buffer().height(); ++y)
-      for (int x = 0; x < buffer().width(); ++x) out.push_back(at(x, y));
-    return out;
-  }
-
- private:
-  ScopedScreenDC screen_;
-  ScopedDC dc_;
-  ScopedBitmap bmp_;
-  ScopedSelect select_;
-};
+using testing::Surface;
+using testing::kSentinel;
 
 // A 20 x 20 px skin (299 x 299 twips) cut by 67-twip margins: at 15 twips per pixel the pieces are
 // columns and rows 0-3 | 4-14 | 15-19, each piece one colour.

@@ -20,25 +20,6 @@ namespace {
 
 using namespace kv;
 
-class Host : public ControlHost {
- public:
-  Host() {
-    WindowSpec spec;
-    spec.topLevel = true;
-    spec.width = 499;
-    spec.height = 315;
-    window_ = CreateNativeWindow(spec, &events_);
-  }
-  NativeWindow* HostWindow() override { return window_.get(); }
-  FontRef AmbientFont() override { return MakeFont(L"MS Sans Serif", 8.25); }
-  void PropertyChanged(UserControl&, const std::wstring&) override {}
-  void MoveFocus(UserControl&, bool) override {}
-
- private:
-  WindowEvents events_;
-  std::unique_ptr<NativeWindow> window_;
-};
-
 struct Target {
   const wchar_t* name;
   const char* prefix;
@@ -74,7 +55,7 @@ int main(int argc, char** argv) {
                               {L"cmd_antivirus", "antivirus", 5775, 315},
                               {L"ctlButton1", "english", 615, 315},
                               {L"ctlButton2", "spanish", 615, 315}};
-    Host host;
+    StandaloneHost host(499, 315);
     for (const Target& target : targets) {
       ctlButton b(target.name, host, 0, 0, target.width, target.height);
       PropertyBag bag;
