@@ -32,6 +32,15 @@ class MainWindow(kvharness.SessionTest, unittest.TestCase):
         self.assertTrue(info["centred"], info)
         self.assertIsNotNone(self.s.x_icon_size(), "the window has its icon")
 
+    def test_program_file_carries_a_spanish_version_block(self):
+        v = self.s.probe("version", "Z:" + str(kvharness.KELVANE_EXE).replace("/", "\\"))
+        self.assertEqual((v["language"], v["codepage"]), (0x0C0A, 1200))
+        self.assertEqual(v["fileversion"], [1, 0, 0, 0])
+        for key, value in (("FileVersion", "1.00"), ("ProductVersion", "1.00"), ("FileDescription", "Kelvane"),
+                           ("ProductName", "Kelvane"), ("InternalName", "Kelvane"),
+                           ("OriginalFilename", "Kelvane.exe")):
+            self.assertEqual(v.get(key), value, key)
+
     def test_buttons_are_child_windows_in_place(self):
         children = self.s.children()
         found = {(c["rect"]["x"], c["rect"]["y"], c["rect"]["w"], c["rect"]["h"]): c for c in children}
