@@ -71,10 +71,15 @@ class Parser {
     return line_.size() == n || line_[n] == ' ' || line_[n] == '\t';
   }
 
+  // A kind, name or key: no blanks, no "=", no control characters.
   std::string Word() {
     SkipBlanks();
     size_t start = at_;
-    while (at_ < line_.size() && line_[at_] != ' ' && line_[at_] != '\t' && line_[at_] != '=') ++at_;
+    while (at_ < line_.size() && line_[at_] != ' ' && line_[at_] != '\t' && line_[at_] != '=') {
+      const unsigned char c = static_cast<unsigned char>(line_[at_]);
+      if (c < 0x20 || c == 0x7F) Fail(L"control character in a name");
+      ++at_;
+    }
     return line_.substr(start, at_ - start);
   }
 
@@ -101,6 +106,7 @@ class Parser {
         continue;
       }
       std::wstring key = FromUtf8(Word());
+      if (KeysEqual(key, L"Begin") || KeysEqual(key, L"End")) Fail(L"a key cannot be named Begin or End");
       SkipBlanks();
       if (key.empty() || at_ >= line_.size() || line_[at_] != '=') Fail(L"expected key = value");
       ++at_;
@@ -189,6 +195,15 @@ class Parser {
     }
     if (at_ < line_.size() && (line_[at_] == '-' || line_[at_] == '+')) ++at_;
     while (at_ < line_.size() && (std::isdigit(static_cast<unsigned char>(line_[at_])) || line_[at_] == '.')) ++at_;
+    // An exponent, as the writer puts large and small numbers.
+    if (at_ + 1 < line_.size() && (line_[at_] == 'e' || line_[at_] == 'E')) {
+      size_t e = at_ + 1;
+      if (line_[e] == '-' || line_[e] == '+') ++e;
+      if (e < line_.size() && std::isdigit(static_cast<unsigned char>(line_[e]))) {
+        at_ = e;
+        while (at_ < line_.size() && std::isdigit(static_cast<unsigned char>(line_[at_]))) ++at_;
+      }
+    }
     std::string tok = line_.substr(start, at_ - start);
     if (tok.empty() || tok == "-" || tok == "+") Fail(L"bad number");
     std::istringstream in(tok);
@@ -304,12 +319,20 @@ std::string Quote(const std::wstring& s) {
   return out;
 }
 
+// The shortest text that reads back as the same double.
 std::string FormatNumber(double d) {
-  std::ostringstream o;
-  o.imbue(std::locale::classic());
-  o.precision(15);
-  o << d;
-  return o.str();
+  for (int precision = 15; precision <= 17; ++precision) {
+    std::ostringstream o;
+    o.imbue(std::locale::classic());
+    o.precision(precision);
+    o << d;
+    std::istringstream in(o.str());
+    in.imbue(std::locale::classic());
+    double back = 0;
+    in >> back;
+    if (back == d || precision == 17) return o.str();
+  }
+  return "0";
 }
 
 std::wstring ExtensionOf(const std::vector<uint8_t>& b) {

@@ -1,7 +1,5 @@
-// Saved form data: whatever the bytes, parsing ends in a tree or an error. With
-// KV_FUZZ_FORMDATA_ROUNDTRIP=1 in the environment, what the writer writes must also parse again
-// and write the same text (off by default: numbers such as 1e+23 are written in a form the parser
-// refuses, tests/fixtures/fuzz/formdata_number_written_with_exponent.frm).
+// Saved form data: whatever the bytes, parsing ends in a tree or an error, and what the writer
+// writes of a parsed tree parses again and writes the same text.
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -42,11 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const kv::RuntimeError&) {
     return 0;
   }
-  static const bool roundTrip = [] {
-    const char* v = std::getenv("KV_FUZZ_FORMDATA_ROUNDTRIP");
-    return v && *v == '1';
-  }();
-  if (!roundTrip) return 0;
   std::map<std::wstring, std::vector<uint8_t>> files1, files2;
   const std::string written = Write(first, files1);
   kv::FormObject second;

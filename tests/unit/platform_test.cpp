@@ -95,6 +95,19 @@ TEST(FormData, ParsesAndWritesBack) {
   EXPECT_EQ(g.props.ReadProperty(L"caption").ToText(), L"Kel\"vane\r\n\u00f1");
 }
 
+TEST(FormData, NumbersReadBackExactly) {
+  // Large and small numbers are written with an exponent; the reader takes them back.
+  for (double d : {1e23, 1e-7, 0.1, 8.25, -2147483648.5, 123456789012345678.0}) {
+    FormObject f;
+    f.kind = L"Form";
+    f.name = L"f";
+    f.props.WriteProperty(L"n", Variant(d));
+    const std::string text = WriteFormData(f, [](const std::wstring& n, const std::vector<uint8_t>&) { return n; });
+    FormObject g = ParseFormData(text, [](const std::wstring&) { return std::vector<uint8_t>(); });
+    EXPECT_EQ(g.props.ReadProperty(L"n").ToDouble(), d) << text;
+  }
+}
+
 TEST(FormData, BadSyntaxNamesTheLine) {
   const char* bad[] = {"", "Begin Form\nEnd\n", "Begin Form f\n x = \"open\nEnd\n", "Begin Form f\n x 1\nEnd\n",
                        "Begin Form f\n", "Begin Form f\n x = Font(\"a\", -1, 400, False, False, False)\nEnd\n",
