@@ -96,7 +96,7 @@ class NativeWindow {
   virtual void SetFocus() = 0;
   virtual bool HasFocus() const = 0;
 };
-std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& spec, WindowEvents* events);
+std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& shape, WindowEvents* events);
 
 class TimerPeer {
  public:

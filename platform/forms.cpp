@@ -174,15 +174,15 @@ void Label::Move(double left, double top, double width, double height) {
 
 UserControl::UserControl(std::wstring name, ControlHost& host, double left, double top, double width, double height)
     : name_(std::move(name)), host_(host), left_(left), top_(top), width_(width), height_(height) {
-  WindowSpec spec;
-  spec.parent = host.HostWindow();
-  spec.text = name_;
-  spec.x = ToPx(left);
-  spec.y = ToPx(top);
-  spec.width = ToPx(width);
-  spec.height = ToPx(height);
-  spec.tabStop = true;
-  window_ = CreateNativeWindow(spec, this);
+  WindowSpec shape;
+  shape.parent = host.HostWindow();
+  shape.text = name_;
+  shape.x = ToPx(left);
+  shape.y = ToPx(top);
+  shape.width = ToPx(width);
+  shape.height = ToPx(height);
+  shape.tabStop = true;
+  window_ = CreateNativeWindow(shape, this);
   surface_ = std::make_unique<DrawingSurface>(window_->surface());
   surface_->onChanged = [this] { window_->Invalidate(); };
 }
@@ -269,11 +269,11 @@ void UserControl::OnShown() {
 // ---------------------------------------------------------------- StandaloneHost
 
 StandaloneHost::StandaloneHost(int widthPx, int heightPx) : font(MakeFont(L"MS Sans Serif", 8.25)) {
-  WindowSpec spec;
-  spec.topLevel = true;
-  spec.width = widthPx;
-  spec.height = heightPx;
-  window_ = CreateNativeWindow(spec, &events_);
+  WindowSpec shape;
+  shape.topLevel = true;
+  shape.width = widthPx;
+  shape.height = heightPx;
+  window_ = CreateNativeWindow(shape, &events_);
 }
 
 StandaloneHost::~StandaloneHost() = default;
@@ -281,17 +281,17 @@ StandaloneHost::~StandaloneHost() = default;
 // ---------------------------------------------------------------- Form
 
 Form::Form(std::wstring name, const Style& style) : Font(std::make_shared<kv::Font>()), name_(std::move(name)) {
-  WindowSpec spec;
-  spec.topLevel = true;
-  spec.text = style.caption;
-  spec.width = ToPx(style.clientWidth);
-  spec.height = ToPx(style.clientHeight);
-  spec.centred = style.centred;
-  spec.fixedBorder = style.fixedBorder;
-  spec.minimizeBox = style.minimizeBox;
-  spec.maximizeBox = style.maximizeBox;
-  spec.iconResource = style.iconResource;
-  window_ = CreateNativeWindow(spec, this);
+  WindowSpec shape;
+  shape.topLevel = true;
+  shape.text = style.caption;
+  shape.width = ToPx(style.clientWidth);
+  shape.height = ToPx(style.clientHeight);
+  shape.centred = style.centred;
+  shape.fixedBorder = style.fixedBorder;
+  shape.minimizeBox = style.minimizeBox;
+  shape.maximizeBox = style.maximizeBox;
+  shape.iconResource = style.iconResource;
+  window_ = CreateNativeWindow(shape, this);
   surface_ = std::make_unique<DrawingSurface>(window_->surface());
 }
 

@@ -165,17 +165,17 @@ State& S() {
 
 class HeadlessWindow : public NativeWindow {
  public:
-  HeadlessWindow(const WindowSpec& spec, WindowEvents* events)
+  HeadlessWindow(const WindowSpec& shape, WindowEvents* events)
       : events_(events),
-        parent_(static_cast<HeadlessWindow*>(spec.parent)),
+        parent_(static_cast<HeadlessWindow*>(shape.parent)),
         handle_(S().nextHandle += 2),
-        x_(spec.topLevel ? 0 : spec.x),
-        y_(spec.topLevel ? 0 : spec.y),
-        w_(spec.width),
-        h_(spec.height),
-        text_(spec.text),
-        visible_(!spec.topLevel),
-        surface_(spec.width, spec.height) {
+        x_(shape.topLevel ? 0 : shape.x),
+        y_(shape.topLevel ? 0 : shape.y),
+        w_(shape.width),
+        h_(shape.height),
+        text_(shape.text),
+        visible_(!shape.topLevel),
+        surface_(shape.width, shape.height) {
     S().windows.push_back(this);
   }
   ~HeadlessWindow() override {
@@ -286,8 +286,8 @@ void PostInput(uint32_t window, std::function<void(WindowEvents*)> deliver) {
 
 }  // namespace
 
-std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& spec, WindowEvents* events) {
-  return std::make_unique<HeadlessWindow>(spec, events);
+std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& shape, WindowEvents* events) {
+  return std::make_unique<HeadlessWindow>(shape, events);
 }
 
 std::unique_ptr<TimerPeer> CreateTimerPeer(int milliseconds, std::function<void()> onTick) {

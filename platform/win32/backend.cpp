@@ -394,33 +394,33 @@ std::vector<Win32Window*>& TopLevels() {
 
 class Win32Window : public NativeWindow {
  public:
-  Win32Window(const WindowSpec& spec, WindowEvents* events)
-      : events_(events), topLevel_(spec.topLevel || !spec.parent), surface_(spec.width, spec.height) {
+  Win32Window(const WindowSpec& shape, WindowEvents* events)
+      : events_(events), topLevel_(shape.topLevel || !shape.parent), surface_(shape.width, shape.height) {
     RegisterClasses();
-    w_ = std::max(spec.width, 0);
-    h_ = std::max(spec.height, 0);
+    w_ = std::max(shape.width, 0);
+    h_ = std::max(shape.height, 0);
     if (topLevel_) {
       style_ = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-      if (spec.minimizeBox) style_ |= WS_MINIMIZEBOX;
-      if (spec.maximizeBox) style_ |= WS_MAXIMIZEBOX;
-      if (!spec.fixedBorder) style_ |= WS_THICKFRAME;
+      if (shape.minimizeBox) style_ |= WS_MINIMIZEBOX;
+      if (shape.maximizeBox) style_ |= WS_MAXIMIZEBOX;
+      if (!shape.fixedBorder) style_ |= WS_THICKFRAME;
       RECT outer = OuterRect(w_, h_);
       const int ow = outer.right - outer.left, oh = outer.bottom - outer.top;
       int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
-      if (spec.centred) {
+      if (shape.centred) {
         RECT work{};
         if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
           work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         x = work.left + std::max(0L, (work.right - work.left - ow) / 2);
         y = work.top + std::max(0L, (work.bottom - work.top - oh) / 2);
       }
-      hwnd_ = CreateWindowExW(0, kFormClass, spec.text.c_str(), style_, x, y, ow, oh, nullptr, nullptr, Instance(),
+      hwnd_ = CreateWindowExW(0, kFormClass, shape.text.c_str(), style_, x, y, ow, oh, nullptr, nullptr, Instance(),
                               this);
-      if (hwnd_ && !spec.iconResource.empty()) SetIcons(spec.iconResource);
+      if (hwnd_ && !shape.iconResource.empty()) SetIcons(shape.iconResource);
     } else {
-      style_ = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (spec.tabStop ? WS_TABSTOP : 0);
-      auto* parent = static_cast<Win32Window*>(spec.parent);
-      hwnd_ = CreateWindowExW(0, kControlClass, spec.text.c_str(), style_, spec.x, spec.y, w_, h_,
+      style_ = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (shape.tabStop ? WS_TABSTOP : 0);
+      auto* parent = static_cast<Win32Window*>(shape.parent);
+      hwnd_ = CreateWindowExW(0, kControlClass, shape.text.c_str(), style_, shape.x, shape.y, w_, h_,
                               parent ? parent->hwnd_ : nullptr, nullptr, Instance(), this);
     }
     if (!hwnd_) Raise(kErrOutOfMemory, L"Cannot create window: " + SystemMessage(GetLastError()));
@@ -752,8 +752,8 @@ LRESULT CALLBACK TimerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& spec, WindowEvents* events) {
-  return Sync([&] { return std::make_unique<Win32Window>(spec, events); });
+std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& shape, WindowEvents* events) {
+  return Sync([&] { return std::make_unique<Win32Window>(shape, events); });
 }
 
 std::unique_ptr<TimerPeer> CreateTimerPeer(int milliseconds, std::function<void()> onTick) {

@@ -254,15 +254,15 @@ def themes():
     assert len(collection) >= 21 and collection[20] is SILVER
     t.append(("20_collection", (40, 20), collection))
     # 333 styles, the most whole styles a file can hold: 37 hues by 3 shapes by 3 finishes.
-    spectrum = []
+    rainbow = []
     for i in range(37):
         base = hsv(i / 37.0, 0.55 + 0.3 * (i % 3) / 2.0, 0.88 - 0.1 * (i % 2))
         for radius in (0.0, 2.0, 4.0):
             for finish in ("soft", "glassy", "flat"):
-                spectrum.append(family("spectrum_%02d_%d_%s" % (i, int(radius), finish), base, radius=radius,
+                rainbow.append(family("rainbow_%02d_%d_%s" % (i, int(radius), finish), base, radius=radius,
                                        finish=finish))
-    assert len(spectrum) == 333
-    t.append(("21_spectrum_333", (24, 14), spectrum))
+    assert len(rainbow) == 333
+    t.append(("21_rainbow_333", (24, 14), rainbow))
     return t
 
 
