@@ -29,6 +29,8 @@ xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 export DISPLAY="$display"
 sleep 1
+# No window manager on the virtual display: Wine draws the window frames itself.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
 "$wine" "$exe" &
 app=$!
 for _ in $(seq 1 120); do
