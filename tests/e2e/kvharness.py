@@ -449,30 +449,27 @@ class KelvaneSession:
             return []
         return [line for line in self.urls_file.read_text(encoding="utf-8").splitlines() if line]
 
-    def reg_query(self, key):
-        """Values of a registry key as {name: data} ("" is the default value), or None when the key is absent."""
+    def _reg_entries(self, key):
+        """(name, type, data) of each value of a key ("" names the default value), or None when absent."""
         r = run([WINE, "reg", "query", key], self.env, timeout=60, check=False)
         if r.returncode != 0:
             return None
-        values = {}
+        entries = []
         for line in r.stdout.decode("utf-8", errors="replace").splitlines():
             parts = re.split(r"\s{4}", line.strip(), maxsplit=2)
             if len(parts) >= 2 and parts[1].startswith("REG_"):
-                name = "" if parts[0] == "(Default)" else parts[0]
-                values[name] = parts[2] if len(parts) > 2 else ""
-        return values
+                entries.append(("" if parts[0] == "(Default)" else parts[0], parts[1], parts[2] if len(parts) > 2 else ""))
+        return entries
+
+    def reg_query(self, key):
+        """Values of a registry key as {name: data}, or None when the key is absent."""
+        entries = self._reg_entries(key)
+        return None if entries is None else {name: data for name, _, data in entries}
 
     def reg_types(self, key):
         """Types of a key's values as {name: "REG_SZ", ...}, or None when the key is absent."""
-        r = run([WINE, "reg", "query", key], self.env, timeout=60, check=False)
-        if r.returncode != 0:
-            return None
-        types = {}
-        for line in r.stdout.decode("utf-8", errors="replace").splitlines():
-            parts = re.split(r"\s{4}", line.strip(), maxsplit=2)
-            if len(parts) >= 2 and parts[1].startswith("REG_"):
-                types["" if parts[0] == "(Default)" else parts[0]] = parts[1]
-        return types
+        entries = self._reg_entries(key)
+        return None if entries is None else {name: kind for name, kind, _ in entries}
 
     def reg_delete(self, key):
         """Deletes a key (and its values) when present."""
