@@ -252,9 +252,8 @@ class Parser {
     if (Keyword("Font")) {
       Expect('(');
       SkipBlanks();
-      if (at_ >= line_.size() || line_[at_] != '"') Fail(L"expected a font name");
       auto font = std::make_shared<Font>();
-      font->name = ParseQuoted();
+      font->name = ParseTextExpression();  // the writer may join parts of an odd name with vbCr
       Expect(',');
       font->size = ParseNumberToken();
       if (font->size <= 0 || font->size > 2048) Fail(L"bad font size");

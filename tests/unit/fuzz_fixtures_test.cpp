@@ -43,19 +43,31 @@ TEST(FuzzFixtures, EveryFixtureLoadsWithoutCrashing) {
       failed = !headless::MessageBoxes().empty();
       EXPECT_FALSE(GeneralBusy);
     } else if (name.rfind("formdata_", 0) == 0) {
+      const FileLoader none = [](const std::wstring&) -> std::vector<uint8_t> { Raise(kErrFileNotFound); };
+      const FileSaver keepName = [](const std::wstring& n, const std::vector<uint8_t>&) { return n; };
+      FormObject tree;
       try {
-        ParseFormData(std::string(bytes.begin(), bytes.end()), [](const std::wstring&) -> std::vector<uint8_t> {
-          Raise(kErrFileNotFound);
-        });
+        tree = ParseFormData(std::string(bytes.begin(), bytes.end()), none);
       } catch (const RuntimeError&) {
         failed = true;
+      }
+      if (!failed) {
+        // What the writer makes of it reads back and writes the same text.
+        const std::string written = WriteFormData(tree, keepName);
+        try {
+          EXPECT_EQ(WriteFormData(ParseFormData(written, none), keepName), written);
+        } catch (const RuntimeError& e) {
+          ADD_FAILURE() << "the written form data does not read back: " << e.what();
+        }
       }
     } else {
       ADD_FAILURE() << "no reader for this name";
       continue;
     }
     ++seen;
-    if (mustFail) EXPECT_TRUE(failed);
+    if (mustFail) {
+      EXPECT_TRUE(failed);
+    }
   }
   EXPECT_GT(seen, 0);
 }
