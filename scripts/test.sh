@@ -21,5 +21,6 @@ ctest --test-dir build/native --output-on-failure -j 1
 
 if [ "$fuzz_seconds" -gt 0 ] && [ -x tests/fuzz/run.sh ]; then
   echo "== fuzzing, ${fuzz_seconds}s per target"
-  tests/fuzz/run.sh "$fuzz_seconds"
+  # A fixed seed keeps this short run repeatable; longer campaigns: tests/fuzz/run.sh SECONDS.
+  tests/fuzz/run.sh "$fuzz_seconds" -seed="${KV_FUZZ_SEED:-1}"
 fi
