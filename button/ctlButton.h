@@ -62,7 +62,6 @@ class ctlButton : public UserControl {
 
   const Members& members() const { return m_; }
   bool FocusTimerOn() const { return tmr_focus.Enabled(); }
-  const Label& caption_label() const { return demo_caption; }
 
  protected:
   void UserControl_MouseDown(int16_t Button, int16_t Shift, float X, float Y) override;

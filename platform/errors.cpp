@@ -19,7 +19,6 @@ std::wstring DefaultErrorText(int number) {
     case kErrInvalidProperty: return L"Invalid property value";
     case kErrObjectRequired: return L"Object required";
     case kErrInvalidPicture: return L"Invalid picture";
-    case kErrAutomation: return L"Automation error";
     default: return L"Application-defined or object-defined error";
   }
 }

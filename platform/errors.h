@@ -17,7 +17,6 @@ enum ErrorNumber : int {
   kErrInvalidProperty = 380,
   kErrObjectRequired = 424,
   kErrInvalidPicture = 481,
-  kErrAutomation = 440,
 };
 
 class RuntimeError : public std::runtime_error {

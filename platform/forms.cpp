@@ -312,12 +312,6 @@ Label& Form::AddLabel(std::wstring name) {
   return *labels_.back();
 }
 
-Label* Form::FindLabel(const std::wstring& name) {
-  for (auto& l : labels_)
-    if (KeysEqual(l->name(), name)) return l.get();
-  return nullptr;
-}
-
 void Form::AddControl(UserControl& control) {
   controls_.push_back(&control);
   std::stable_sort(controls_.begin(), controls_.end(),

@@ -273,7 +273,6 @@ class Form : public ControlHost, protected WindowEvents {
   FontRef Font;  // the window's font, the controls' ambient font
 
   Label& AddLabel(std::wstring name);
-  Label* FindLabel(const std::wstring& name);
   // The control is owned by the caller; it joins the tab order by its TabIndex.
   void AddControl(UserControl& control);
   const std::vector<UserControl*>& controls() const { return controls_; }

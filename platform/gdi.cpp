@@ -147,11 +147,6 @@ PixelBuffer* BitmapBuffer(Handle bitmap) {
   return b ? b->buffer.get() : nullptr;
 }
 
-std::shared_ptr<PixelBuffer> SharedBitmapBuffer(Handle bitmap) {
-  Object* b = FindBitmap(bitmap);
-  return b ? b->buffer : nullptr;
-}
-
 PixelBuffer* BufferOf(Handle dc) {
   Object* d = FindDC(dc);
   if (!d) return nullptr;
@@ -237,22 +232,6 @@ bool TransparentBlt(Handle dest, int xDest, int yDest, int wDest, int hDest, Han
       const int sx = xSrc + (same ? dx : static_cast<int>(static_cast<int64_t>(dx) * wSrc / wDest));
       const uint32_t p = srow[sx] & 0xFFFFFF;
       if (p != k) drow[xDest + dx] = p;
-    }
-  }
-  return true;
-}
-
-bool BitBlt(Handle dest, int xDest, int yDest, int w, int h, Handle src, int xSrc, int ySrc) {
-  PixelBuffer* d = BufferOf(dest);
-  PixelBuffer* s = BufferOf(src);
-  if (!d || !s || w <= 0 || h <= 0) return false;
-  for (int y = 0; y < h; ++y) {
-    const int sy = ySrc + y, dy = yDest + y;
-    if (sy < 0 || sy >= s->height() || dy < 0 || dy >= d->height()) continue;
-    for (int x = 0; x < w; ++x) {
-      const int sx = xSrc + x, dx = xDest + x;
-      if (sx < 0 || sx >= s->width() || dx < 0 || dx >= d->width()) continue;
-      d->scanline(dy)[dx] = s->scanline(sy)[sx];
     }
   }
   return true;

@@ -67,12 +67,10 @@ Colour SetPixel(Handle dc, int x, int y, Colour colour);
 bool FloodFill(Handle dc, int x, int y, Colour boundary);  // fills with the DC's brush (white)
 bool TransparentBlt(Handle dest, int xDest, int yDest, int wDest, int hDest, Handle src, int xSrc, int ySrc,
                     int wSrc, int hSrc, Colour key);
-bool BitBlt(Handle dest, int xDest, int yDest, int w, int h, Handle src, int xSrc, int ySrc);
 
 // Fast paths for per-pixel routines: the buffer of a DC's selected bitmap, or of a bitmap.
 PixelBuffer* BufferOf(Handle dc);
 PixelBuffer* BitmapBuffer(Handle bitmap);
-std::shared_ptr<PixelBuffer> SharedBitmapBuffer(Handle bitmap);
 
 // DCs and bitmaps alive now (stock objects and the screen excluded).
 size_t LiveObjectCount();

@@ -206,7 +206,7 @@ class HeadlessWindow : public NativeWindow {
     visible_ = visible;
     if (shown) events_->OnShown();
   }
-  void Invalidate() override { ++invalidations_; }
+  void Invalidate() override {}
   void SetFocus() override {
     uint32_t old = S().focus;
     if (old == handle_) return;
@@ -243,7 +243,6 @@ class HeadlessWindow : public NativeWindow {
   std::wstring text_;
   bool enabled_ = true;
   bool visible_;
-  int invalidations_ = 0;
   MemorySurface surface_;
 };
 
@@ -489,11 +488,6 @@ CursorKind CursorAt(uint32_t window, int x, int y) {
 std::wstring WindowText(uint32_t window) {
   HeadlessWindow* w = Find(window);
   return w ? w->text() : std::wstring();
-}
-
-bool IsVisible(uint32_t window) {
-  HeadlessWindow* w = Find(window);
-  return w && w->Visible();
 }
 
 int TimerTicks() { return S().ticks; }

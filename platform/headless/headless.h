@@ -40,7 +40,6 @@ void Post(std::function<void()> event);
 uint32_t FocusedWindow();
 CursorKind CursorAt(uint32_t window, int x, int y);
 std::wstring WindowText(uint32_t window);
-bool IsVisible(uint32_t window);
 int TimerTicks();  // ticks delivered since Reset
 // Every text printed with DrawTextAt since Reset, in order.
 std::vector<std::wstring>& TextsPrinted();

@@ -370,14 +370,6 @@ int ShiftFromKeys() {
   return shift;
 }
 
-int ShiftFromMouse(WPARAM wp) {
-  int shift = 0;
-  if (wp & MK_SHIFT) shift |= kShiftKey;
-  if (wp & MK_CONTROL) shift |= kCtrlKey;
-  if (GetKeyState(VK_MENU) < 0) shift |= kAltKey;
-  return shift;
-}
-
 int ButtonsFromMouse(WPARAM wp) {
   int buttons = 0;
   if (wp & MK_LBUTTON) buttons |= kButtonLeft;
@@ -529,12 +521,12 @@ class Win32Window : public NativeWindow {
     if (!topLevel_ && (style_ & WS_TABSTOP) && GetFocus() != hwnd_) ::SetFocus(hwnd_);
     if (!hwnd_) return;
     SetCapture(hwnd_);
-    events_->OnMouseDown(button, ShiftFromMouse(wp), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+    events_->OnMouseDown(button, ShiftFromKeys(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
   }
   void Release(int button, WPARAM wp, LPARAM lp) {
     // Capture goes before the handler runs: a message box opened from a click must get the mouse.
     if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == hwnd_) ReleaseCapture();
-    events_->OnMouseUp(button, ShiftFromMouse(wp), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+    events_->OnMouseUp(button, ShiftFromKeys(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
   }
 
   WindowEvents* events_;
@@ -598,11 +590,11 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK: {
       const int button = msg == WM_LBUTTONDBLCLK ? kButtonLeft : msg == WM_RBUTTONDBLCLK ? kButtonRight : kButtonMiddle;
-      if (ready_) events_->OnDoubleClick(button, ShiftFromMouse(wp), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      if (ready_) events_->OnDoubleClick(button, ShiftFromKeys(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
     }
     case WM_MOUSEMOVE:
-      if (ready_) events_->OnMouseMove(ButtonsFromMouse(wp), ShiftFromMouse(wp), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      if (ready_) events_->OnMouseMove(ButtonsFromMouse(wp), ShiftFromKeys(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
     case WM_KEYDOWN:
       if (ready_) events_->OnKeyDown(static_cast<int>(wp), ShiftFromKeys());

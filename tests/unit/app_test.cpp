@@ -163,7 +163,9 @@ TEST_P(Commands, ReportEveryOutcome) {
   }
   auto key = headless::RegistryKeys().find(kVaccineSubKey);
   EXPECT_EQ(key != headless::RegistryKeys().end(), c.immunizedAfter);
-  if (key != headless::RegistryKeys().end()) EXPECT_EQ(key->second, L"@SYS:DoesNotExist");
+  if (key != headless::RegistryKeys().end()) {
+    EXPECT_EQ(key->second, L"@SYS:DoesNotExist");
+  }
   ASSERT_EQ(static_cast<int>(headless::ProgramStarts().size()), c.browserStarts);
   for (const auto& start : headless::ProgramStarts()) {
     EXPECT_EQ(start.application, L"C:\\windows\\explorer.exe");
