@@ -211,10 +211,18 @@ void UserControl::SetVisible(bool on) {
 }
 
 void UserControl::OnMouseDown(int button, int shift, int x, int y) {
+  ++pressDepth_;
+  // A left press moves the focus here first, as on a push button; the focus handlers may already
+  // let the release through.
+  if (button == kButtonLeft && TabStop && !HasFocus()) Dispatch([&] { SetFocus(); });
   Dispatch([&] {
     UserControl_MouseDown(static_cast<int16_t>(button), static_cast<int16_t>(shift),
                           static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
   });
+  if (--pressDepth_ > 0) return;
+  std::vector<Release> held;
+  held.swap(heldReleases_);
+  for (const Release& r : held) DispatchMouseUp(r);
 }
 void UserControl::OnMouseMove(int buttons, int shift, int x, int y) {
   Dispatch([&] {
@@ -223,9 +231,16 @@ void UserControl::OnMouseMove(int buttons, int shift, int x, int y) {
   });
 }
 void UserControl::OnMouseUp(int button, int shift, int x, int y) {
+  if (pressDepth_ > 0) {
+    heldReleases_.push_back({button, shift, x, y});
+    return;
+  }
+  DispatchMouseUp({button, shift, x, y});
+}
+void UserControl::DispatchMouseUp(const Release& r) {
   Dispatch([&] {
-    UserControl_MouseUp(static_cast<int16_t>(button), static_cast<int16_t>(shift),
-                        static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+    UserControl_MouseUp(static_cast<int16_t>(r.button), static_cast<int16_t>(r.shift),
+                        static_cast<float>(r.x * kTwipsPerPixel), static_cast<float>(r.y * kTwipsPerPixel));
   });
 }
 

@@ -241,10 +241,19 @@ class UserControl : protected WindowEvents {
   void Dispatch(F&& handler) {
     TryStep(handler);
   }
+  struct Release {
+    int button, shift, x, y;
+  };
+  void DispatchMouseUp(const Release& r);
+
   std::wstring name_;
   ControlHost& host_;
   double left_, top_, width_, height_;
   bool visible_ = true;
+  // A press handler may let queued events run; a release of this control that arrives meanwhile is
+  // held and handled when the press is done, so a quick tap is never lost.
+  int pressDepth_ = 0;
+  std::vector<Release> heldReleases_;
   std::unique_ptr<NativeWindow> window_;
   std::unique_ptr<DrawingSurface> surface_;
 };

@@ -149,6 +149,8 @@ struct State {
   uint64_t nextSeq = 0;
   std::vector<HeadlessTimer*> timers;
   uint32_t focus = 0;
+  uint32_t capture = 0;  // the window that gets the mouse from a press to the last release
+  int held = 0;          // mouse buttons down
   std::vector<headless::MessageBoxCall> boxes;
   std::deque<int> answers;
   std::vector<headless::ProgramStartCall> starts;
@@ -182,6 +184,7 @@ class HeadlessWindow : public NativeWindow {
     auto& w = S().windows;
     w.erase(std::remove(w.begin(), w.end(), this), w.end());
     if (S().focus == handle_) S().focus = 0;
+    if (S().capture == handle_) S().capture = 0;
   }
   uint32_t handle() const override { return handle_; }
   SurfaceStore& surface() override { return surface_; }
@@ -280,6 +283,32 @@ void PostInput(uint32_t window, std::function<void(WindowEvents*)> deliver) {
   Enqueue([window, deliver = std::move(deliver)] {
     HeadlessWindow* w = Find(window);
     if (w && w->enabled()) deliver(w->events());
+  });
+}
+
+enum class Press { kDown, kUp, kNone };
+
+// Mouse input goes to the window holding the capture, in its own coordinates; the capture is taken
+// by a press and given back when the last button goes up, before the handlers run.
+void PostMouse(uint32_t window, Press press, int button, int x, int y,
+               std::function<void(WindowEvents*, int, int)> deliver) {
+  Enqueue([=, deliver = std::move(deliver)] {
+    State& s = S();
+    const uint32_t to = s.capture ? s.capture : window;
+    HeadlessWindow* target = Find(to);
+    int tx = x, ty = y;
+    if (target && to != window) {
+      const Point from = headless::ScreenOrigin(window), origin = target->Origin();
+      tx += from.x - origin.x;
+      ty += from.y - origin.y;
+    }
+    if (press == Press::kUp && (s.held &= ~button) == 0) s.capture = 0;
+    if (!target || !target->enabled()) return;
+    if (press == Press::kDown) {
+      s.held |= button;
+      s.capture = to;
+    }
+    deliver(target->events(), tx, ty);
   });
 }
 
@@ -433,6 +462,8 @@ void Reset() {
   s.cursor = {};
   s.foreign.clear();
   s.queue.clear();
+  s.capture = 0;
+  s.held = 0;
   s.boxes.clear();
   s.answers.clear();
   s.starts.clear();
@@ -462,16 +493,17 @@ Point ScreenOrigin(uint32_t window) {
 }
 
 void PostMouseDown(uint32_t window, int button, int shift, int x, int y) {
-  PostInput(window, [=](WindowEvents* e) { e->OnMouseDown(button, shift, x, y); });
+  PostMouse(window, Press::kDown, button, x, y, [=](WindowEvents* e, int px, int py) { e->OnMouseDown(button, shift, px, py); });
 }
 void PostMouseMove(uint32_t window, int buttons, int shift, int x, int y) {
-  PostInput(window, [=](WindowEvents* e) { e->OnMouseMove(buttons, shift, x, y); });
+  PostMouse(window, Press::kNone, 0, x, y, [=](WindowEvents* e, int px, int py) { e->OnMouseMove(buttons, shift, px, py); });
 }
 void PostMouseUp(uint32_t window, int button, int shift, int x, int y) {
-  PostInput(window, [=](WindowEvents* e) { e->OnMouseUp(button, shift, x, y); });
+  PostMouse(window, Press::kUp, button, x, y, [=](WindowEvents* e, int px, int py) { e->OnMouseUp(button, shift, px, py); });
 }
 void PostDoubleClick(uint32_t window, int button, int shift, int x, int y) {
-  PostInput(window, [=](WindowEvents* e) { e->OnDoubleClick(button, shift, x, y); });
+  PostMouse(window, Press::kDown, button, x, y,
+            [=](WindowEvents* e, int px, int py) { e->OnDoubleClick(button, shift, px, py); });
 }
 void PostKeyDown(uint32_t window, int keyCode, int shift) {
   PostInput(window, [=](WindowEvents* e) { e->OnKeyDown(keyCode, shift); });
@@ -479,6 +511,7 @@ void PostKeyDown(uint32_t window, int keyCode, int shift) {
 void Post(std::function<void()> event) { Enqueue(std::move(event)); }
 
 uint32_t FocusedWindow() { return S().focus; }
+uint32_t CaptureWindow() { return S().capture; }
 
 CursorKind CursorAt(uint32_t window, int x, int y) {
   HeadlessWindow* w = Find(window);

@@ -30,7 +30,8 @@ void SetCursorPos(int x, int y);
 uint32_t AddForeignWindow(int x, int y, int width, int height);
 Point ScreenOrigin(uint32_t window);
 
-// Input, queued and dispatched by the next DoEvents (dropped for disabled windows).
+// Input, queued and dispatched by the next DoEvents (dropped for disabled windows). Mouse input goes
+// to the window holding the capture (from a press to the last release), in its coordinates.
 void PostMouseDown(uint32_t window, int button, int shift, int x, int y);
 void PostMouseMove(uint32_t window, int buttons, int shift, int x, int y);
 void PostMouseUp(uint32_t window, int button, int shift, int x, int y);
@@ -38,6 +39,7 @@ void PostDoubleClick(uint32_t window, int button, int shift, int x, int y);
 void PostKeyDown(uint32_t window, int keyCode, int shift = 0);
 void Post(std::function<void()> event);
 uint32_t FocusedWindow();
+uint32_t CaptureWindow();  // 0 when no window holds the mouse
 CursorKind CursorAt(uint32_t window, int x, int y);
 std::wstring WindowText(uint32_t window);
 int TimerTicks();  // ticks delivered since Reset

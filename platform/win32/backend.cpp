@@ -516,15 +516,14 @@ class Win32Window : public NativeWindow {
     if (bigIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
     if (smallIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
   }
+  // The run time owns the capture: taken when a button goes down, before any handler can let
+  // queued input run, and given back when the last button goes up, whatever the handlers did.
   void Press(int button, WPARAM wp, LPARAM lp) {
-    // A press on a control moves the focus to it first, as a push button does.
-    if (!topLevel_ && (style_ & WS_TABSTOP) && GetFocus() != hwnd_) ::SetFocus(hwnd_);
-    if (!hwnd_) return;
     SetCapture(hwnd_);
     events_->OnMouseDown(button, ShiftFromKeys(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
   }
   void Release(int button, WPARAM wp, LPARAM lp) {
-    // Capture goes before the handler runs: a message box opened from a click must get the mouse.
+    // Before the handler runs: a message box opened from a click must get the mouse.
     if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == hwnd_) ReleaseCapture();
     events_->OnMouseUp(button, ShiftFromKeys(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
   }
@@ -590,7 +589,9 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK: {
       const int button = msg == WM_LBUTTONDBLCLK ? kButtonLeft : msg == WM_RBUTTONDBLCLK ? kButtonRight : kButtonMiddle;
-      if (ready_) events_->OnDoubleClick(button, ShiftFromKeys(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      if (!ready_) return 0;
+      SetCapture(hwnd_);  // the second press of a double click holds the mouse like any press
+      events_->OnDoubleClick(button, ShiftFromKeys(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
     }
     case WM_MOUSEMOVE:

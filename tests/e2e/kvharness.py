@@ -346,6 +346,18 @@ class KelvaneSession:
         """Clicks a message box button by its text."""
         self.probe("press", button, timeout, timeout=timeout + 60)
 
+    def tap_box_button(self, text):
+        """Taps a button of the message box shown now with the mouse, as a user answers it."""
+        box = self.msgbox()
+        if box is None:
+            raise HarnessError("no message box to answer")
+        r = next((b["screen"] for b in box["buttons"] if b["text"].lower() == text.lower()), None)
+        if r is None:
+            raise HarnessError(f"the message box has no button {text!r}")
+        run(["xdotool", "mousemove", str(r["x"] + r["w"] // 2), str(r["y"] + r["h"] // 2)], self.env, timeout=10)
+        time.sleep(0.2)
+        run(["xdotool", "click", "1"], self.env, timeout=10)
+
     def no_msgbox(self, within=2.0):
         """True when no message box shows up within the given time."""
         return self.msgbox(timeout=within) is None
@@ -401,15 +413,20 @@ class KelvaneSession:
         run(["xdotool", "mousemove", str(sx), str(sy)], self.env, timeout=10)
 
     def click(self, x, y, button=1, hold=0.15, pause=0.2):
-        """Moves to (x, y) in client coordinates and clicks there, holding the button like a person does.
-
-        A press handler lets pending events run once; a release already queued behind the press would be
-        handled inside it, which no human click does."""
+        """Moves to (x, y) in client coordinates and clicks there, holding the button for a moment."""
         self.move(x, y)
         time.sleep(pause)
         run(["xdotool", "mousedown", str(button)], self.env, timeout=10)
         time.sleep(hold)
         run(["xdotool", "mouseup", str(button)], self.env, timeout=10)
+        time.sleep(pause)
+
+    def tap(self, x, y, button=1, pause=0.2):
+        """Moves to (x, y) in client coordinates and clicks without holding: press and release reach the
+        program back to back, as from a touchpad tap, a pen or a remote session."""
+        self.move(x, y)
+        time.sleep(pause)
+        run(["xdotool", "click", str(button)], self.env, timeout=10)
         time.sleep(pause)
 
     def press_mouse(self, x, y, button=1):

@@ -211,15 +211,76 @@ TEST_F(Interaction, FocusChangesAndShowPaintNormal) {
   EXPECT_EQ(Look(), 0);
 }
 
-TEST_F(Interaction, QueuedEventsRunInsideTheWaitBeforeTheTests) {
-  // The release is already queued when the press arrives: it runs inside the press's wait, finds
-  // no pressed look and is ignored; then the press paints pressed with the timer off.
-  headless::PostMouseDown(b->hWnd(), kButtonLeft, 0, 5, 5);
-  headless::PostMouseUp(b->hWnd(), kButtonLeft, 0, 5, 5);
+// Input that arrives all at once, as a tap, a pen or a remote session sends it: everything is queued
+// before the first event runs, so the release reaches the button while its press is still waiting.
+enum class Q { kDown, kUp, kDoubleClick, kUpOther, kDownOther };
+
+struct QuickRow {
+  const char* name;
+  std::vector<Q> input;
+  int clicks, otherClicks;
+};
+
+class QuickInput : public Interaction, public ::testing::WithParamInterface<QuickRow> {};
+
+TEST_P(QuickInput, IsHandledInOrderAndLeavesNothingBehind) {
+  ctlButton other(L"other", host, 1500, 225, 600, 300);
+  other.ReadProperties(PropertyBag());
+  other.SetEnabled(true);
+  int otherClicks = 0;
+  other.Click = [&] { ++otherClicks; };
+  for (Q q : GetParam().input) {
+    switch (q) {
+      case Q::kDown: headless::PostMouseDown(b->hWnd(), kButtonLeft, 0, 5, 5); break;
+      case Q::kUp: headless::PostMouseUp(b->hWnd(), kButtonLeft, 0, 5, 5); break;
+      case Q::kDoubleClick: headless::PostDoubleClick(b->hWnd(), kButtonLeft, 0, 5, 5); break;
+      case Q::kDownOther: headless::PostMouseDown(other.hWnd(), kButtonLeft, 0, 5, 5); break;
+      case Q::kUpOther: headless::PostMouseUp(other.hWnd(), kButtonLeft, 0, 5, 5); break;
+    }
+  }
   Run();
+  EXPECT_EQ(clicks, GetParam().clicks);
+  EXPECT_EQ(otherClicks, GetParam().otherClicks);
+  EXPECT_EQ(lookAtClick, 1) << "the hover look is painted before Click";
+  EXPECT_EQ(Look(), 1);
+  EXPECT_TRUE(b->FocusTimerOn()) << "the timer watches for the pointer leaving";
+  EXPECT_EQ(headless::CaptureWindow(), 0u);
+  EXPECT_FALSE(SubBusy);
+
+  // Afterwards the buttons still answer a held click.
+  clicks = 0;
+  Down(kButtonLeft);
   EXPECT_EQ(Look(), 2);
+  Up(kButtonLeft);
+  EXPECT_EQ(clicks, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Button, QuickInput,
+    ::testing::Values(QuickRow{"Tap", {Q::kDown, Q::kUp}, 1, 0},
+                      QuickRow{"DoubleTap", {Q::kDown, Q::kUp, Q::kDoubleClick, Q::kUp}, 1, 0},
+                      QuickRow{"TapOtherThenThis", {Q::kDownOther, Q::kUpOther, Q::kDown, Q::kUp}, 1, 1}),
+    [](const ::testing::TestParamInfo<QuickRow>& i) { return std::string(i.param.name); });
+
+TEST_F(Interaction, ReleaseOutsideGoesToThePressedButton) {
+  ctlButton other(L"other", host, 1500, 225, 600, 300);
+  Down(kButtonLeft);
+  EXPECT_EQ(headless::CaptureWindow(), b->hWnd());
+  // Released over the other button: the capture sends it to this one, outside its area.
+  headless::PostMouseUp(other.hWnd(), kButtonLeft, 0, 5, 5);
+  Run();
   EXPECT_EQ(clicks, 0);
-  EXPECT_FALSE(b->FocusTimerOn());
+  EXPECT_EQ(Look(), 2);
+  EXPECT_TRUE(b->FocusTimerOn());
+  EXPECT_EQ(headless::CaptureWindow(), 0u);
+}
+
+TEST_F(Interaction, ThePressTakesTheFocus) {
+  ctlButton other(L"other", host, 1500, 225, 600, 300);
+  other.SetFocus();
+  Down(kButtonLeft);
+  EXPECT_TRUE(b->HasFocus());
+  EXPECT_EQ(Look(), 2);
 }
 
 TEST_F(Interaction, WaitOnAStuckFlagEndsAfterTwoSeconds) {
