@@ -1,4 +1,5 @@
-// Re-cutting a button's three state images, as a resize or a new skin does.
+// Re-cutting a button's three state images, as a resize or a new skin does; drawing a caption
+// that must be shortened.
 #include <benchmark/benchmark.h>
 
 #include "button/ctlButton.h"
@@ -24,6 +25,24 @@ void BM_ResizenSave_MainButton(benchmark::State& state) {
   for (auto _ : state) b.ResizenSave(false);
 }
 BENCHMARK(BM_ResizenSave_MainButton)->Unit(benchmark::kMicrosecond);
+
+// One Draw of a skinless 3135 x 795 twip button whose 200-character caption keeps only its last
+// few dozen characters.
+void BM_Draw_LongCaption(benchmark::State& state) {
+  headless::Reset();
+  StandaloneHost host;
+  ctlButton b(L"cmd", host, 0, 0, 3135, 795);
+  b.ReadProperties(PropertyBag());
+  b.SetEnabled(true);
+  std::wstring caption;
+  for (int i = 0; i < 200; ++i) caption.push_back(static_cast<wchar_t>(L'a' + i % 26));
+  b.SetCaption(caption);
+  for (auto _ : state) {
+    b.Draw(false, 0);
+    headless::TextsPrinted().clear();
+  }
+}
+BENCHMARK(BM_Draw_LongCaption)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kv

@@ -281,43 +281,60 @@ void ctlButton::Draw(const bool& Down, int16_t lngState) {
   }
 }
 
+// Only the text without "..." is measured against the room: the printed one may be wider. A text
+// is never narrower than one of its suffixes (each character adds its advance), so the first start
+// that fits is found by bisection rather than one measurement per dropped character.
+std::wstring ShortenFromStart(const std::wstring& full, const Font& font, float room, size_t keep) {
+  auto fits = [&](size_t start) {
+    return full.size() - start <= keep ||
+           static_cast<float>(MeasureText(font, full.substr(start)).width * kTwipsPerPixel) <= room;
+  };
+  if (fits(0)) return full;
+  size_t tooWide = 0, fitting = full.size() > keep ? full.size() - keep : 0;  // fits(fitting) holds
+  while (fitting - tooWide > 1) {
+    const size_t mid = tooWide + (fitting - tooWide) / 2;
+    (fits(mid) ? fitting : tooWide) = mid;
+  }
+  return L"..." + full.substr(fitting);
+}
+
 void ctlButton::DrawContent(bool Down) {
   DrawingSurface& s = surface();
   const double d = Down ? 1.0 : 0.0;
+  // The font object is shared and may have been changed in place: measure afresh on every pass.
+  const kv::Font& font = *demo_caption.GetFont();
+  const std::wstring full = demo_caption.Caption();
+  const bool hasCaption = !full.empty();
 
-  // The font object is shared: it may have been changed in place since the caption was measured.
-  demo_caption.Remeasure();
-
-  // 1. Measure the picture.
+  // The picture's room in twips; a bitmap is selected into a memory DC for the keyed copy.
   if (!m_.ButtonPicture) m_.ButtonPicture = Picture::Empty();
   const PictureRef pic = m_.ButtonPicture;
-  std::unique_ptr<ScopedDC> memDC;
-  std::unique_ptr<ScopedSelect> selected;
+  ScopedDC memDC;
+  ScopedSelect selected;  // goes back before the memory DC is deleted
   double PW = 0, PH = 0;
   if (pic->handle() == 0) {
     m_.HasPicture = false;
   } else {
     if (pic->kind() == kPicBitmap) {
-      memDC = std::make_unique<ScopedDC>(gdi::CreateCompatibleDC(0));
-      if (memDC->get()) selected = std::make_unique<ScopedSelect>(memDC->get(), pic->handle());
+      memDC.reset(gdi::CreateCompatibleDC(0));
+      selected = ScopedSelect(memDC.get(), pic->handle());
     }
     PW = HimetricToTwips(pic->widthHimetric());
     PH = HimetricToTwips(pic->heightHimetric());
     m_.HasPicture = true;
   }
 
-  // 2. Prepare the surface.
+  // Setting the back colour erases the last pass's caption and picture; the state image stays.
   s.SetForeColor(Enabled() ? demo_caption.ForeColor() : 0x888888);
   s.SetBackColor(demo_caption.BackColor());
   s.DrawMode = 13;
   s.DrawStyle = 0;
-  s.font.name = demo_caption.GetFont()->name;
-  s.font.size = demo_caption.GetFont()->size;
-  s.font.bold = demo_caption.GetFont()->bold;
+  s.font.name = font.name;
+  s.font.size = font.size;
+  s.font.bold = font.bold;
   s.font.italic = s.font.underline = s.font.strikethrough = false;
-  const bool hasCaption = !demo_caption.Caption().empty();
 
-  // 3. Make room for the picture; resizing redraws the whole control at once.
+  // A button smaller than its picture grows; the resize redraws it completely before we go on.
   if (m_.HasPicture) {
     if (Height() < PH + 70) {
       SetHeight(PH + 70);
@@ -329,34 +346,27 @@ void ctlButton::DrawContent(bool Down) {
     }
   }
   const double W = Width(), H = Height();
-  const double LH = demo_caption.Height();
+  const double LH = MeasureText(font, full).height * kTwipsPerPixel;
 
-  // 4. Layout.
+  // Picture beside the caption on a low button, above it otherwise; either alone is centred.
   enum Layout { kSideBySide, kStacked, kCentred } layout = kCentred;
   if (m_.HasPicture && hasCaption)
     layout = static_cast<float>(LH + PH + 200) > static_cast<float>(H) ? kSideBySide : kStacked;
 
-  // 5. Shorten the caption from its start.
-  const std::wstring full = demo_caption.Caption();
+  std::wstring caption = full;
   if (hasCaption) {
-    while (true) {
-      const float LW = static_cast<float>(demo_caption.Width());
-      const size_t len = demo_caption.Caption().size();
-      if (m_.HasPicture && layout == kSideBySide) {
-        if (static_cast<float>(W - 450 - PW) >= LW || len <= 1) break;
-      } else if (m_.HasPicture) {
-        if (static_cast<float>(W - 250) >= LW || len == 0) break;
-      } else {
-        if (static_cast<float>(W - 150) >= LW || len <= 3) break;
-      }
-      demo_caption.SetCaption(demo_caption.Caption().substr(1));
-    }
-    if (demo_caption.Caption() != full) demo_caption.SetCaption(L"..." + demo_caption.Caption());
+    if (layout == kSideBySide)
+      caption = ShortenFromStart(full, font, static_cast<float>(W - 450 - PW), 1);
+    else if (layout == kStacked)
+      caption = ShortenFromStart(full, font, static_cast<float>(W - 250), 0);
+    else
+      caption = ShortenFromStart(full, font, static_cast<float>(W - 150), 3);
   }
 
-  // 6. Copy the picture, its top-left colour transparent.
+  // The picture at its own size, its top-left colour transparent; pressed, it moves down (and in
+  // the stacked layout 2 twips right).
   if (m_.HasPicture) {
-    const Handle src = memDC ? memDC->get() : 0;
+    const Handle src = memDC.get();
     const Colour key = gdi::GetPixel(src, 0, 0);
     const int32_t w = CLng(PW / 15), h = CLng(PH / 15);
     int32_t x, y;
@@ -372,22 +382,21 @@ void ctlButton::DrawContent(bool Down) {
     }
     gdi::TransparentBlt(s.hDC(), x, y, w, h, src, 0, 0, w, h, key);
   }
-  selected.reset();  // the picture's bitmap goes back before the memory DC is deleted
 
-  // 7. Place and print the caption.
-  const double LW = demo_caption.Width();
-  if (m_.HasPicture && hasCaption && layout == kSideBySide) {
+  // The caption centred in its room; stacked, its top lies halfway between the picture's bottom
+  // and 250 twips above the button's bottom. Pressed, it moves 10 twips right and one pixel down.
+  const double LW = MeasureText(font, caption).width * kTwipsPerPixel;
+  if (layout == kSideBySide) {
     s.CurrentX = static_cast<float>(PW + (W - PW - LW) / 2 + d * 10);
     s.CurrentY = static_cast<float>((H - LH) / 2 + d * 15);
-  } else if (m_.HasPicture && hasCaption) {
+  } else if (layout == kStacked) {
     s.CurrentX = static_cast<float>((W - LW) / 2 + d * 10);
     s.CurrentY = static_cast<float>(((H - (LH + PH + 30)) / 2 + PH + (H - 250)) / 2 + d * 15);
   } else {
     s.CurrentX = static_cast<float>((W - LW) / 2 + d * 10);
     s.CurrentY = static_cast<float>((H - LH) / 2 + d * 15);
   }
-  s.Print(demo_caption.Caption());
-  demo_caption.SetCaption(full);
+  s.Print(caption);
 }
 
 // ------------------------------------------------------------------ skin

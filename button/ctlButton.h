@@ -92,4 +92,8 @@ class ctlButton : public UserControl {
 double ReadCordsField(const std::wstring& cords, int field);  // field counts from 1
 std::wstring ShortestNumber(double value);
 
+// A caption that does not fit `room` twips loses characters from its start, never below `keep`
+// characters, and is then printed with "..." in front.
+std::wstring ShortenFromStart(const std::wstring& full, const Font& font, float room, size_t keep);
+
 }  // namespace kv

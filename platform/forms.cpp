@@ -29,26 +29,17 @@ void DoEvents() { backend::DoEvents(); }
 
 DrawingSurface::DrawingSurface(SurfaceStore& store) : store_(store) { PaintBackground(); }
 
-DrawingSurface::~DrawingSurface() {
-  if (dc_) {
-    gdi::SelectObject(dc_, stock_);
-    gdi::DeleteDC(dc_);
-  }
-  if (bitmap_) gdi::DeleteObject(bitmap_);
-}
-
 Handle DrawingSurface::hDC() {
   auto current = store_.pixels();
   if (current != buffer_ || !dc_) {
-    if (!dc_) dc_ = gdi::CreateCompatibleDC(0);
-    Handle fresh = gdi::CreateBitmapOver(current);
-    Handle old = gdi::SelectObject(dc_, fresh);
-    if (!stock_) stock_ = old;
-    if (bitmap_) gdi::DeleteObject(bitmap_);
-    bitmap_ = fresh;
+    if (!dc_) dc_.reset(gdi::CreateCompatibleDC(0));
+    ScopedBitmap fresh(gdi::CreateBitmapOver(current));
+    selected_.reset();  // the old bitmap goes out before it is deleted
+    selected_ = ScopedSelect(dc_.get(), fresh.get());
+    bitmap_ = std::move(fresh);
     buffer_ = current;
   }
-  return dc_;
+  return dc_.get();
 }
 
 PixelBuffer& DrawingSurface::pixels() {

@@ -32,7 +32,6 @@ class DrawingSurface {
   explicit DrawingSurface(SurfaceStore& store);
   DrawingSurface(const DrawingSurface&) = delete;
   DrawingSurface& operator=(const DrawingSurface&) = delete;
-  ~DrawingSurface();
 
   Handle hDC();
   PixelBuffer& pixels();
@@ -74,9 +73,10 @@ class DrawingSurface {
   }
   SurfaceStore& store_;
   std::shared_ptr<PixelBuffer> buffer_;
-  Handle dc_ = 0;
-  Handle bitmap_ = 0;
-  Handle stock_ = 0;
+  // A DC with a bitmap over the store's current buffer; a new buffer gets a new bitmap.
+  ScopedDC dc_;
+  ScopedBitmap bitmap_;
+  ScopedSelect selected_;
   Colour backColor_ = kSysButtonFace;
   Colour foreColor_ = kSysButtonText;
   PictureRef picture_;

@@ -77,50 +77,80 @@ size_t LiveObjectCount();
 
 }  // namespace gdi
 
-// Owning wrappers: the object goes back on every path.
-class ScopedDC {
+// Owners: the object goes back in the destructor or reset(), on every path. Movable, never copied.
+template <class Release>
+class UniqueGdi {
  public:
-  explicit ScopedDC(Handle dc = 0) : dc_(dc) {}
-  ~ScopedDC() { if (dc_) gdi::DeleteDC(dc_); }
-  ScopedDC(const ScopedDC&) = delete;
-  ScopedDC& operator=(const ScopedDC&) = delete;
-  Handle get() const { return dc_; }
+  explicit UniqueGdi(Handle h = 0) : h_(h) {}
+  ~UniqueGdi() { reset(); }
+  UniqueGdi(UniqueGdi&& o) noexcept : h_(o.release()) {}
+  UniqueGdi& operator=(UniqueGdi&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  UniqueGdi(const UniqueGdi&) = delete;
+  UniqueGdi& operator=(const UniqueGdi&) = delete;
+  Handle get() const { return h_; }
+  explicit operator bool() const { return h_ != 0; }
+  Handle release() {
+    const Handle h = h_;
+    h_ = 0;
+    return h;
+  }
+  void reset(Handle h = 0) {
+    const Handle old = h_;
+    h_ = h;
+    if (old) Release{}(old);
+  }
+
  private:
-  Handle dc_;
+  Handle h_;
 };
 
-class ScopedBitmap {
- public:
-  explicit ScopedBitmap(Handle bmp = 0) : bmp_(bmp) {}
-  ~ScopedBitmap() { if (bmp_) gdi::DeleteObject(bmp_); }
-  ScopedBitmap(const ScopedBitmap&) = delete;
-  ScopedBitmap& operator=(const ScopedBitmap&) = delete;
-  Handle get() const { return bmp_; }
- private:
-  Handle bmp_;
+struct DeleteDCFn {
+  void operator()(Handle dc) const { gdi::DeleteDC(dc); }
+};
+struct DeleteObjectFn {
+  void operator()(Handle object) const { gdi::DeleteObject(object); }
+};
+struct ReleaseScreenDCFn {
+  void operator()(Handle dc) const { gdi::ReleaseDC(0, dc); }
 };
 
-// Puts back what SelectObject replaced.
+using ScopedDC = UniqueGdi<DeleteDCFn>;
+using ScopedBitmap = UniqueGdi<DeleteObjectFn>;
+
+class ScopedScreenDC : public UniqueGdi<ReleaseScreenDCFn> {
+ public:
+  ScopedScreenDC() : UniqueGdi(gdi::GetDC(0)) {}
+};
+
+// Puts back what SelectObject replaced, when destroyed or reset.
 class ScopedSelect {
  public:
+  ScopedSelect() = default;
   ScopedSelect(Handle dc, Handle object) : dc_(dc), old_(dc && object ? gdi::SelectObject(dc, object) : 0) {}
-  ~ScopedSelect() { if (dc_ && old_) gdi::SelectObject(dc_, old_); }
+  ~ScopedSelect() { reset(); }
+  ScopedSelect(ScopedSelect&& o) noexcept : dc_(o.dc_), old_(o.old_) { o.dc_ = o.old_ = 0; }
+  ScopedSelect& operator=(ScopedSelect&& o) noexcept {
+    if (this != &o) {
+      reset();
+      dc_ = o.dc_;
+      old_ = o.old_;
+      o.dc_ = o.old_ = 0;
+    }
+    return *this;
+  }
   ScopedSelect(const ScopedSelect&) = delete;
   ScopedSelect& operator=(const ScopedSelect&) = delete;
- private:
-  Handle dc_;
-  Handle old_;
-};
+  void reset() {
+    if (dc_ && old_) gdi::SelectObject(dc_, old_);
+    dc_ = old_ = 0;
+  }
 
-class ScopedScreenDC {
- public:
-  ScopedScreenDC() : dc_(gdi::GetDC(0)) {}
-  ~ScopedScreenDC() { if (dc_) gdi::ReleaseDC(0, dc_); }
-  ScopedScreenDC(const ScopedScreenDC&) = delete;
-  ScopedScreenDC& operator=(const ScopedScreenDC&) = delete;
-  Handle get() const { return dc_; }
  private:
-  Handle dc_;
+  Handle dc_ = 0;
+  Handle old_ = 0;
 };
 
 }  // namespace kv

@@ -346,6 +346,29 @@ TEST_F(Button, ShortensTheCaptionFromItsStart) {
   }
 }
 
+// The caption is shortened by measuring plain strings; the slow literal way shortens the hidden label
+// itself one character at a time and re-measures it after each. Both must print the same text.
+TEST(CaptionShortening, MatchesShorteningTheLabelOneCharacterAtATime) {
+  const std::wstring captions[] = {L"", L"A", L"ABC", L"Vacunar PC", L"\u00bf Desea visitar la pagina Web ?",
+                                   L"Antivirus Gratis Nod32 Kaspersky AVG Norton Mc Affe y mas...",
+                                   std::wstring(200, L'x') + L" end"};
+  const FontRef fonts[] = {MakeFont(L"Tahoma", 8.25), MakeFont(L"Tahoma", 14, true)};
+  for (const std::wstring& full : captions)
+    for (const FontRef& font : fonts)
+      for (float room : {-100.f, 0.f, 150.f, 511.f, 1000.f, 2985.f, 60000.f})
+        for (size_t keep : {0, 1, 3}) {
+          Label label(L"demo_caption", nullptr);
+          label.SetAutoSize(true);
+          label.SetFont(font);
+          label.SetCaption(full);
+          while (!(room >= static_cast<float>(label.Width()) || label.Caption().size() <= keep))
+            label.SetCaption(label.Caption().substr(1));
+          const std::wstring literal = label.Caption() == full ? full : L"..." + label.Caption();
+          EXPECT_EQ(ShortenFromStart(full, *font, room, keep), literal)
+              << full.size() << " characters, room " << room << ", keep " << keep;
+        }
+}
+
 TEST_F(Button, StackedLayoutStopsAtTheEmptyCaption) {
   auto b = Make(200, 1500);  // narrower than 250 twips: nothing fits
   b->ReadProperties(PropertyBag());

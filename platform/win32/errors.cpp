@@ -1,0 +1,67 @@
+#include "platform/win32/errors.h"
+
+#include <cwctype>
+#include <utility>
+
+#include "platform/errors.h"
+#include "platform/forms.h"
+
+namespace kv::win32 {
+
+namespace {
+
+std::exception_ptr g_parked;
+int g_syncDepth = 0;
+
+[[noreturn]] void ReportFatal(std::exception_ptr error) {
+  std::wstring text = L"Run-time error";
+  try {
+    std::rethrow_exception(error);
+  } catch (const RuntimeError& e) {
+    text += L" '" + std::to_wstring(e.number()) + L"':\r\n\r\n" + e.description();
+  } catch (const std::exception& e) {
+    text += L":\r\n\r\n";
+    for (const char* p = e.what(); *p; ++p) text.push_back(static_cast<unsigned char>(*p));
+  } catch (...) {
+  }
+  MessageBoxW(nullptr, text.c_str(), app::Title().c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  ExitProcess(1);
+}
+
+}  // namespace
+
+void ParkCurrentException() {
+  if (g_syncDepth == 0) ReportFatal(std::current_exception());
+  if (!g_parked) g_parked = std::current_exception();
+}
+
+SyncDepth::SyncDepth() { ++g_syncDepth; }
+SyncDepth::~SyncDepth() { --g_syncDepth; }
+
+void RaiseParked() {
+  if (g_parked) std::rethrow_exception(std::exchange(g_parked, nullptr));
+}
+
+void DropParkedAtTop() {
+  if (g_syncDepth == 0) g_parked = nullptr;
+}
+
+ModalScope::ModalScope() : saved_(std::exchange(g_syncDepth, 0)) {}
+ModalScope::~ModalScope() { g_syncDepth = saved_; }
+
+std::wstring SystemMessage(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = n && buffer ? std::wstring(buffer, n) : L"Error " + std::to_wstring(code);
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && std::iswspace(text.back())) text.pop_back();
+  return text;
+}
+
+int HresultOf(DWORD win32Error) {
+  return static_cast<int>(win32Error == 0 ? 0 : (win32Error & 0xFFFF) | 0x80070000u);
+}
+
+}  // namespace kv::win32

@@ -1,0 +1,58 @@
+// The event loop, the clock, the pointer and message boxes.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "platform/backend.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/window.h"
+
+namespace kv::backend {
+
+void DoEvents() {
+  // Enough for everything already queued; a handler that keeps posting cannot hold us here.
+  MSG msg;
+  for (int n = 0; n < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));  // the outer loop still has to see it
+      return;
+    }
+    win32::Sync([&] {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    });
+  }
+}
+
+int RunMessageLoop() {
+  MSG msg;
+  for (;;) {
+    const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
+    if (r == 0) return static_cast<int>(msg.wParam);
+    if (r < 0) return 1;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void QuitMessageLoop() { PostQuitMessage(0); }
+
+uint32_t TimeGetTime() { return timeGetTime(); }
+
+Point GetCursorPos() {
+  POINT pt{};
+  ::GetCursorPos(&pt);
+  return {pt.x, pt.y};
+}
+
+uint32_t WindowFromPoint(int x, int y) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(::WindowFromPoint(POINT{x, y})));
+}
+
+int ShowMessageBox(const std::wstring& prompt, int flags, const std::wstring& title) {
+  HWND owner = GetActiveWindow();
+  if (!owner) owner = win32::FirstVisibleTopLevel();
+  win32::ModalScope modal;
+  return MessageBoxW(owner, prompt.c_str(), title.c_str(), static_cast<UINT>(flags));
+}
+
+}  // namespace kv::backend
