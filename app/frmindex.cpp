@@ -65,14 +65,14 @@ std::unique_ptr<frmindex> frmindex::Create(const FormObject& data) {
   TryStep([&] { style.iconResource = p.ReadProperty(L"Icon", Variant(L"")).ToText(); });
   f->form_ = std::make_unique<Form>(data.name, style);
   Form& form = *f->form_;
-  TryStep([&] { form.Font = p.ReadProperty(L"Font", Variant(MakeFont(L"MS Sans Serif", 8.25))).ToFont(); });
+  TryStep([&] { form.SetFont(p.ReadProperty(L"Font", Variant(MakeFont(L"MS Sans Serif", 8.25))).ToFont()); });
   TryStep([&] { form.SetBackColor(static_cast<Colour>(p.ReadProperty(L"BackColor", Variant(int32_t(kSysButtonFace))).ToInt32())); });
   TryStep([&] { form.SetPicture(p.ReadProperty(L"Picture", Variant(Nothing{})).ToPicture()); });
 
   for (const FormObject& c : data.children) {
     if (KeysEqual(c.kind, L"Label")) {
       Label& l = form.AddLabel(c.name);
-      ApplyLabel(l, c.props, form.Font);
+      ApplyLabel(l, c.props, form.Font());
       if (KeysEqual(c.name, L"lbl_autorun_no")) f->lbl_autorun_no = &l;
       if (KeysEqual(c.name, L"lbl_info")) f->lbl_info = &l;
       if (KeysEqual(c.name, L"lbl_link")) f->lbl_link = &l;

@@ -268,6 +268,10 @@ void UserControl::OnResized() {
   Dispatch([&] { UserControl_Resize(); });
 }
 
+void UserControl::AmbientChanged(const std::wstring& propertyName) {
+  Dispatch([&] { UserControl_AmbientChanged(propertyName); });
+}
+
 void UserControl::OnShown() {
   Dispatch([&] { UserControl_Show(); });
 }
@@ -286,7 +290,7 @@ StandaloneHost::~StandaloneHost() = default;
 
 // ---------------------------------------------------------------- Form
 
-Form::Form(std::wstring name, const Style& style) : Font(std::make_shared<kv::Font>()), name_(std::move(name)) {
+Form::Form(std::wstring name, const Style& style) : name_(std::move(name)), font_(std::make_shared<kv::Font>()) {
   WindowSpec shape;
   shape.topLevel = true;
   shape.text = style.caption;
@@ -346,8 +350,10 @@ void Form::Show() {
     }
 }
 
-void Form::PropertyChanged(UserControl& control, const std::wstring& key) {
-  if (OnPropertyChanged) OnPropertyChanged(control, key);
+void Form::SetFont(FontRef font) {
+  if (!font) Raise(kErrObjectRequired);
+  font_ = std::move(font);
+  for (UserControl* c : controls_) c->AmbientChanged(L"Font");
 }
 
 void Form::MoveFocus(UserControl& from, bool forward) {

@@ -225,6 +225,8 @@ class UserControl : protected WindowEvents {
   virtual void UserControl_Resize() {}
   virtual void UserControl_Show() {}
   virtual void UserControl_AmbientChanged(const std::wstring& propertyName) {}
+  // The host changed one of its ambient properties.
+  void AmbientChanged(const std::wstring& propertyName);
 
  protected:
   void OnMouseDown(int button, int shift, int x, int y) override;
@@ -279,7 +281,9 @@ class Form : public ControlHost, protected WindowEvents {
 
   void SetPicture(PictureRef picture);
   void SetBackColor(Colour colour);
-  FontRef Font;  // the window's font, the controls' ambient font
+  // The window's font, the controls' ambient font: a new one is announced to every control.
+  const FontRef& Font() const { return font_; }
+  void SetFont(FontRef font);
 
   Label& AddLabel(std::wstring name);
   // The control is owned by the caller; it joins the tab order by its TabIndex.
@@ -291,11 +295,9 @@ class Form : public ControlHost, protected WindowEvents {
 
   // ControlHost
   NativeWindow* HostWindow() override { return window_.get(); }
-  FontRef AmbientFont() override { return Font; }
-  void PropertyChanged(UserControl& control, const std::wstring& key) override;
+  FontRef AmbientFont() override { return font_; }
+  void PropertyChanged(UserControl&, const std::wstring&) override {}
   void MoveFocus(UserControl& from, bool forward) override;
-
-  std::function<void(UserControl&, const std::wstring&)> OnPropertyChanged;
 
  protected:
   void OnMouseDown(int button, int shift, int x, int y) override;
@@ -306,6 +308,7 @@ class Form : public ControlHost, protected WindowEvents {
  private:
   Label* LabelAt(int x, int y);
   std::wstring name_;
+  FontRef font_;
   std::unique_ptr<NativeWindow> window_;
   std::unique_ptr<DrawingSurface> surface_;
   std::vector<std::unique_ptr<Label>> labels_;

@@ -293,6 +293,19 @@ TEST_F(Interaction, WaitOnAStuckFlagEndsAfterTwoSeconds) {
   EXPECT_FALSE(SubBusy);  // the draw cleared it
 }
 
+TEST_F(Interaction, ANewFontOnTheFormPaintsItsButtonsNormal) {
+  Form form(L"frm", Form::Style{});
+  ctlButton onForm(L"cmd", form, 0, 0, 600, 300);
+  onForm.ReadProperties(PropertyBag());
+  onForm.SetEnabled(true);
+  form.AddControl(onForm);
+  headless::PostMouseMove(onForm.hWnd(), 0, 0, 5, 5);
+  Run();
+  ASSERT_EQ(onForm.members().CurrentState, 1);
+  form.SetFont(MakeFont(L"Tahoma", 12));
+  EXPECT_EQ(onForm.members().CurrentState, 0);
+}
+
 TEST_F(Interaction, ResizeReMakesRestoredImagesAndOnlyRepaintsNewOnes) {
   b->Move(225, 225, 900, 300);
   EXPECT_EQ(b->members().skin_cords, L"900,300,60,60,60,60,60,60");
