@@ -61,8 +61,19 @@ class WindowEvents {
   virtual void OnFocusChanged(bool gained) {}
   virtual void OnResized() {}
   virtual void OnShown() {}
+  // Just before the window is painted from its surface.
+  virtual void OnPaint() {}
   virtual CursorKind OnCursorQuery(int x, int y) { return CursorKind::kDefault; }
-  virtual void OnCloseRequest() {}
+  // The user asks to close a top-level window; false keeps it open.
+  virtual bool OnCloseRequest() { return true; }
+  virtual void OnMenu(int id) {}
+};
+
+// A menu bar: items with an id are commands; items with sub-items are drop-down menus.
+struct MenuItem {
+  std::wstring text;  // "&File", "&Save\tCtrl+S"
+  int id = 0;
+  std::vector<MenuItem> items;
 };
 
 struct WindowSpec {
@@ -75,7 +86,12 @@ struct WindowSpec {
   bool fixedBorder = true;            // top level: fixed single border
   bool minimizeBox = true, maximizeBox = false;
   bool tabStop = false;               // child: takes the focus
+  bool controlParent = false;         // child: Tab moves into its own children
+  bool dialogKeys = false;            // top level: Tab and arrows move among standard controls
+  bool visible = true;                // child: shown at once
+  NativeWindow* owner = nullptr;      // top level: stays above its owner, which it may disable
   std::wstring iconResource;          // top level: icon group name, empty for none
+  std::vector<MenuItem> menu;         // top level: a menu bar above the client area
 };
 
 class NativeWindow {
@@ -95,8 +111,54 @@ class NativeWindow {
   virtual void Invalidate() = 0;
   virtual void SetFocus() = 0;
   virtual bool HasFocus() const = 0;
+  // Child windows: above or below all siblings.
+  virtual void BringToTop() = 0;
+  // Top level: asks to close, as the close box does (OnCloseRequest decides).
+  virtual void RequestClose() = 0;
+  // The window still exists (the user may have closed a top-level one).
+  virtual bool alive() const = 0;
 };
 std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& shape, WindowEvents* events);
+
+// Standard Windows controls: the real ones on Windows, so the keyboard, screen readers and
+// automation tools see them. Positions in pixels within the parent's client area.
+class StandardControlPeer {
+ public:
+  virtual ~StandardControlPeer() = default;
+  virtual uint32_t handle() const = 0;
+  virtual void SetBounds(int x, int y, int width, int height) = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool enabled() const = 0;
+  virtual void SetVisible(bool visible) = 0;
+  virtual void SetFont(const Font& font) = 0;
+  virtual void SetFocus() = 0;
+};
+
+class TextBoxPeer : public StandardControlPeer {
+ public:
+  virtual std::wstring Text() const = 0;
+  virtual void SetText(const std::wstring& text) = 0;
+};
+std::unique_ptr<TextBoxPeer> CreateTextBoxPeer(NativeWindow& parent, std::function<void(int keyCode, int shift)> onKeyUp);
+
+class ListBoxPeer : public StandardControlPeer {
+ public:
+  virtual void SetItems(const std::vector<std::wstring>& items) = 0;  // selection cleared
+  virtual int Selected() const = 0;                                     // -1: none
+  virtual void SetSelected(int index) = 0;                              // no notification
+};
+// onSelect: the user selected an entry (mouse or keys).
+std::unique_ptr<ListBoxPeer> CreateListBoxPeer(NativeWindow& parent, std::function<void()> onSelect);
+
+enum class ScrollRequest { kLineUp, kLineDown, kPageUp, kPageDown, kTop, kBottom, kThumbTrack, kThumbPosition };
+class ScrollBarPeer : public StandardControlPeer {
+ public:
+  virtual void SetRange(int minimum, int maximum) = 0;
+  virtual void SetPosition(int value) = 0;
+};
+// onScroll: what the user did; `position` is the thumb's for the thumb requests.
+std::unique_ptr<ScrollBarPeer> CreateVScrollBarPeer(NativeWindow& parent,
+                                                    std::function<void(ScrollRequest request, int position)> onScroll);
 
 class TimerPeer {
  public:
@@ -113,6 +175,8 @@ void DoEvents();
 // Runs until the last top-level window is gone; returns the exit code.
 int RunMessageLoop();
 void QuitMessageLoop();
+// Dispatches events, waiting for them, until `done` says so (a modal window closed).
+void RunMessageLoopUntil(const std::function<bool()>& done);
 
 uint32_t TimeGetTime();
 Point GetCursorPos();
@@ -136,8 +200,23 @@ std::vector<uint8_t> LoadResourceFile(const std::wstring& name);
 
 // Whole files, byte for byte. Reading raises File not found / Path access errors.
 bool FileExists(const std::wstring& path);  // normal files only
+bool FolderExists(const std::wstring& path);
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
 void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
+// Names (without folder) of the entries a pattern matches ("C:\\themes\\*.qsk", or a plain path):
+// normal files (not hidden or system), and folders too when asked, in the order the system gives.
+std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFolders);
+// The folder of the running program, without a trailing backslash.
+std::wstring ApplicationFolder();
+
+// The per-user settings store: texts by application name, section and key.
+std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
+                        const std::wstring& fallback);
+void SaveSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
+                 const std::wstring& value);
+
+// The standard Open dialog; filter pairs are "Form data (*.frm)", "*.frm". Empty when cancelled.
+std::wstring ShowOpenDialog(const std::wstring& title, const std::vector<std::wstring>& filter);
 
 Colour SystemColour(int index);
 int ScreenTwipsPerPixelX();

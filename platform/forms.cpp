@@ -201,34 +201,55 @@ void UserControl::SetVisible(bool on) {
   window_->SetVisible(on);
 }
 
-void UserControl::OnMouseDown(int button, int shift, int x, int y) {
-  ++pressDepth_;
-  // A left press moves the focus here first, as on a push button; the focus handlers may already
-  // let the release through.
-  if (button == kButtonLeft && TabStop && !HasFocus()) Dispatch([&] { SetFocus(); });
-  Dispatch([&] {
-    UserControl_MouseDown(static_cast<int16_t>(button), static_cast<int16_t>(shift),
-                          static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
-  });
-  if (--pressDepth_ > 0) return;
+void PressGuard::Pressing(const std::function<void()>& press, const std::function<void(const Release&)>& deliver) {
+  ++depth_;
+  press();
+  if (--depth_ > 0) return;
   std::vector<Release> held;
-  held.swap(heldReleases_);
-  for (const Release& r : held) DispatchMouseUp(r);
+  held.swap(held_);
+  for (const Release& r : held) deliver(r);
+}
+
+bool PressGuard::Hold(const Release& release) {
+  if (depth_ == 0) return false;
+  held_.push_back(release);
+  return true;
+}
+
+bool UserControl::ToDesigner(int button, int shift, int x, int y) {
+  DesignInput* designer = host_.Designer();
+  if (!designer) return false;
+  // Form coordinates: the control's position plus the point inside it.
+  Dispatch([&] { designer->DesignMouseDown(this, nullptr, button, shift, ToPx(left_) + x, ToPx(top_) + y); });
+  return true;
+}
+
+void UserControl::OnMouseDown(int button, int shift, int x, int y) {
+  if (ToDesigner(button, shift, x, y)) return;
+  guard_.Pressing(
+      [&] {
+        // A left press moves the focus here first, as on a push button; the focus handlers may
+        // already let the release through.
+        if (button == kButtonLeft && TabStop && !HasFocus()) Dispatch([&] { SetFocus(); });
+        Dispatch([&] {
+          UserControl_MouseDown(static_cast<int16_t>(button), static_cast<int16_t>(shift),
+                                static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+        });
+      },
+      [this](const PressGuard::Release& r) { DispatchMouseUp(r); });
 }
 void UserControl::OnMouseMove(int buttons, int shift, int x, int y) {
+  if (host_.Designer()) return;
   Dispatch([&] {
     UserControl_MouseMove(static_cast<int16_t>(buttons), static_cast<int16_t>(shift),
                           static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
   });
 }
 void UserControl::OnMouseUp(int button, int shift, int x, int y) {
-  if (pressDepth_ > 0) {
-    heldReleases_.push_back({button, shift, x, y});
-    return;
-  }
+  if (host_.Designer() || guard_.Hold({button, shift, x, y})) return;
   DispatchMouseUp({button, shift, x, y});
 }
-void UserControl::DispatchMouseUp(const Release& r) {
+void UserControl::DispatchMouseUp(const PressGuard::Release& r) {
   Dispatch([&] {
     UserControl_MouseUp(static_cast<int16_t>(r.button), static_cast<int16_t>(r.shift),
                         static_cast<float>(r.x * kTwipsPerPixel), static_cast<float>(r.y * kTwipsPerPixel));
@@ -236,6 +257,10 @@ void UserControl::DispatchMouseUp(const Release& r) {
 }
 
 void UserControl::OnKeyDown(int keyCode, int shift) {
+  if (DesignInput* designer = host_.Designer()) {
+    Dispatch([&] { designer->DesignKeyDown(keyCode, shift); });
+    return;
+  }
   if (keyCode == 9) {  // Tab belongs to the form's tab order
     host_.MoveFocus(*this, (shift & kShiftKey) == 0);
     return;
@@ -290,9 +315,12 @@ StandaloneHost::~StandaloneHost() = default;
 
 // ---------------------------------------------------------------- Form
 
-Form::Form(std::wstring name, const Style& style) : name_(std::move(name)), font_(std::make_shared<kv::Font>()) {
+Form::Form(std::wstring name, const Style& style)
+    : name_(std::move(name)), caption_(style.caption), font_(std::make_shared<kv::Font>()) {
   WindowSpec shape;
-  shape.topLevel = true;
+  shape.topLevel = style.parent == nullptr;
+  shape.parent = style.parent;
+  shape.owner = style.owner;
   shape.text = style.caption;
   shape.width = ToPx(style.clientWidth);
   shape.height = ToPx(style.clientHeight);
@@ -301,6 +329,9 @@ Form::Form(std::wstring name, const Style& style) : name_(std::move(name)), font
   shape.minimizeBox = style.minimizeBox;
   shape.maximizeBox = style.maximizeBox;
   shape.iconResource = style.iconResource;
+  shape.dialogKeys = style.dialogKeys;
+  shape.menu = style.menu;
+  shape.controlParent = true;
   window_ = CreateNativeWindow(shape, this);
   surface_ = std::make_unique<DrawingSurface>(window_->surface());
 }
@@ -341,6 +372,11 @@ void Form::RepaintLabels() {
   window_->Invalidate();
 }
 
+void Form::SetCaption(std::wstring caption) {
+  caption_ = std::move(caption);
+  window_->SetText(caption_);
+}
+
 void Form::Show() {
   window_->SetVisible(true);
   for (UserControl* c : controls_)
@@ -377,7 +413,12 @@ Label* Form::LabelAt(int x, int y) {
   return nullptr;
 }
 
-void Form::OnMouseDown(int button, int, int x, int y) {
+void Form::OnMouseDown(int button, int shift, int x, int y) {
+  if (designer_) {
+    Label* label = LabelAt(x, y);
+    TryStep([&] { designer_->DesignMouseDown(nullptr, label, button, shift, x, y); });
+    return;
+  }
   pressedLabel_ = button == kButtonLeft ? LabelAt(x, y) : nullptr;
 }
 
@@ -388,10 +429,28 @@ void Form::OnMouseUp(int button, int, int x, int y) {
 }
 
 CursorKind Form::OnCursorQuery(int x, int y) {
+  if (designer_) return CursorKind::kDefault;
   Label* l = LabelAt(x, y);
   return l ? l->MousePointer : CursorKind::kDefault;
 }
 
-void Form::OnCloseRequest() { backend::QuitMessageLoop(); }
+bool Form::OnCloseRequest() {
+  bool close = true;
+  if (QueryUnload) TryStep([&] { close = QueryUnload(); });
+  if (close && closeEndsProgram) backend::QuitMessageLoop();
+  return close;
+}
+
+void Form::OnMenu(int id) {
+  if (MenuClick) TryStep([&] { MenuClick(id); });
+}
+
+void Form::OnKeyDown(int keyCode, int shift) {
+  if (designer_) {
+    TryStep([&] { designer_->DesignKeyDown(keyCode, shift); });
+    return;
+  }
+  if (KeyDown) TryStep([&] { KeyDown(keyCode, shift); });
+}
 
 }  // namespace kv

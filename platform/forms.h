@@ -96,6 +96,34 @@ class Timer {
 };
 
 class UserControl;
+class Label;
+
+// A press handler may let queued events run; a release of the same window that arrives meanwhile is
+// held and handed on when the press is done, so a quick tap still gives press, then release.
+class PressGuard {
+ public:
+  struct Release {
+    int button, shift, x, y;
+  };
+  // Runs the press (which must not throw), then delivers the releases held meanwhile, in order.
+  void Pressing(const std::function<void()>& press, const std::function<void(const Release&)>& deliver);
+  // True when the release is held for later.
+  bool Hold(const Release& release);
+
+ private:
+  int depth_ = 0;
+  std::vector<Release> held_;
+};
+
+// What a form under design wants of its controls' input: controls get no clicks or keys, the
+// designer does. Positions in pixels of the form's client area.
+class DesignInput {
+ public:
+  virtual ~DesignInput() = default;
+  // A press on a control, on a label (control null), or on the form itself (both null).
+  virtual void DesignMouseDown(UserControl* control, Label* label, int button, int shift, int x, int y) = 0;
+  virtual void DesignKeyDown(int keyCode, int shift) = 0;
+};
 
 // What a user control needs of the form that hosts it.
 class ControlHost {
@@ -106,6 +134,8 @@ class ControlHost {
   virtual void PropertyChanged(UserControl& control, const std::wstring& key) = 0;
   // Tab / Shift+Tab from inside a control.
   virtual void MoveFocus(UserControl& from, bool forward) = 0;
+  // Under design, the designer takes the controls' input.
+  virtual DesignInput* Designer() { return nullptr; }
 };
 
 // A host for controls outside any form (tools, tests, benchmarks): a hidden top-level window that
@@ -243,19 +273,14 @@ class UserControl : protected WindowEvents {
   void Dispatch(F&& handler) {
     TryStep(handler);
   }
-  struct Release {
-    int button, shift, x, y;
-  };
-  void DispatchMouseUp(const Release& r);
+  void DispatchMouseUp(const PressGuard::Release& r);
+  bool ToDesigner(int button, int shift, int x, int y);
 
   std::wstring name_;
   ControlHost& host_;
   double left_, top_, width_, height_;
   bool visible_ = true;
-  // A press handler may let queued events run; a release of this control that arrives meanwhile is
-  // held and handled when the press is done, so a quick tap is never lost.
-  int pressDepth_ = 0;
-  std::vector<Release> heldReleases_;
+  PressGuard guard_;
   std::unique_ptr<NativeWindow> window_;
   std::unique_ptr<DrawingSurface> surface_;
 };
@@ -271,6 +296,10 @@ class Form : public ControlHost, protected WindowEvents {
     bool minimizeBox = true;
     bool maximizeBox = false;
     std::wstring iconResource;
+    NativeWindow* parent = nullptr;  // a form shown inside another window (under design)
+    NativeWindow* owner = nullptr;   // a dialog-like window above its owner
+    bool dialogKeys = false;         // Tab and arrows move among standard controls
+    std::vector<MenuItem> menu;
   };
   Form(std::wstring name, const Style& style);
   ~Form() override;
@@ -292,6 +321,20 @@ class Form : public ControlHost, protected WindowEvents {
 
   void Show();  // shows the window and gives the focus to the first control in the tab order
   void RepaintLabels();
+  std::wstring Caption() const { return caption_; }
+  void SetCaption(std::wstring caption);
+
+  // Closing: QueryUnload may keep the window open; closing the program's window ends the program.
+  std::function<bool()> QueryUnload;
+  bool closeEndsProgram = true;
+  std::function<void(int id)> MenuClick;
+  std::function<void(int keyCode, int shift)> KeyDown;  // keys the form's own window gets
+
+  // Under design: the designer gets the mouse and keys of the form and its controls.
+  void SetDesigner(DesignInput* designer) { designer_ = designer; }
+  DesignInput* Designer() override { return designer_; }
+  Label* LabelAt(int x, int y);  // pixels; the topmost visible label there
+  const std::vector<std::unique_ptr<Label>>& labels() const { return labels_; }
 
   // ControlHost
   NativeWindow* HostWindow() override { return window_.get(); }
@@ -303,11 +346,14 @@ class Form : public ControlHost, protected WindowEvents {
   void OnMouseDown(int button, int shift, int x, int y) override;
   void OnMouseUp(int button, int shift, int x, int y) override;
   CursorKind OnCursorQuery(int x, int y) override;
-  void OnCloseRequest() override;
+  bool OnCloseRequest() override;
+  void OnMenu(int id) override;
+  void OnKeyDown(int keyCode, int shift) override;
 
  private:
-  Label* LabelAt(int x, int y);
   std::wstring name_;
+  std::wstring caption_;
+  DesignInput* designer_ = nullptr;
   FontRef font_;
   std::unique_ptr<NativeWindow> window_;
   std::unique_ptr<DrawingSurface> surface_;

@@ -148,6 +148,10 @@ struct State {
   std::deque<Event> queue;
   uint64_t nextSeq = 0;
   std::vector<HeadlessTimer*> timers;
+  std::vector<class HeadlessStandard*> standards;
+  std::map<std::wstring, std::wstring> settings;  // "app\\section\\key", lower case
+  std::wstring appFolder = L".";
+  std::deque<std::wstring> openAnswers;
   uint32_t focus = 0;
   uint32_t capture = 0;  // the window that gets the mouse from a press to the last release
   int held = 0;          // mouse buttons down
@@ -176,7 +180,7 @@ class HeadlessWindow : public NativeWindow {
         w_(shape.width),
         h_(shape.height),
         text_(shape.text),
-        visible_(!shape.topLevel),
+        visible_(!shape.topLevel && shape.visible),
         surface_(shape.width, shape.height) {
     S().windows.push_back(this);
   }
@@ -219,6 +223,18 @@ class HeadlessWindow : public NativeWindow {
     events_->OnFocusChanged(true);
   }
   bool HasFocus() const override { return S().focus == handle_; }
+  void BringToTop() override {
+    auto& w = S().windows;
+    w.erase(std::remove(w.begin(), w.end(), this), w.end());
+    w.push_back(this);
+  }
+  void RequestClose() override {
+    if (alive_ && events_->OnCloseRequest()) {
+      alive_ = false;
+      visible_ = false;
+    }
+  }
+  bool alive() const override { return alive_; }
 
   bool Visible() const { return visible_ && (!parent_ || parent_->Visible()); }
   Point Origin() const {
@@ -246,6 +262,7 @@ class HeadlessWindow : public NativeWindow {
   std::wstring text_;
   bool enabled_ = true;
   bool visible_;
+  bool alive_ = true;
   MemorySurface surface_;
 };
 
@@ -322,6 +339,99 @@ std::unique_ptr<TimerPeer> CreateTimerPeer(int milliseconds, std::function<void(
   return std::make_unique<HeadlessTimer>(milliseconds, std::move(onTick));
 }
 
+// ---------------------------------------------------------------- standard controls
+
+namespace {
+
+class HeadlessStandard {
+ public:
+  HeadlessStandard(NativeWindow& parent) : parent_(static_cast<HeadlessWindow*>(&parent)), handle_(S().nextHandle += 2) {
+    S().standards.push_back(this);
+  }
+  virtual ~HeadlessStandard() {
+    auto& all = S().standards;
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    if (S().focus == handle_) S().focus = 0;
+  }
+  uint32_t Handle() const { return handle_; }
+  bool Enabled() const { return enabled_; }
+  bool Shown() const { return visible_ && parent_->Visible(); }
+  void Focus() { S().focus = handle_; }
+  Point origin;
+  int width = 0, height = 0;
+  Font font;
+  std::wstring text;
+  std::vector<std::wstring> items;
+  int selected = -1;
+  int minimum = 0, maximum = 0, position = 0;
+  std::function<void(int, int)> keyUp;
+  std::function<void()> select;
+  std::function<void(ScrollRequest, int)> scroll;
+
+ protected:
+  HeadlessWindow* parent_;
+  uint32_t handle_;
+  bool enabled_ = true;
+  bool visible_ = true;
+  friend class StandardPeer;
+};
+
+HeadlessStandard* FindStandard(uint32_t handle) {
+  for (HeadlessStandard* c : S().standards)
+    if (c->Handle() == handle) return c;
+  return nullptr;
+}
+
+// One peer class serves the three kinds; each interface sees its own part.
+class StandardPeer : public TextBoxPeer, public ListBoxPeer, public ScrollBarPeer, public HeadlessStandard {
+ public:
+  using HeadlessStandard::HeadlessStandard;
+  uint32_t handle() const override { return handle_; }
+  void SetBounds(int x, int y, int w, int h) override {
+    origin = {x, y};
+    width = w;
+    height = h;
+  }
+  void SetEnabled(bool on) override { enabled_ = on; }
+  bool enabled() const override { return enabled_; }
+  void SetVisible(bool on) override { visible_ = on; }
+  void SetFont(const Font& f) override { font = f; }
+  void SetFocus() override { Focus(); }
+  std::wstring Text() const override { return text; }
+  void SetText(const std::wstring& t) override { text = t; }
+  void SetItems(const std::vector<std::wstring>& list) override {
+    items = list;
+    selected = -1;
+  }
+  int Selected() const override { return selected; }
+  void SetSelected(int index) override { selected = index >= 0 && index < static_cast<int>(items.size()) ? index : -1; }
+  void SetRange(int lo, int hi) override {
+    minimum = lo;
+    maximum = hi;
+  }
+  void SetPosition(int value) override { position = value; }
+};
+
+}  // namespace
+
+std::unique_ptr<TextBoxPeer> CreateTextBoxPeer(NativeWindow& parent, std::function<void(int, int)> onKeyUp) {
+  auto p = std::make_unique<StandardPeer>(parent);
+  p->keyUp = std::move(onKeyUp);
+  return p;
+}
+
+std::unique_ptr<ListBoxPeer> CreateListBoxPeer(NativeWindow& parent, std::function<void()> onSelect) {
+  auto p = std::make_unique<StandardPeer>(parent);
+  p->select = std::move(onSelect);
+  return p;
+}
+
+std::unique_ptr<ScrollBarPeer> CreateVScrollBarPeer(NativeWindow& parent, std::function<void(ScrollRequest, int)> onScroll) {
+  auto p = std::make_unique<StandardPeer>(parent);
+  p->scroll = std::move(onScroll);
+  return p;
+}
+
 namespace backend {
 
 void DoEvents() {
@@ -355,6 +465,15 @@ int RunMessageLoop() {
 }
 
 void QuitMessageLoop() { S().quit = true; }
+
+void RunMessageLoopUntil(const std::function<bool()>& done) {
+  // Without queued events or running timers nothing could ever end the wait.
+  auto idle = [] {
+    return S().queue.empty() &&
+           std::none_of(S().timers.begin(), S().timers.end(), [](const HeadlessTimer* t) { return t->enabled; });
+  };
+  while (!done() && !idle()) DoEvents();
+}
 
 uint32_t TimeGetTime() { return S().clock; }
 Point GetCursorPos() { return S().cursor; }
@@ -414,22 +533,107 @@ std::vector<uint8_t> LoadResourceFile(const std::wstring& name) {
   return ReadWholeFile((root / "images" / std::filesystem::path(name)).wstring());
 }
 
+namespace {
+
+// Windows paths in tests: a backslash separates folders as a slash does.
+std::filesystem::path Native(const std::wstring& path) {
+  std::wstring p = path;
+  std::replace(p.begin(), p.end(), L'\\', L'/');
+  return std::filesystem::path(p);
+}
+
+bool Hidden(const std::filesystem::path& p) {
+  const std::wstring name = p.filename().wstring();
+  return !name.empty() && name[0] == L'.';
+}
+
+bool WildcardMatch(const wchar_t* pattern, const wchar_t* name) {
+  for (; *pattern; ++pattern, ++name) {
+    if (*pattern == L'*') {
+      for (const wchar_t* rest = name;; ++rest) {
+        if (WildcardMatch(pattern + 1, rest)) return true;
+        if (!*rest) return false;
+      }
+    }
+    if (!*name) return false;
+    if (*pattern != L'?' && std::towlower(*pattern) != std::towlower(*name)) return false;
+  }
+  return !*name;
+}
+
+}  // namespace
+
 bool FileExists(const std::wstring& path) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+  const auto p = Native(path);
+  return std::filesystem::is_regular_file(p, ec) && !Hidden(p);
+}
+
+bool FolderExists(const std::wstring& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(Native(path), ec);
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  std::ifstream in(Native(path), std::ios::binary);
   if (!in) Raise(kErrFileNotFound);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
   if (!out) Raise(kErrPathAccess);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) Raise(kErrPathAccess);
+}
+
+std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFolders) {
+  std::vector<std::wstring> found;
+  const auto p = Native(pattern);
+  const std::wstring name = p.filename().wstring();
+  std::error_code ec;
+  auto wanted = [&](const std::filesystem::path& entry) {
+    if (Hidden(entry)) return false;
+    return std::filesystem::is_regular_file(entry, ec) || (includeFolders && std::filesystem::is_directory(entry, ec));
+  };
+  if (name.find_first_of(L"*?") == std::wstring::npos) {
+    if (!name.empty() && wanted(p)) found.push_back(name);
+    return found;
+  }
+  const auto folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::wstring n = entry.path().filename().wstring();
+    if (WildcardMatch(name.c_str(), n.c_str()) && wanted(entry.path())) found.push_back(n);
+  }
+  return found;
+}
+
+std::wstring ApplicationFolder() { return S().appFolder; }
+
+namespace {
+std::wstring SettingKey(const std::wstring& a, const std::wstring& s, const std::wstring& k) {
+  std::wstring key = a + L"\\" + s + L"\\" + k;
+  for (auto& c : key) c = static_cast<wchar_t>(std::towlower(c));
+  return key;
+}
+}  // namespace
+
+std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
+                        const std::wstring& fallback) {
+  auto it = S().settings.find(SettingKey(application, section, key));
+  return it == S().settings.end() ? fallback : it->second;
+}
+
+void SaveSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
+                 const std::wstring& value) {
+  S().settings[SettingKey(application, section, key)] = value;
+}
+
+std::wstring ShowOpenDialog(const std::wstring&, const std::vector<std::wstring>&) {
+  if (S().openAnswers.empty()) return L"";
+  std::wstring answer = S().openAnswers.front();
+  S().openAnswers.pop_front();
+  return answer;
 }
 
 Colour SystemColour(int index) {
@@ -470,6 +674,9 @@ void Reset() {
   s.failStarts = false;
   s.registry.clear();
   s.regFailure = RegistryFailure::kNone;
+  s.settings.clear();
+  s.appFolder = L".";
+  s.openAnswers.clear();
   s.quit = false;
   TextsPrinted().clear();
 }
@@ -509,6 +716,73 @@ void PostKeyDown(uint32_t window, int keyCode, int shift) {
   PostInput(window, [=](WindowEvents* e) { e->OnKeyDown(keyCode, shift); });
 }
 void Post(std::function<void()> event) { Enqueue(std::move(event)); }
+
+void PostTyping(uint32_t textBox, const std::wstring& text, int keyCode) {
+  Enqueue([=] {
+    HeadlessStandard* c = FindStandard(textBox);
+    if (!c || !c->Enabled()) return;
+    c->text = text;
+    if (c->keyUp) c->keyUp(keyCode, 0);
+  });
+}
+
+void PostListPick(uint32_t listBox, int index) {
+  Enqueue([=] {
+    HeadlessStandard* c = FindStandard(listBox);
+    if (!c || !c->Enabled() || index < 0 || index >= static_cast<int>(c->items.size())) return;
+    c->selected = index;
+    if (c->select) c->select();
+  });
+}
+
+void PostScroll(uint32_t scrollBar, ScrollRequest request, int position) {
+  Enqueue([=] {
+    HeadlessStandard* c = FindStandard(scrollBar);
+    if (c && c->Enabled() && c->scroll) c->scroll(request, position);
+  });
+}
+
+std::wstring ControlText(uint32_t textBox) {
+  HeadlessStandard* c = FindStandard(textBox);
+  return c ? c->text : std::wstring();
+}
+std::vector<std::wstring> ListItems(uint32_t listBox) {
+  HeadlessStandard* c = FindStandard(listBox);
+  return c ? c->items : std::vector<std::wstring>();
+}
+int ListSelection(uint32_t listBox) {
+  HeadlessStandard* c = FindStandard(listBox);
+  return c ? c->selected : -1;
+}
+int ScrollPosition(uint32_t scrollBar) {
+  HeadlessStandard* c = FindStandard(scrollBar);
+  return c ? c->position : 0;
+}
+int ScrollMaximum(uint32_t scrollBar) {
+  HeadlessStandard* c = FindStandard(scrollBar);
+  return c ? c->maximum : 0;
+}
+bool IsEnabled(uint32_t window) {
+  if (HeadlessStandard* c = FindStandard(window)) return c->Enabled();
+  HeadlessWindow* w = Find(window);
+  return w && w->enabled();
+}
+bool IsVisible(uint32_t window) {
+  if (HeadlessStandard* c = FindStandard(window)) return c->Shown();
+  HeadlessWindow* w = Find(window);
+  return w && w->Visible();
+}
+void PostMenuCommand(uint32_t window, int id) {
+  PostInput(window, [id](WindowEvents* e) { e->OnMenu(id); });
+}
+void PostClose(uint32_t window) {
+  Enqueue([window] {
+    if (HeadlessWindow* w = Find(window)) w->RequestClose();
+  });
+}
+
+void SetApplicationFolder(const std::wstring& folder) { S().appFolder = folder; }
+void QueueOpenDialogAnswer(const std::wstring& path) { S().openAnswers.push_back(path); }
 
 uint32_t FocusedWindow() { return S().focus; }
 uint32_t CaptureWindow() { return S().capture; }

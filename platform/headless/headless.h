@@ -63,6 +63,24 @@ struct ProgramStartCall {
 std::vector<ProgramStartCall>& ProgramStarts();
 void FailProgramStarts(bool fail);
 
+// Standard controls (text box, list box, scroll bar) as the user works them; posted like input.
+void PostTyping(uint32_t textBox, const std::wstring& text, int keyCode);  // the text after the key, then its release
+void PostListPick(uint32_t listBox, int index);                            // the user selects an entry
+void PostScroll(uint32_t scrollBar, ScrollRequest request, int position = 0);
+std::wstring ControlText(uint32_t textBox);
+std::vector<std::wstring> ListItems(uint32_t listBox);
+int ListSelection(uint32_t listBox);
+int ScrollPosition(uint32_t scrollBar);
+int ScrollMaximum(uint32_t scrollBar);
+// Windows and standard controls alike; visible means it and every parent are shown.
+bool IsEnabled(uint32_t window);
+bool IsVisible(uint32_t window);
+void PostMenuCommand(uint32_t window, int id);
+void PostClose(uint32_t window);  // the close box
+
+void SetApplicationFolder(const std::wstring& folder);
+void QueueOpenDialogAnswer(const std::wstring& path);  // "" cancels
+
 // Registry: key path (lower case) -> default value, present when the key exists.
 std::map<std::wstring, std::wstring>& RegistryKeys();
 enum class RegistryFailure { kNone, kCreate, kWrite, kDelete };

@@ -8,6 +8,16 @@
 
 namespace kv::backend {
 
+namespace {
+
+// Tab and the arrows move among the standard controls of a window that asks for it.
+bool DialogKey(MSG& msg) {
+  HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+  return root && win32::IsDialogWindow(root) && IsDialogMessageW(root, &msg);
+}
+
+}  // namespace
+
 void DoEvents() {
   // Enough for everything already queued; a handler that keeps posting cannot hold us here.
   MSG msg;
@@ -17,6 +27,7 @@ void DoEvents() {
       return;
     }
     win32::Sync([&] {
+      if (DialogKey(msg)) return;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     });
@@ -29,8 +40,25 @@ int RunMessageLoop() {
     const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0) return static_cast<int>(msg.wParam);
     if (r < 0) return 1;
+    if (DialogKey(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+  }
+}
+
+void RunMessageLoopUntil(const std::function<bool()>& done) {
+  MSG msg;
+  while (!done()) {
+    const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
+    if (r <= 0) {
+      if (r == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // the program's own loop ends too
+      return;
+    }
+    win32::Sync([&] {
+      if (DialogKey(msg)) return;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    });
   }
 }
 

@@ -33,6 +33,44 @@ bool FileExists(const std::wstring& path) {
   return (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
 }
 
+bool FolderExists(const std::wstring& path) {
+  if (path.empty()) return false;
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFolders) {
+  std::vector<std::wstring> found;
+  if (pattern.empty()) return found;
+  WIN32_FIND_DATAW data{};
+  win32::UniqueFind search(FindFirstFileW(pattern.c_str(), &data));
+  if (!search) return found;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const DWORD a = data.dwFileAttributes;
+    if (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+    if ((a & FILE_ATTRIBUTE_DIRECTORY) && !includeFolders) continue;
+    found.push_back(name);
+  } while (FindNextFileW(search.get(), &data));
+  return found;
+}
+
+std::wstring ApplicationFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return L".";
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
   if (path.empty()) Raise(kErrFileNotFound);
   win32::UniqueFile f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

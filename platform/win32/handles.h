@@ -46,6 +46,7 @@ inline void DeleteMemoryDC(HDC h) { DeleteDC(h); }
 inline void DestroyIconHandle(HICON h) { DestroyIcon(h); }
 inline void CloseRegistryKey(HKEY h) { RegCloseKey(h); }
 inline void CloseKernelHandle(HANDLE h) { CloseHandle(h); }
+inline void DestroyMenuHandle(HMENU h) { DestroyMenu(h); }
 
 using UniqueHdc = Unique<NullIsNone<HDC, void (*)(HDC), DeleteMemoryDC>>;
 using UniqueHbitmap = Unique<NullIsNone<HBITMAP, void (*)(HGDIOBJ), DeleteGdiObject>>;
@@ -53,6 +54,7 @@ using UniqueHfont = Unique<NullIsNone<HFONT, void (*)(HGDIOBJ), DeleteGdiObject>
 using UniqueHicon = Unique<NullIsNone<HICON, void (*)(HICON), DestroyIconHandle>>;
 using UniqueHkey = Unique<NullIsNone<HKEY, void (*)(HKEY), CloseRegistryKey>>;
 using UniqueHandle = Unique<NullIsNone<HANDLE, void (*)(HANDLE), CloseKernelHandle>>;
+using UniqueMenu = Unique<NullIsNone<HMENU, void (*)(HMENU), DestroyMenuHandle>>;
 
 struct FileTraits {
   using Handle = HANDLE;
@@ -60,6 +62,13 @@ struct FileTraits {
   static void Close(Handle h) { CloseHandle(h); }
 };
 using UniqueFile = Unique<FileTraits>;
+
+struct FindTraits {
+  using Handle = HANDLE;
+  static Handle None() { return INVALID_HANDLE_VALUE; }
+  static void Close(Handle h) { FindClose(h); }
+};
+using UniqueFind = Unique<FindTraits>;
 
 // A window's (or, for nullptr, the screen's) DC from GetDC, given back with ReleaseDC.
 class WindowDC {

@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/standard.h"
 #include "platform/win32/surface.h"
 
 namespace kv {
@@ -68,6 +69,20 @@ int ButtonsFromMouse(WPARAM wp) {
   return buttons;
 }
 
+HMENU BuildMenu(const std::vector<MenuItem>& items, bool bar) {
+  if (items.empty()) return nullptr;
+  HMENU menu = bar ? CreateMenu() : CreatePopupMenu();
+  for (const MenuItem& item : items) {
+    if (!item.items.empty())
+      AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(BuildMenu(item.items, false)), item.text.c_str());
+    else if (item.text.empty())
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    else
+      AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id), item.text.c_str());
+  }
+  return menu;
+}
+
 class Win32Window;
 std::vector<Win32Window*>& TopLevels() {
   static std::vector<Win32Window*> list;
@@ -82,6 +97,8 @@ class Win32Window : public NativeWindow {
     w_ = std::max(shape.width, 0);
     h_ = std::max(shape.height, 0);
     if (topLevel_) {
+      UniqueMenu menu(BuildMenu(shape.menu, true));
+      hasMenu_ = static_cast<bool>(menu);
       style_ = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
       if (shape.minimizeBox) style_ |= WS_MINIMIZEBOX;
       if (shape.maximizeBox) style_ |= WS_MAXIMIZEBOX;
@@ -96,14 +113,18 @@ class Win32Window : public NativeWindow {
         x = work.left + std::max(0L, (work.right - work.left - ow) / 2);
         y = work.top + std::max(0L, (work.bottom - work.top - oh) / 2);
       }
-      hwnd_ = CreateWindowExW(0, kFormClass, shape.text.c_str(), style_, x, y, ow, oh, nullptr, nullptr, Instance(),
-                              this);
+      auto* owner = static_cast<Win32Window*>(shape.owner);
+      hwnd_ = CreateWindowExW(0, kFormClass, shape.text.c_str(), style_, x, y, ow, oh, owner ? owner->hwnd_ : nullptr,
+                              menu.get(), Instance(), this);
+      if (hwnd_) menu.release();  // the window destroys its menu bar itself
       if (hwnd_ && !shape.iconResource.empty()) SetIcons(shape.iconResource);
+      dialogKeys_ = shape.dialogKeys;
     } else {
-      style_ = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (shape.tabStop ? WS_TABSTOP : 0);
+      style_ = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | (shape.visible ? WS_VISIBLE : 0) |
+               (shape.tabStop ? WS_TABSTOP : 0);
       auto* parent = static_cast<Win32Window*>(shape.parent);
-      hwnd_ = CreateWindowExW(0, kControlClass, shape.text.c_str(), style_, shape.x, shape.y, w_, h_,
-                              parent ? parent->hwnd_ : nullptr, nullptr, Instance(), this);
+      hwnd_ = CreateWindowExW(shape.controlParent ? WS_EX_CONTROLPARENT : 0, kControlClass, shape.text.c_str(), style_,
+                              shape.x, shape.y, w_, h_, parent ? parent->hwnd_ : nullptr, nullptr, Instance(), this);
     }
     if (!hwnd_) Raise(kErrOutOfMemory, L"Cannot create window: " + SystemMessage(GetLastError()));
     // The real client size (a screen smaller than the window clips it); no one listens yet.
@@ -178,6 +199,14 @@ class Win32Window : public NativeWindow {
     if (hwnd_) Sync([&] { ::SetFocus(hwnd_); });
   }
   bool HasFocus() const override { return hwnd_ && GetFocus() == hwnd_; }
+  void BringToTop() override {
+    if (hwnd_) SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  void RequestClose() override {
+    if (hwnd_) Sync([&] { SendMessageW(hwnd_, WM_CLOSE, 0, 0); });
+  }
+  bool alive() const override { return hwnd_ != nullptr; }
+  bool dialogKeys() const { return dialogKeys_; }
 
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
@@ -193,7 +222,7 @@ class Win32Window : public NativeWindow {
  private:
   RECT OuterRect(int clientW, int clientH) const {
     RECT rc{0, 0, clientW, clientH};
-    AdjustWindowRectEx(&rc, style_, FALSE, 0);
+    AdjustWindowRectEx(&rc, style_, hasMenu_ ? TRUE : FALSE, 0);
     return rc;
   }
   void SetIcons(const std::wstring& name) {
@@ -223,6 +252,8 @@ class Win32Window : public NativeWindow {
   HWND hwnd_ = nullptr;
   HWND lastFocus_ = nullptr;
   UniqueHicon bigIcon_, smallIcon_;
+  bool hasMenu_ = false;
+  bool dialogKeys_ = false;
   int w_ = 0, h_ = 0;
   DibSurface surface_;
 };
@@ -232,6 +263,7 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
+      if (ready_) events_->OnPaint();
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd_, &ps);
       if (dc) {
@@ -324,10 +356,28 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_CLOSE:
       if (topLevel_) {
-        if (ready_) events_->OnCloseRequest();
-        if (hwnd_) DestroyWindow(hwnd_);
+        if (ready_ && !events_->OnCloseRequest()) return 0;
+        if (hwnd_) {
+          // An owner disabled for this window takes the activation back before it goes.
+          if (HWND owner = GetWindow(hwnd_, GW_OWNER)) EnableWindow(owner, TRUE);
+          DestroyWindow(hwnd_);
+        }
         return 0;
       }
+      break;
+    case WM_COMMAND:
+      if (lp == 0 && LOWORD(wp) == IDCANCEL && dialogKeys_) {  // Esc in a dialog-like window
+        PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      if (lp == 0 && HIWORD(wp) <= 1) {  // a menu item or its accelerator
+        if (ready_) events_->OnMenu(LOWORD(wp));
+        return 0;
+      }
+      if (StandardControl::Notify(reinterpret_cast<HWND>(lp), msg, wp)) return 0;
+      break;
+    case WM_VSCROLL:
+      if (lp && StandardControl::Notify(reinterpret_cast<HWND>(lp), msg, wp)) return 0;
       break;
     default:
       break;
@@ -356,6 +406,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+bool IsDialogWindow(HWND top) {
+  for (Win32Window* w : TopLevels())
+    if (w->hwnd() == top) return w->dialogKeys();
+  return false;
+}
 
 HWND FirstVisibleTopLevel() {
   for (Win32Window* w : TopLevels())

@@ -1,0 +1,18 @@
+#pragma once
+// Standard Windows controls (edit, list box, scroll bar) behind the backend's peer interfaces.
+#include <windows.h>
+
+namespace kv::win32 {
+
+// The parent window hands its children's notifications (WM_COMMAND, WM_VSCROLL) to them here.
+class StandardControl {
+ public:
+  virtual ~StandardControl() = default;
+  // True when `child` is one of ours and took the notification.
+  static bool Notify(HWND child, UINT msg, WPARAM wp);
+
+ protected:
+  virtual void OnNotify(UINT msg, WPARAM wp) = 0;
+};
+
+}  // namespace kv::win32

@@ -1,0 +1,77 @@
+#pragma once
+// The skinned button's property page: pick a folder of theme files, load one, see every style of it
+// as a live preview, try the styles with the mouse and give the clicked one to the selected buttons.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "button/ctlButton.h"
+#include "platform/controls.h"
+#include "platform/forms.h"
+
+namespace kv {
+
+// A page shown by a designer, in a window of its own, for the controls selected there.
+class PropertyPage : public Form {
+ public:
+  PropertyPage(std::wstring name, const Style& style, std::vector<UserControl*> selected)
+      : Form(std::move(name), style), selected_(std::move(selected)) {
+    closeEndsProgram = false;
+  }
+  const std::vector<UserControl*>& SelectedControls() const { return selected_; }
+
+ private:
+  std::vector<UserControl*> selected_;
+};
+
+class shtStyles : public PropertyPage {
+ public:
+  // The page's client area in twips.
+  static constexpr double kWidth = 7020, kHeight = 5580;
+  static constexpr wchar_t kInitialFolder[] = L"C:\\Program Files\\Quillary\\themes";
+
+  // `owner`: the designer window the page stays above (none in tests).
+  shtStyles(std::vector<UserControl*> selected, NativeWindow* owner = nullptr);
+
+  // ---- page members
+  std::vector<PictureRef> ThemePictures;
+  std::wstring LastThemeFile;
+  int32_t PreviewWidth = 0, PreviewHeight = 0;
+  int32_t ImageMarginX = 0, ImageMarginY = 0;
+  int32_t HoverIndex = 0;
+
+  // ---- controls
+  Label& Label1;
+  Label& Label2;
+  Label& Label6;
+  TextBox Text1;
+  FileListBox File1;
+  PictureBox Picture1;
+  PictureBox Picture3;
+  PictureBox Picture2;
+  VScrollBar VScroll1;
+  WindowlessPictureArray State1, State2, State3;
+  Timer Timer1;
+
+  // ---- the page's own procedures
+  void BuildPreview();
+  void DrawPreviewImage(int32_t i, WindowlessPictureBox& box);
+
+  // ---- event handlers
+  void PropertyPage_Initialize();
+  void Timer1_Timer();
+  void Text1_KeyUp(int16_t& KeyCode, int16_t Shift);
+  void File1_Click();
+  void State_MouseMove(int Index);
+  void State_MouseDown(int Index, int16_t Button);
+  void State_MouseUp(int Index);
+  void VScroll1_Change();
+
+ private:
+  void WireState(WindowlessPictureBox& box, bool hovers);
+  void ApplyStyle(int k);
+  Colour BackColorOfPage() { return surface().BackColor(); }
+  std::vector<ctlButton*> SelectedButtons() const;
+};
+
+}  // namespace kv

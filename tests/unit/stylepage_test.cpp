@@ -1,0 +1,456 @@
+// The style picker page: where it finds its folder, how it loads a theme into the preview grid,
+// trying and applying styles, scrolling, and what it does with broken themes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "button/ctlButton.h"
+#include "button_fixture.h"
+#include "platform/units.h"
+#include "platform/headless/headless.h"
+#include "skin/basGeneral.h"
+#include "skin/themewriter.h"
+#include "stylepage/shtStyles.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A picture whose colours tell its number: border and centre differ, so stretching shows.
+std::vector<uint8_t> StylePicture(int number) {
+  PixelBuffer px(20, 10);
+  px.Fill(Rgb(10 + number % 200, 60, 90));
+  px.FillRect(4, 4, 12, 2, Rgb(200, number % 50, 30));
+  return EncodeBmp24(px);
+}
+
+struct Margins {
+  int x, y;
+};
+
+// A theme of `pictures` pictures; picture i gets margins[(i - 1) % margins.size()].
+std::vector<uint8_t> ThemeBytes(int pictures, std::vector<Margins> margins = {{4, 4}}) {
+  std::vector<ThemeRecordSource> records;
+  for (int i = 1; i <= pictures; ++i) {
+    const Margins m = margins[static_cast<size_t>(i - 1) % margins.size()];
+    records.push_back({m.x, m.y, StylePicture(i), std::to_string(i)});
+  }
+  return BuildThemeBytes(records);
+}
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+class StylePage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    app::SetTitle(L"Kelvane");
+    root = fs::temp_directory_path() / ("kv_stylepage_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "app");
+    headless::SetApplicationFolder((root / "app").wstring());
+  }
+  void TearDown() override {
+    page.reset();
+    fs::remove_all(root);
+  }
+
+  void Open(std::vector<UserControl*> selected = {}) {
+    page.reset();
+    page = std::make_unique<shtStyles>(std::move(selected));
+    page->Show();
+  }
+  // The page's one-shot timer, 100 ms after it was made.
+  void LetTimerRun() {
+    headless::AdvanceClock(100);
+    DoEvents();
+  }
+  void Pick(int index) {
+    headless::PostListPick(page->File1.hWnd(), index);
+    DoEvents();
+  }
+  ctlButton& Button(double width, double height) {
+    buttons.push_back(std::make_unique<ctlButton>(L"cmd" + std::to_wstring(buttons.size()), host, 0, 0, width, height));
+    buttons.back()->ReadProperties(PropertyBag());
+    return *buttons.back();
+  }
+  void Mouse(WindowlessPictureBox& cell, int button, bool down) {
+    const int x = static_cast<int>(cell.Left() / 15) + 3, y = static_cast<int>(cell.Top() / 15) + 3;
+    if (down)
+      headless::PostMouseDown(page->Picture2.hWnd(), button, 0, x, y);
+    else
+      headless::PostMouseUp(page->Picture2.hWnd(), button, 0, x, y);
+    DoEvents();
+  }
+  void Hover(WindowlessPictureBox& cell) {
+    headless::PostMouseMove(page->Picture2.hWnd(), 0, 0, static_cast<int>(cell.Left() / 15) + 3,
+                            static_cast<int>(cell.Top() / 15) + 3);
+    DoEvents();
+  }
+
+  fs::path root;
+  testing::TestHost host;
+  std::vector<std::unique_ptr<ctlButton>> buttons;
+  std::unique_ptr<shtStyles> page;
+};
+
+// ---------------------------------------------------------------- the folder
+
+TEST_F(StylePage, FolderComesFromTheHighestSourceThatHasOne) {
+  struct Case {
+    const char* name;
+    bool themePathSetting, qskInAppFolder, qskInThemes;
+    int savedPath;  // 0 none, 1 an existing folder, 2 a folder that is not there
+    const char* expected;  // "initial", "setting", "app", "themes", "saved"
+  } cases[] = {
+      {"nothing", false, false, false, 0, "initial"},
+      {"setting", true, false, false, 0, "setting"},
+      {"app folder over setting", true, true, false, 0, "app"},
+      {"themes over app folder", true, true, true, 0, "themes"},
+      {"saved path over all", true, true, true, 1, "saved"},
+      {"saved path that is gone", false, false, true, 2, "themes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::Reset();
+    headless::SetApplicationFolder((root / "app").wstring());
+    fs::remove_all(root);
+    fs::create_directories(root / "app");
+    const fs::path setting = root / "from_setting", saved = root / "saved";
+    WriteFile(setting / "s.qsk", ThemeBytes(3));
+    WriteFile(saved / "t.qsk", ThemeBytes(3));
+    if (c.themePathSetting) backend::SaveSetting(L"Kelvane", L"Settings", L"ThemePath", setting.wstring());
+    if (c.qskInAppFolder) WriteFile(root / "app" / "a.qsk", ThemeBytes(3));
+    if (c.qskInThemes) WriteFile(root / "app" / "themes" / "b.qsk", ThemeBytes(3));
+    if (c.savedPath)
+      backend::SaveSetting(L"Dorrimel", L"Button Themes", L"Path",
+                           c.savedPath == 1 ? saved.wstring() : (root / "gone").wstring());
+    Open();
+    const std::wstring app = (root / "app").wstring();
+    const std::string want = c.expected;
+    const std::wstring expected = want == "initial"  ? std::wstring(shtStyles::kInitialFolder)
+                                  : want == "setting" ? setting.wstring()
+                                  : want == "app"     ? app
+                                  : want == "themes"  ? app + L"\\themes"
+                                                      : saved.wstring();
+    EXPECT_EQ(page->Text1.Text(), expected);
+    EXPECT_EQ(page->File1.Path(), want == "initial" ? L"" : expected);  // the initial folder is not there
+    EXPECT_EQ(page->Caption(), L"Kelvane - Select Button Style!");
+  }
+}
+
+TEST_F(StylePage, TypedFolderIsFollowedAndSavedOnlyWhenItHoldsThemes) {
+  WriteFile(root / "app" / "themes" / "a.qsk", ThemeBytes(3));
+  const fs::path other = root / "other", empty = root / "empty";
+  WriteFile(other / "x.qsk", ThemeBytes(3));
+  WriteFile(other / "y.qsk", ThemeBytes(6));
+  fs::create_directories(empty);
+  Open();
+  auto type = [&](const std::wstring& text) {
+    headless::PostTyping(page->Text1.hWnd(), text, 'X');
+    DoEvents();
+  };
+  type(other.wstring());
+  EXPECT_EQ(headless::ListItems(page->File1.hWnd()), (std::vector<std::wstring>{L"x.qsk", L"y.qsk"}));
+  EXPECT_EQ(backend::GetSetting(L"Dorrimel", L"Button Themes", L"Path", L""), other.wstring());
+  type(empty.wstring());  // a folder without themes: followed, not saved
+  EXPECT_TRUE(headless::ListItems(page->File1.hWnd()).empty());
+  EXPECT_EQ(backend::GetSetting(L"Dorrimel", L"Button Themes", L"Path", L""), other.wstring());
+  type((root / "nowhere").wstring());  // not a folder: the list stays
+  EXPECT_EQ(page->File1.Path(), empty.wstring());
+}
+
+// ---------------------------------------------------------------- loading and the grid
+
+TEST_F(StylePage, GridGeometry) {
+  struct Case {
+    int styles;
+    int cell;
+    double left, top;
+    double canvas;
+    int scrollMax;
+  } cases[] = {
+      {1, 0, 120, 120, 3075, 0},
+      {5, 3, 4275, 120, 3135, 0},
+      {5, 4, 120, 470, 3135, 0},  // a second row that fits: the canvas takes the viewport's height
+      {24, 20, 120, 1870, 3135, 0},
+      {333, 332, 120, 29170, 29620, 26535},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.styles);
+    headless::Reset();
+    headless::SetApplicationFolder((root / "app").wstring());
+    fs::remove_all(root / "app" / "themes");
+    WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(c.styles * 3));
+    Open();
+    LetTimerRun();
+    ASSERT_EQ(page->State1.Count(), c.styles);
+    WindowlessPictureBox& cell = page->State1(c.cell);
+    EXPECT_EQ(cell.Left(), c.left);
+    EXPECT_EQ(cell.Top(), c.top);
+    EXPECT_EQ(cell.Width(), 1335);
+    EXPECT_EQ(cell.Height(), 300);
+    EXPECT_EQ(page->State1(c.cell).Tag, std::to_wstring(3 * c.cell + 1));
+    for (WindowlessPictureArray* a : {&page->State2, &page->State3}) {
+      EXPECT_EQ((*a)(c.cell).Left(), c.left);
+      EXPECT_EQ((*a)(c.cell).Top(), c.top);
+    }
+    EXPECT_TRUE(cell.IsInFront());
+    EXPECT_EQ(page->Picture2.Height(), c.canvas);
+    EXPECT_EQ(page->VScroll1.Max(), c.scrollMax);
+    EXPECT_EQ(page->VScroll1.Value(), 0);
+    EXPECT_TRUE(headless::IsVisible(page->Picture3.hWnd()));
+    EXPECT_TRUE(page->File1.Enabled());
+  }
+}
+
+TEST_F(StylePage, AThemeOfFourStylesKeepsTheCanvasOfThePreviousOne) {
+  WriteFile(root / "app" / "themes" / "a_big.qsk", ThemeBytes(40 * 3));
+  WriteFile(root / "app" / "themes" / "b_small.qsk", ThemeBytes(4 * 3));
+  Open();
+  LetTimerRun();
+  const double canvas = page->Picture2.Height();
+  const int max = page->VScroll1.Max();
+  ASSERT_GT(canvas, 3135);
+  Pick(1);
+  EXPECT_EQ(page->LastThemeFile, L"b_small.qsk");
+  EXPECT_EQ(page->State1.Count(), 4);
+  EXPECT_EQ(page->Picture2.Height(), canvas);
+  EXPECT_EQ(page->VScroll1.Max(), max);
+}
+
+TEST_F(StylePage, PreviewImagesAreTheSkinStretchedToTheCell) {
+  WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(6, {{4, 4}, {2, 3}, {5, 1}}));
+  Open();
+  LetTimerRun();
+  for (int i = 1; i <= 6; ++i) {
+    SCOPED_TRACE(i);
+    // The same picture stretched with the page's own calls into a fresh box of the cell's size.
+    PictureBox expected(page->window(), 0, 0, 1335, 300, false);
+    int32_t mx = ThemeMarginX[i] * 15, my = ThemeMarginY[i] * 15, w = 1335, h = 300;
+    StretchSkin(page->ThemePictures[i], expected.hDC(), mx, my, w, h, false, kSysButtonFace);
+    WindowlessPictureArray& a = (i - 1) % 3 == 0 ? page->State1 : (i - 1) % 3 == 1 ? page->State2 : page->State3;
+    const PixelBuffer& got = *a((i - 1) / 3).Picture()->pixels();
+    const PixelBuffer& want = expected.Pixels();
+    ASSERT_EQ(got.width(), 89);
+    ASSERT_EQ(got.height(), 20);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 89; ++x) ASSERT_EQ(got.Get(x, y), want.Get(x, y)) << x << "," << y;
+  }
+  EXPECT_EQ(page->PreviewWidth, 1335);
+  EXPECT_EQ(page->PreviewHeight, 300);
+}
+
+TEST_F(StylePage, SameFileNameInAnotherFolderIsNotLoadedAgain) {
+  const fs::path first = root / "first", second = root / "second";
+  WriteFile(first / "same.qsk", ThemeBytes(3));
+  WriteFile(second / "same.qsk", ThemeBytes(9));
+  backend::SaveSetting(L"Dorrimel", L"Button Themes", L"Path", first.wstring());
+  Open();
+  LetTimerRun();
+  ASSERT_EQ(page->State1.Count(), 1);
+  headless::PostTyping(page->Text1.hWnd(), second.wstring(), 'X');
+  DoEvents();
+  Pick(0);
+  EXPECT_EQ(page->State1.Count(), 1);  // still the first folder's theme
+  EXPECT_EQ(page->ThemePictures.size(), 4u);
+}
+
+// ---------------------------------------------------------------- following the selected button
+
+TEST_F(StylePage, FollowsTheMainWindowsButtonsToTheirThemeAndStyle) {
+  headless::SetApplicationFolder(fs::path(KV_RESOURCE_DIR).wstring());  // its themes folder: the shipped collection
+  ctlButton& b = Button(3135, 795);
+  b.SetSkin(testing::SolidPicture(4, 4, 0), testing::SolidPicture(4, 4, 0), testing::SolidPicture(4, 4, 0),
+            L"3135,795,60,60,60,60,60,60", 19, 20, true);
+  Open({&b});
+  EXPECT_EQ(page->Caption(), L"Kelvane - Select Button Style!");
+  LetTimerRun();
+  EXPECT_EQ(page->File1.ListIndex(), 19);
+  EXPECT_EQ(page->LastThemeFile, page->File1.List(19));
+  EXPECT_EQ(page->Caption(), L"Kelvane - Theme File Selected : " + page->File1.List(19) + L" , Style Selected : 20");
+  EXPECT_EQ(page->State1(20).Top(), 1870);
+  EXPECT_EQ(page->VScroll1.Value(), 0);  // already in view
+  LetTimerRun();
+  EXPECT_FALSE(page->Timer1.Enabled());
+}
+
+TEST_F(StylePage, ScrollsTheButtonsStyleIntoViewAndStopsAtTheEnd) {
+  WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(333 * 3));
+  struct Case {
+    int16_t style;
+    int value;
+  } cases[] = {{100, 6100}, {332, 26400}, {400, 0}};  // 400: not in the theme
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    ctlButton& b = Button(600, 300);
+    b.SetSkin(testing::SolidPicture(4, 4, 0), testing::SolidPicture(4, 4, 0), testing::SolidPicture(4, 4, 0),
+              L"600,300,60,60,60,60,60,60", 0, c.style, true);
+    Open({&b});
+    LetTimerRun();
+    EXPECT_EQ(page->VScroll1.Value(), c.value);
+    EXPECT_EQ(page->Picture2.Top(), -c.value);
+  }
+}
+
+TEST_F(StylePage, WithNoButtonAndNoThemesThePageStaysEmpty) {
+  fs::create_directories(root / "app" / "themes");
+  Open();
+  LetTimerRun();
+  EXPECT_EQ(page->File1.ListCount(), 0);
+  EXPECT_EQ(page->ThemePictures.size(), 0u);
+  EXPECT_FALSE(page->State1(0).Visible());
+  EXPECT_EQ(page->Caption(), L"Kelvane - Select Button Style!");
+}
+
+// ---------------------------------------------------------------- trying and applying
+
+TEST_F(StylePage, HoverPressAndReleaseChangeOnlyWhichImageIsInFront) {
+  WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(6));
+  ctlButton& b = Button(1500, 450);
+  Open({&b});
+  LetTimerRun();
+  WindowlessPictureBox& normal1 = page->State1(1);
+  Hover(normal1);
+  EXPECT_TRUE(page->State2(1).IsInFront());
+  EXPECT_EQ(page->HoverIndex, 1);
+  Hover(page->State1(0));  // the first style hovered: the second goes back to normal
+  EXPECT_TRUE(page->State1(1).IsInFront());
+  EXPECT_TRUE(page->State2(0).IsInFront());
+
+  Mouse(page->State1(1), kButtonRight, true);  // tries the pressed look only
+  EXPECT_TRUE(page->State3(1).IsInFront());
+  EXPECT_EQ(b.members().PicState1, nullptr);
+  Mouse(page->State3(1), kButtonRight, false);
+  EXPECT_TRUE(page->State1(1).IsInFront());
+
+  Mouse(page->State1(1), kButtonLeft, true);  // applies
+  EXPECT_NE(b.members().PicState1, nullptr);
+  EXPECT_EQ(b.theme_no(), 1);
+  EXPECT_EQ(b.theme_file_no(), 0);
+  Mouse(page->State3(1), kButtonLeft, false);
+  EXPECT_TRUE(page->State1(1).IsInFront());
+
+  // What is in front is what the canvas shows.
+  const PixelBuffer& shown = page->Picture2.Pixels();
+  const PixelBuffer& normal = *page->State1(1).Picture()->pixels();
+  const int x0 = static_cast<int>(page->State1(1).Left() / 15), y0 = static_cast<int>(page->State1(1).Top() / 15);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 89; ++x) ASSERT_EQ(shown.Get(x0 + x, y0 + y), normal.Get(x, y));
+}
+
+TEST_F(StylePage, EverySelectedButtonGetsTheStyleCutForItsOwnSize) {
+  WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(6, {{4, 4}, {3, 5}, {2, 6}}));
+  ctlButton& reference = Button(1000, 300);
+  ctlButton& wide = Button(3135, 795);
+  Open({&reference, &wide});
+  LetTimerRun();
+  Mouse(page->State1(0), kButtonLeft, true);
+  Mouse(page->State3(0), kButtonLeft, false);
+  EXPECT_EQ(reference.members().skin_cords, L"1000,300,60,60,45,75,30,90");
+  EXPECT_EQ(wide.members().skin_cords, L"3135,795,60,60,45,75,30,90");
+  for (ctlButton* b : {&reference, &wide}) {
+    EXPECT_EQ(b->theme_no(), 0);
+    EXPECT_EQ(b->members().PicState1->pixels()->width(), CLng(b->Width() / 15));
+  }
+  EXPECT_EQ(host.changes.size(), 2u * 7);  // each: four marks from the style, three from the re-cut
+
+  // Four-pixel borders everywhere give the reference text itself.
+  headless::Reset();
+  headless::SetApplicationFolder((root / "app").wstring());
+  WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(3));
+  ctlButton& four = Button(1000, 300);
+  Open({&four});
+  LetTimerRun();
+  Mouse(page->State1(0), kButtonLeft, true);
+  EXPECT_EQ(four.members().skin_cords, L"1000,300,60,60,60,60,60,60");
+}
+
+// ---------------------------------------------------------------- broken themes
+
+TEST_F(StylePage, AnIncompleteLastStyleIsLeftOut) {
+  WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(7));
+  Open();
+  LetTimerRun();
+  EXPECT_EQ(page->State1.Count(), 2);
+  EXPECT_TRUE(headless::IsVisible(page->Picture3.hWnd()));
+  EXPECT_TRUE(page->File1.Enabled());
+}
+
+TEST_F(StylePage, AfterALoadThatYieldsNothingThePreviewStaysAndPressingItAppliesNothing) {
+  WriteFile(root / "app" / "themes" / "a.qsk", ThemeBytes(6));
+  WriteFile(root / "app" / "themes" / "b.qsk", std::vector<uint8_t>(99, 0));  // too short to hold a style
+  ctlButton& b = Button(1000, 300);
+  Open({&b});
+  LetTimerRun();
+  ASSERT_EQ(page->State1.Count(), 2);
+  Pick(1);
+  EXPECT_EQ(page->LastThemeFile, L"b.qsk");
+  EXPECT_EQ(page->ThemePictures.size(), 1u);
+  EXPECT_EQ(page->State1.Count(), 2);  // the previous preview stays
+  EXPECT_TRUE(page->State1(1).Visible());
+  Mouse(page->State1(1), kButtonLeft, true);
+  Mouse(page->State3(1), kButtonLeft, false);
+  EXPECT_EQ(b.members().PicState1, nullptr);
+  Hover(page->State1(0));
+  EXPECT_TRUE(page->State2(0).IsInFront());
+  EXPECT_TRUE(page->File1.Enabled());
+}
+
+TEST_F(StylePage, AThemeBrokenPartWayShowsTheStylesBeforeTheBreak) {
+  std::vector<uint8_t> broken = ThemeBytes(6);
+  broken.resize(broken.size() - 40);  // the last bitmap is cut short: the loader reports it
+  WriteFile(root / "app" / "themes" / "t.qsk", broken);
+  Open();
+  LetTimerRun();
+  EXPECT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(page->State1.Count(), 1);
+  EXPECT_TRUE(headless::IsVisible(page->Picture3.hWnd()));
+  EXPECT_TRUE(page->File1.Enabled());
+}
+
+TEST_F(StylePage, AButtonThatCannotTakeTheStyleDoesNotStopTheOthers) {
+  WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(3));
+  ctlButton& huge = Button(600000, 300);  // 40000 pixels: the smooth copy's 16-bit sizes overflow
+  ctlButton& fine = Button(1000, 300);
+  Open({&huge, &fine});
+  LetTimerRun();
+  Mouse(page->State1(0), kButtonLeft, true);
+  Mouse(page->State3(0), kButtonLeft, false);
+  EXPECT_EQ(fine.members().skin_cords, L"1000,300,60,60,60,60,60,60");
+  Hover(page->State1(0));
+  EXPECT_TRUE(page->State2(0).IsInFront());
+}
+
+// ---------------------------------------------------------------- scrolling
+
+TEST_F(StylePage, TheScrollBarMovesTheCanvas) {
+  WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(100 * 3));
+  Open();
+  LetTimerRun();
+  const uint32_t bar = page->VScroll1.hWnd();
+  headless::PostScroll(bar, ScrollRequest::kLineDown);
+  headless::PostScroll(bar, ScrollRequest::kPageDown);
+  DoEvents();
+  EXPECT_EQ(page->VScroll1.Value(), 1100);
+  EXPECT_EQ(page->Picture2.Top(), -1100);
+  headless::PostScroll(bar, ScrollRequest::kThumbTrack, 2000);
+  DoEvents();
+  EXPECT_EQ(page->Picture2.Top(), -2000);
+  headless::PostScroll(bar, ScrollRequest::kBottom);
+  DoEvents();
+  EXPECT_EQ(page->VScroll1.Value(), page->VScroll1.Max());
+  EXPECT_EQ(headless::ScrollPosition(bar), page->VScroll1.Max());
+}
+
+}  // namespace
+}  // namespace kv
