@@ -5,6 +5,7 @@
 #include <string>
 
 #include "button/ctlButton.h"
+#include "button/savedform.h"
 #include "platform/formdata.h"
 #include "platform/forms.h"
 
@@ -21,22 +22,22 @@ class frmindex {
   static frmindex& Instance();
   ~frmindex();
 
-  Form& form() { return *form_; }
-  void Show() { form_->Show(); }
+  Form& form() { return *saved_.form; }
+  void Show() { saved_.form->Show(); }
 
   Label* lbl_autorun_no = nullptr;
   Label* lbl_info = nullptr;
   Label* lbl_link = nullptr;
   Label* lbl_idioma = nullptr;
-  std::unique_ptr<ctlButton> cmd_autorun;
-  std::unique_ptr<ctlButton> cmd_antivirus;
-  std::unique_ptr<ctlButton> ctlButton1;  // British flag
-  std::unique_ptr<ctlButton> ctlButton2;  // Spanish flag
+  ctlButton* cmd_autorun = nullptr;
+  ctlButton* cmd_antivirus = nullptr;
+  ctlButton* ctlButton1 = nullptr;  // British flag
+  ctlButton* ctlButton2 = nullptr;  // Spanish flag
 
  private:
   frmindex() = default;
   void Form_Load();
-  std::unique_ptr<Form> form_;
+  SavedForm saved_;
 };
 
 // Program entry: shows the main window and runs the event loop until it is closed.

@@ -1,0 +1,30 @@
+#pragma once
+// A window made from saved form data: its labels and skinned buttons, each button restoring its own
+// saved settings. The program's main window and the designer are both built this way.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "button/ctlButton.h"
+#include "platform/formdata.h"
+#include "platform/forms.h"
+
+namespace kv {
+
+struct SavedForm {
+  std::unique_ptr<Form> form;
+  std::vector<Label*> labels;
+  std::vector<std::unique_ptr<ctlButton>> buttons;
+
+  Label* FindLabel(const std::wstring& name) const;
+  ctlButton* FindButton(const std::wstring& name) const;
+};
+
+// Raises Invalid property value (380) for a kind of control it does not know. `parent`: a window to
+// show the form in (a designer's), instead of a window of its own.
+SavedForm BuildSavedForm(const FormObject& data, NativeWindow* parent = nullptr);
+
+// A label's settings from its stored ones.
+void ApplyLabelSettings(Label& label, const PropertyBag& bag, const FontRef& windowFont);
+
+}  // namespace kv
