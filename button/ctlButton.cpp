@@ -175,6 +175,13 @@ void ctlButton::ReadProperties(const PropertyBag& PropBag) {
   window().SetText(demo_caption.Caption());
 }
 
+const std::vector<std::wstring>& ctlButton::SavedKeys() {
+  static const std::vector<std::wstring> keys = {L"Font",        L"theme_file_no", L"theme_no",  L"Forecolor", L"Backcolor",
+                                                 L"Caption",     L"Enabled",       L"ToolbarMode", L"PicState1", L"PicState2",
+                                                 L"PicState3",   L"Skin_Cords",    L"BtnPicture"};
+  return keys;
+}
+
 void ctlButton::WriteProperties(PropertyBag& PropBag) {
   const Variant noObject{Nothing{}};
   PropBag.WriteProperty(L"Font", Variant(demo_caption.GetFont()), noObject);

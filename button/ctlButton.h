@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/forms.h"
 
@@ -25,6 +26,11 @@ class ctlButton : public UserControl {
   };
 
   ctlButton(std::wstring name, ControlHost& host, double left, double top, double width, double height);
+
+  // The property page a designer offers for selected buttons.
+  static constexpr wchar_t kPropertyPage[] = L"shtStyles";
+  // Every key WriteProperties may write; a key it leaves out holds its default.
+  static const std::vector<std::wstring>& SavedKeys();
 
   // ---- properties
   Colour BackColor() const { return demo_caption.BackColor(); }

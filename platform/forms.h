@@ -123,6 +123,8 @@ class DesignInput {
   // A press on a control, on a label (control null), or on the form itself (both null).
   virtual void DesignMouseDown(UserControl* control, Label* label, int button, int shift, int x, int y) = 0;
   virtual void DesignKeyDown(int keyCode, int shift) = 0;
+  // A control marked one of its saved settings as changed.
+  virtual void DesignPropertyChanged() {}
 };
 
 // What a user control needs of the form that hosts it.
@@ -339,7 +341,9 @@ class Form : public ControlHost, protected WindowEvents {
   // ControlHost
   NativeWindow* HostWindow() override { return window_.get(); }
   FontRef AmbientFont() override { return font_; }
-  void PropertyChanged(UserControl&, const std::wstring&) override {}
+  void PropertyChanged(UserControl&, const std::wstring&) override {
+    if (designer_) designer_->DesignPropertyChanged();
+  }
   void MoveFocus(UserControl& from, bool forward) override;
 
  protected:

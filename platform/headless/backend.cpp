@@ -587,6 +587,12 @@ void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes)
   if (!out) Raise(kErrPathAccess);
 }
 
+void MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
+  std::error_code ec;
+  std::filesystem::rename(Native(from), Native(to), ec);
+  if (ec) Raise(kErrPathAccess);
+}
+
 std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFolders) {
   std::vector<std::wstring> found;
   const auto p = Native(pattern);

@@ -33,6 +33,10 @@ bool FileExists(const std::wstring& path) {
   return (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
 }
 
+void MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) Raise(kErrPathAccess);
+}
+
 bool FolderExists(const std::wstring& path) {
   if (path.empty()) return false;
   const DWORD a = GetFileAttributesW(path.c_str());

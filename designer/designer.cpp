@@ -1,0 +1,345 @@
+#include "designer/designer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+
+#include "platform/backend.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+#include "platform/units.h"
+
+namespace kv {
+
+namespace {
+
+constexpr wchar_t kTitleSuffix[] = L" - Kelvane Designer";
+constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40, kKeyF4 = 115;
+constexpr Colour kMarkColour = Rgb(0, 0, 128);
+
+int ToPx(double twips) { return static_cast<int>(RoundHalfEven(twips / kTwipsPerPixel)); }
+
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring Joined(const std::wstring& folder, const std::wstring& name) { return folder + L"\\" + name; }
+
+// Names in form data are outside input: a picture is read, and written, only as a plain file name
+// inside the form's own folders.
+bool PlainFileName(const std::wstring& name) {
+  return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring::npos;
+}
+
+// A control's name as part of a file name: letters, digits and underscores only.
+std::wstring FileStem(const std::wstring& name) {
+  std::wstring stem;
+  for (wchar_t c : name) stem.push_back(std::iswalnum(c) || c == L'_' ? c : L'_');
+  return stem.empty() ? L"control" : stem;
+}
+
+std::wstring Extension(const std::vector<uint8_t>& b) {
+  if (b.size() >= 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return L".gif";
+  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return L".jpg";
+  if (b.size() >= 4 && b[0] == 0x89 && b[1] == 'P') return L".png";
+  return L".bmp";
+}
+
+Variant Twips(double v) {
+  if (v == std::floor(v) && std::abs(v) < 2147483647.0) return Variant(static_cast<int32_t>(v));
+  return Variant(v);
+}
+
+}  // namespace
+
+// One line of a selection frame, or one handle: a small window above the controls.
+class Designer::MarkWindow : public WindowEvents {
+ public:
+  MarkWindow(Designer& designer, NativeWindow& parent, Item item, const Mark& m) : designer_(designer), item_(item) {
+    WindowSpec shape;
+    shape.parent = &parent;
+    shape.x = m.x;
+    shape.y = m.y;
+    shape.width = m.w;
+    shape.height = m.h;
+    window_ = CreateNativeWindow(shape, this);
+    window_->surface().pixels()->Fill(kMarkColour);
+    window_->BringToTop();
+    window_->Invalidate();
+  }
+  void OnMouseDown(int, int shift, int, int) override { designer_.Select(item_, (shift & kCtrlKey) != 0); }
+  void Hide() { window_->SetVisible(false); }
+
+ private:
+  Designer& designer_;
+  Item item_;
+  std::unique_ptr<NativeWindow> window_;
+};
+
+Designer::Designer(const std::wstring& path) : path_(path), folder_(FolderOf(path)) {
+  pictureFolder_ = backend::FolderExists(Joined(folder_, L"images")) ? Joined(folder_, L"images") : folder_;
+  const std::vector<uint8_t> bytes = backend::ReadWholeFile(path);
+  doc_ = std::make_unique<FormDocument>(std::string(bytes.begin(), bytes.end()), [this](const std::wstring& name) {
+    if (!PlainFileName(name)) Raise(kErrFileNotFound);
+    const std::wstring inImages = Joined(Joined(folder_, L"images"), name);
+    return backend::ReadWholeFile(backend::FileExists(inImages) ? inImages : Joined(folder_, name));
+  });
+
+  const FormObject& root = doc_->root();
+  Form::Style style;
+  style.caption = FileNameOf(path_) + kTitleSuffix;
+  style.clientWidth = root.props.ReadProperty(L"ClientWidth", Variant(7485)).ToDouble();
+  style.clientHeight = root.props.ReadProperty(L"ClientHeight", Variant(4725)).ToDouble();
+  style.iconResource = L"KELVANE";
+  style.maximizeBox = false;
+  style.menu = {
+      {L"&File", 0, {{L"&Save\tCtrl+S", kMenuSave, {}}, {L"", 0, {}}, {L"E&xit", kMenuExit, {}}}},
+      {L"&Format", 0, {{L"&Styles...\tF4", kMenuStyles, {}}}},
+  };
+  window_ = std::make_unique<Form>(L"KelvaneDesigner", style);
+  window_->QueryUnload = [this] { return QueryClose(); };
+  window_->KeyDown = [this](int key, int shift) { DesignKeyDown(key, shift); };
+  window_->MenuClick = [this](int id) {
+    switch (id) {
+      case kMenuSave: Save(); break;
+      case kMenuExit: window_->window().RequestClose(); break;
+      case kMenuStyles: RunStylePage(); break;
+      default: break;
+    }
+  };
+  form_ = BuildSavedForm(root, &window_->window());
+  form_.form->SetDesigner(this);
+  window_->Show();
+  form_.form->window().SetFocus();
+}
+
+Designer::~Designer() {
+  marks_.clear();
+  if (form_.form) form_.form->SetDesigner(nullptr);
+}
+
+void Designer::SetDirty(bool dirty) {
+  if (dirty_ == dirty) return;
+  dirty_ = dirty;
+  UpdateTitle();
+}
+
+void Designer::UpdateTitle() { window_->SetCaption(FileNameOf(path_) + (dirty_ ? L"*" : L"") + kTitleSuffix); }
+
+// ---------------------------------------------------------------- selection
+
+void Designer::Select(const Item& item, bool add) {
+  const bool none = !item.button && !item.label;
+  if (!add) {
+    selection_.clear();
+    if (!none) selection_.push_back(item);
+  } else if (!none) {
+    auto it = std::find(selection_.begin(), selection_.end(), item);
+    if (it == selection_.end())
+      selection_.push_back(item);
+    else
+      selection_.erase(it);
+  }
+  ShowMarks();
+}
+
+std::vector<Designer::Mark> Designer::Marks() const {
+  std::vector<Mark> marks;
+  for (const Item& item : selection_) {
+    int x, y, w, h;
+    if (item.button) {
+      x = ToPx(item.button->Left());
+      y = ToPx(item.button->Top());
+      w = ToPx(item.button->Width());
+      h = ToPx(item.button->Height());
+    } else {
+      x = ToPx(item.label->Left);
+      y = ToPx(item.label->Top);
+      w = ToPx(item.label->Width());
+      h = ToPx(item.label->Height());
+    }
+    // A frame two pixels outside the control, handles at its corners and the middles of its sides.
+    const int fx = x - 2, fy = y - 2, fw = w + 4, fh = h + 4;
+    marks.push_back({fx, fy, fw, 1});
+    marks.push_back({fx, fy + fh - 1, fw, 1});
+    marks.push_back({fx, fy, 1, fh});
+    marks.push_back({fx + fw - 1, fy, 1, fh});
+    for (int cx : {fx, fx + fw / 2, fx + fw - 1})
+      for (int cy : {fy, fy + fh / 2, fy + fh - 1})
+        if (cx != fx + fw / 2 || cy != fy + fh / 2) marks.push_back({cx - 2, cy - 2, 5, 5});
+  }
+  return marks;
+}
+
+void Designer::ShowMarks() {
+  // A mark may be the window whose click is being handled: it goes at the next change instead.
+  retired_ = std::move(marks_);
+  marks_.clear();
+  for (auto& m : retired_) m->Hide();
+  const std::vector<Mark> marks = Marks();
+  size_t perItem = selection_.empty() ? 0 : marks.size() / selection_.size();
+  for (size_t i = 0; i < marks.size(); ++i)
+    marks_.push_back(std::make_unique<MarkWindow>(*this, form_.form->window(), selection_[i / perItem], marks[i]));
+}
+
+// ---------------------------------------------------------------- input
+
+void Designer::DesignMouseDown(UserControl* control, Label* label, int button, int shift, int, int) {
+  if (button != kButtonLeft) return;
+  Item item;
+  item.button = dynamic_cast<ctlButton*>(control);
+  item.label = item.button ? nullptr : label;
+  Select(item, (shift & kCtrlKey) != 0);
+  form_.form->window().SetFocus();
+}
+
+void Designer::DesignKeyDown(int keyCode, int shift) {
+  if (shift & kAltKey) return;  // Alt+F4 closes, the menu keys open menus
+  const bool ctrl = (shift & kCtrlKey) != 0, shifted = (shift & kShiftKey) != 0;
+  switch (keyCode) {
+    case kKeyLeft: Nudge(-1, 0, shifted); break;
+    case kKeyRight: Nudge(1, 0, shifted); break;
+    case kKeyUp: Nudge(0, -1, shifted); break;
+    case kKeyDown: Nudge(0, 1, shifted); break;
+    case kKeyF4: RunStylePage(); break;
+    case 'S':
+      if (ctrl) Save();
+      break;
+    default: break;
+  }
+}
+
+// One pixel at a time: arrows move the selection, Shift with them resizes it (never below a pixel).
+void Designer::Nudge(int dx, int dy, bool resize) {
+  if (selection_.empty()) return;
+  const double sx = dx * kTwipsPerPixel, sy = dy * kTwipsPerPixel;
+  for (const Item& item : selection_) {
+    if (ctlButton* b = item.button) {
+      if (resize)
+        b->Move(b->Left(), b->Top(), std::max<double>(kTwipsPerPixel, b->Width() + sx),
+                std::max<double>(kTwipsPerPixel, b->Height() + sy));
+      else
+        b->Move(b->Left() + sx, b->Top() + sy, b->Width(), b->Height());
+    } else if (Label* l = item.label) {
+      if (resize)
+        l->Move(l->Left, l->Top, std::max<double>(kTwipsPerPixel, l->Width() + sx),
+                std::max<double>(kTwipsPerPixel, l->Height() + sy));
+      else
+        l->Move(l->Left + sx, l->Top + sy, l->Width(), l->Height());
+    }
+  }
+  form_.form->RepaintLabels();
+  ShowMarks();
+  SetDirty(true);
+}
+
+// ---------------------------------------------------------------- the style page
+
+std::unique_ptr<shtStyles> Designer::ShowStylePage() {
+  std::vector<UserControl*> buttons;
+  for (const Item& item : selection_)
+    if (item.button) buttons.push_back(item.button);
+  auto page = std::make_unique<shtStyles>(buttons, &window_->window());
+  window_->window().SetEnabled(false);
+  page->Show();
+  return page;
+}
+
+void Designer::EndStylePage(std::unique_ptr<shtStyles> page) {
+  window_->window().SetEnabled(true);
+  page.reset();
+  ShowMarks();  // a button the page re-cut may have grown
+  form_.form->window().SetFocus();
+}
+
+void Designer::RunStylePage() {
+  std::unique_ptr<shtStyles> page = ShowStylePage();
+  shtStyles* shown = page.get();
+  backend::RunMessageLoopUntil([shown] { return !shown->window().alive(); });
+  EndStylePage(std::move(page));
+}
+
+// ---------------------------------------------------------------- saving
+
+std::wstring Designer::SavePicture(const std::wstring& objectName, const std::wstring& key,
+                                   const std::vector<uint8_t>& bytes) {
+  std::wstring suffix = key;
+  for (int n = 1; n <= 3; ++n)
+    if (KeysEqual(key, L"PicState" + std::to_wstring(n))) suffix = std::to_wstring(n);
+  if (KeysEqual(key, L"BtnPicture")) suffix = L"picture";
+  const std::wstring name = FileStem(objectName) + L"_" + FileStem(suffix) + Extension(bytes);
+  backend::WriteWholeFile(Joined(pictureFolder_, name), bytes);
+  return name;
+}
+
+bool Designer::Save() {
+  try {
+    auto save = [this](const std::wstring& object, const std::wstring& key, const std::vector<uint8_t>& bytes) {
+      return SavePicture(object, key, bytes);
+    };
+    for (const auto& b : form_.buttons) {
+      PropertyBag bag;
+      b->WriteProperties(bag);
+      doc_->Update(b->name(), bag, ctlButton::SavedKeys(), save);
+      // Where the form keeps the control: its place and size, and its extent in HIMETRIC.
+      PropertyBag place;
+      place.WriteProperty(L"_extentx", Variant(CLng(b->Width() * 2540.0 / 1440.0)));
+      place.WriteProperty(L"_extenty", Variant(CLng(b->Height() * 2540.0 / 1440.0)));
+      place.WriteProperty(L"Left", Twips(b->Left()));
+      place.WriteProperty(L"Top", Twips(b->Top()));
+      place.WriteProperty(L"Width", Twips(b->Width()));
+      place.WriteProperty(L"Height", Twips(b->Height()));
+      doc_->Update(b->name(), place, {}, save);
+    }
+    for (Label* l : form_.labels) {
+      PropertyBag place;
+      place.WriteProperty(L"Left", Twips(l->Left));
+      place.WriteProperty(L"Top", Twips(l->Top));
+      place.WriteProperty(L"Width", Twips(l->Width()));
+      place.WriteProperty(L"Height", Twips(l->Height()));
+      doc_->Update(l->name(), place, {}, save);
+    }
+    // A new file first, then in place of the old one: a failed write never leaves half a form.
+    const std::string text = doc_->Text();
+    const std::wstring fresh = path_ + L".new";
+    backend::WriteWholeFile(fresh, std::vector<uint8_t>(text.begin(), text.end()));
+    backend::MoveFileReplacing(fresh, path_);
+  } catch (const RuntimeError& e) {
+    MsgBox(L"Cannot save " + FileNameOf(path_) + L":\r\n" + e.description(), 0x10);
+    return false;
+  }
+  SetDirty(false);
+  return true;
+}
+
+bool Designer::QueryClose() {
+  if (!dirty_) return true;
+  const int answer = MsgBox(L"Save the changes to " + FileNameOf(path_) + L"?", 0x23);  // Yes/No/Cancel, question
+  if (answer == 6) return Save();
+  return answer == 7;
+}
+
+// ---------------------------------------------------------------- entry
+
+int KelvaneDesignerMain(const std::vector<std::wstring>& arguments) {
+  app::SetTitle(L"Kelvane");
+  std::wstring path = arguments.empty() ? L"" : arguments.front();
+  if (path.empty()) path = backend::ShowOpenDialog(L"Open form", {L"Form data (*.frm)", L"*.frm"});
+  if (path.empty()) return 0;
+  std::unique_ptr<Designer> designer;
+  try {
+    designer = std::make_unique<Designer>(path);
+  } catch (const RuntimeError& e) {
+    MsgBox(L"Cannot open " + path + L":\r\n" + e.description(), 0x10);
+    return 1;
+  }
+  return backend::RunMessageLoop();
+}
+
+}  // namespace kv
