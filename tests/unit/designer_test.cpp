@@ -1,0 +1,229 @@
+// The designer: saving form data in place (byte for byte when nothing changed), selecting and
+// nudging controls, giving buttons a style through the page, and closing with unsaved changes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "designer/designer.h"
+#include "platform/headless/headless.h"
+#include "platform/units.h"
+#include "skin/basGeneral.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// Lines of `after` that are not in `before`, in order.
+std::vector<std::string> NewLines(const std::string& before, const std::string& after) {
+  std::vector<std::string> old, added;
+  std::istringstream a(before), b(after);
+  for (std::string line; std::getline(a, line);) old.push_back(line);
+  for (std::string line; std::getline(b, line);)
+    if (std::find(old.begin(), old.end(), line) == old.end()) added.push_back(line);
+  return added;
+}
+
+class DesignerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    app::SetTitle(L"Kelvane");
+    root = fs::temp_directory_path() /
+           ("kv_designer_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    fs::copy(fs::path(KV_RESOURCE_DIR), root / "res", fs::copy_options::recursive);
+    form = root / "res" / "frmindex.frm";
+    original = ReadText(form);
+    // The style page finds the shipped themes beside the program.
+    headless::SetApplicationFolder((root / "res").wstring());
+  }
+  void TearDown() override {
+    designer.reset();
+    fs::remove_all(root);
+  }
+  void Open() { designer = std::make_unique<Designer>(form.wstring()); }
+  ctlButton& Button(const wchar_t* name) { return *designer->form().FindButton(name); }
+  void ClickOn(ctlButton& b, int shift = 0) {
+    headless::PostMouseDown(b.hWnd(), kButtonLeft, shift, 5, 5);
+    headless::PostMouseUp(b.hWnd(), kButtonLeft, shift, 5, 5);
+    DoEvents();
+  }
+  void Key(int code, int shift = 0) {
+    headless::PostKeyDown(designer->form().form->window().handle(), code, shift);
+    DoEvents();
+  }
+
+  fs::path root, form;
+  std::string original;
+  std::unique_ptr<Designer> designer;
+};
+
+TEST_F(DesignerTest, OpenedAndSavedUnchangedIsByteForByteTheSame) {
+  Open();
+  EXPECT_EQ(designer->window().Caption(), L"frmindex.frm - Kelvane Designer");
+  EXPECT_EQ(Button(L"cmd_autorun").Caption(), L"cmd_autorun");  // the load handler does not run
+  ASSERT_TRUE(designer->Save());
+  EXPECT_EQ(ReadText(form), original);
+  // CR LF line ends and a file without a final line end stay as they are too.
+  std::string crlf;
+  for (char c : original) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  crlf.resize(crlf.size() - 2);
+  WriteText(form, crlf);
+  designer.reset();
+  Open();
+  ASSERT_TRUE(designer->Save());
+  EXPECT_EQ(ReadText(form), crlf);
+}
+
+TEST_F(DesignerTest, ClickSelectsCtrlClickTogglesAndTheFormClears) {
+  Open();
+  ctlButton& a = Button(L"cmd_autorun");
+  ctlButton& b = Button(L"cmd_antivirus");
+  ClickOn(a);
+  ASSERT_EQ(designer->selection().size(), 1u);
+  EXPECT_EQ(designer->selection()[0].button, &a);
+  EXPECT_EQ(designer->Marks().size(), 12u);  // four frame lines, eight handles
+  const Designer::Mark top = designer->Marks()[0];
+  EXPECT_EQ(top.x, CLng(a.Left() / 15) - 2);
+  EXPECT_EQ(top.w, CLng(a.Width() / 15) + 4);
+  ClickOn(b, kCtrlKey);
+  EXPECT_EQ(designer->selection().size(), 2u);
+  ClickOn(a, kCtrlKey);
+  ASSERT_EQ(designer->selection().size(), 1u);
+  EXPECT_EQ(designer->selection()[0].button, &b);
+  headless::PostMouseDown(designer->form().form->window().handle(), kButtonLeft, 0, 200, 60);  // empty backdrop
+  DoEvents();
+  EXPECT_TRUE(designer->selection().empty());
+  EXPECT_EQ(a.members().CurrentState, 0);  // controls get no clicks: no pressed look
+  EXPECT_FALSE(designer->dirty());
+}
+
+TEST_F(DesignerTest, ArrowsMoveAndShiftArrowsResizeThenOnlyThoseLinesChange) {
+  Open();
+  ctlButton& b = Button(L"ctlButton1");
+  ClickOn(b);
+  Key(39);              // right
+  Key(40, kShiftKey);   // one pixel taller
+  EXPECT_EQ(b.Left(), 855);
+  EXPECT_EQ(b.Height(), 330);
+  EXPECT_EQ(b.members().skin_cords, L"615,330,60,60,60,60,60,60");  // re-cut at once
+  EXPECT_EQ(b.members().PicState1->pixels()->height(), 22);
+  EXPECT_TRUE(designer->dirty());
+  EXPECT_EQ(designer->window().Caption(), L"frmindex.frm* - Kelvane Designer");
+  ASSERT_TRUE(designer->Save());
+  EXPECT_EQ(designer->window().Caption(), L"frmindex.frm - Kelvane Designer");
+  const std::string saved = ReadText(form);
+  const std::vector<std::string> changed = NewLines(original, saved);
+  EXPECT_EQ(changed, (std::vector<std::string>{"      _extenty      = 582", "      Left          = 855",
+                                               "      Height        = 330", "      picstate1     = Picture(\"ctlButton1_1.bmp\")",
+                                               "      picstate2     = Picture(\"ctlButton1_2.bmp\")",
+                                               "      picstate3     = Picture(\"ctlButton1_3.bmp\")",
+                                               "      skin_cords    = \"615,330,60,60,60,60,60,60\""}));
+  EXPECT_TRUE(fs::exists(root / "res" / "images" / "ctlButton1_1.bmp"));
+}
+
+TEST_F(DesignerTest, AStyleFromThePageIsSavedAndReadsBack) {
+  Open();
+  ctlButton& b = Button(L"cmd_autorun");
+  ClickOn(b);
+  std::unique_ptr<shtStyles> page = designer->ShowStylePage();
+  EXPECT_FALSE(headless::IsEnabled(designer->window().window().handle()));
+  headless::AdvanceClock(100);
+  DoEvents();
+  EXPECT_EQ(page->Caption(), L"Kelvane - Theme File Selected : " + page->File1.List(19) + L" , Style Selected : 20");
+  // Style 3, its first picture with 5-pixel borders or whatever the theme says: taken as it comes.
+  WindowlessPictureBox& cell = page->State1(3);
+  headless::PostMouseDown(page->Picture2.hWnd(), kButtonLeft, 0, CLng(cell.Left() / 15) + 3, CLng(cell.Top() / 15) + 3);
+  headless::PostMouseUp(page->Picture2.hWnd(), kButtonLeft, 0, CLng(cell.Left() / 15) + 3, CLng(cell.Top() / 15) + 3);
+  DoEvents();
+  const std::wstring cords = b.members().skin_cords;
+  const int t = 10;
+  std::wstring expected = L"3135,795";
+  for (int i = t; i <= t + 2; ++i)
+    expected += L"," + std::to_wstring(ThemeMarginX[i] * 15) + L"," + std::to_wstring(ThemeMarginY[i] * 15);
+  EXPECT_EQ(cords, expected);
+  designer->EndStylePage(std::move(page));
+  EXPECT_TRUE(headless::IsEnabled(designer->window().window().handle()));
+  EXPECT_TRUE(designer->dirty());
+  ASSERT_TRUE(designer->Save());
+
+  // The saved data gives a button the same settings and the same pixels.
+  const std::vector<uint8_t> bytes = backend::ReadWholeFile(form.wstring());
+  FormObject data = ParseFormData(std::string(bytes.begin(), bytes.end()), [&](const std::wstring& name) {
+    return backend::ReadWholeFile((root / "res" / "images" / name).wstring());
+  });
+  const FormObject* saved = data.Child(L"cmd_autorun");
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->props.ReadProperty(L"theme_no").ToInt32(), 3);
+  EXPECT_EQ(saved->props.ReadProperty(L"theme_file_no").ToInt32(), 19);
+  EXPECT_EQ(saved->props.ReadProperty(L"Skin_Cords").ToText(), cords);
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_TRUE(fs::exists(root / "res" / "images" / ("cmd_autorun_" + std::to_string(n) + ".bmp")));
+  StandaloneHost host;
+  ctlButton back(L"cmd_autorun", host, 0, 0, 3135, 795);
+  back.ReadProperties(saved->props);
+  EXPECT_EQ(back.members().skin_cords, cords);
+  EXPECT_EQ(back.theme_no(), 3);
+  const PixelBuffer& want = *b.members().PicState2->pixels();
+  const PixelBuffer& got = *back.members().PicState2->pixels();
+  ASSERT_EQ(got.width(), want.width());
+  ASSERT_EQ(got.height(), want.height());
+  for (int y = 0; y < got.height(); ++y)
+    for (int x = 0; x < got.width(); ++x) ASSERT_EQ(got.Get(x, y), want.Get(x, y));
+}
+
+TEST_F(DesignerTest, ClosingWithUnsavedChangesAsks) {
+  struct Case {
+    int answer;
+    bool closes, saved;
+  } cases[] = {{6, true, true}, {7, true, false}, {2, false, false}};  // Yes, No, Cancel
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    WriteText(form, original);
+    headless::MessageBoxes().clear();
+    Open();
+    ClickOn(Button(L"ctlButton2"));
+    Key(37);  // left
+    headless::QueueMessageBoxAnswer(c.answer);
+    EXPECT_EQ(designer->QueryClose(), c.closes);
+    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless::MessageBoxes()[0].prompt, L"Save the changes to frmindex.frm?");
+    EXPECT_EQ(headless::MessageBoxes()[0].flags, 0x23);
+    EXPECT_EQ(ReadText(form) != original, c.saved);
+  }
+  // Nothing changed: no question.
+  WriteText(form, original);
+  headless::MessageBoxes().clear();
+  Open();
+  EXPECT_TRUE(designer->QueryClose());
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+TEST_F(DesignerTest, PictureNamesThatLeaveTheFormsFoldersAreNotRead) {
+  // Reachable from either folder the designer reads pictures from, were the name followed.
+  fs::copy_file(root / "res" / "images" / "globe.gif", root / "res" / "outside.gif");
+  fs::copy_file(root / "res" / "images" / "globe.gif", root / "outside.gif");
+  std::string text = original;
+  const std::string globe = "Picture(\"globe.gif\")";
+  text.replace(text.find(globe), globe.size(), "Picture(\"..\\outside.gif\")");
+  WriteText(form, text);
+  Open();
+  EXPECT_FALSE(Button(L"cmd_antivirus").members().HasPicture);
+}
+
+}  // namespace
+}  // namespace kv
