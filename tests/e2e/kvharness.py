@@ -42,6 +42,7 @@ def _env_path(name, default):
 
 
 KELVANE_EXE = _env_path("KV_KELVANE_EXE", ROOT / "build" / "win64" / "app" / "Kelvane.exe")
+DESIGNER_EXE = _env_path("KV_DESIGNER_EXE", ROOT / "build" / "win64" / "designer" / "KelvaneDesigner.exe")
 PROBE_EXE = _env_path("KV_PROBE_EXE", ROOT / "build" / "win64" / "tests" / "e2e" / "probe" / "probe.exe")
 WORK = _env_path("KV_E2E_WORK", ROOT / "build" / "native" / "e2e")
 PREFIX = WORK / "wineprefix"
@@ -51,7 +52,7 @@ PREFIX_READY = PREFIX / ".kelvane-ready"
 def missing_requirements():
     """What this machine lacks to run the end-to-end tests (empty when all is there)."""
     missing = [tool for tool in ("Xvfb", "xdotool", "import", "xprop") if not shutil.which(tool)]
-    missing += [str(p) for p in (Path(WINE), Path(WINESERVER), KELVANE_EXE, PROBE_EXE) if not p.exists()]
+    missing += [str(p) for p in (Path(WINE), Path(WINESERVER), KELVANE_EXE, DESIGNER_EXE, PROBE_EXE) if not p.exists()]
     return missing
 
 
@@ -217,15 +218,25 @@ def _hand_cursor_mask():
         return w, h, {(x, y) for y in range(h) for x in range(w) if px[x, y][3] > 0 and px[x, y][:3] != (0, 0, 0)}
 
 
+def windows_path(path):
+    """A path of this machine as Wine's programs see it (drive Z: is the root)."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
 class KelvaneSession:
-    """Kelvane.exe running on a fresh Xvfb with the shared prefix; torn down on exit.
+    """Kelvane.exe (or another of our programs) running on a fresh Xvfb with the shared prefix; torn
+    down on exit. TITLE is the caption of the window it waits for.
 
     One at a time: sessions share the prefix, and ending one stops that prefix's wineserver."""
 
     TITLE = "Kelvane"
     _active = None
 
-    def __init__(self, name, start_timeout=60, screen=(1024, 768)):
+    def __init__(self, name, start_timeout=60, screen=(1024, 768), exe=None, args=(), title=None):
+        self.exe = exe or KELVANE_EXE
+        self.args = list(args)
+        if title is not None:
+            self.TITLE = title
         self.name = name
         self.start_timeout = start_timeout
         self.screen = screen
@@ -266,7 +277,7 @@ class KelvaneSession:
         self.env = wine_env(self.xvfb.display, self.dir / "bin")
         kill_wineserver(self.env)  # nothing of an earlier run may linger in the prefix
         self.log = open(self.dir / "kelvane.log", "wb")
-        self.app = subprocess.Popen([WINE, str(KELVANE_EXE)], cwd=self.dir, env=self.env, stdin=subprocess.DEVNULL,
+        self.app = subprocess.Popen([WINE, str(self.exe), *self.args], cwd=self.dir, env=self.env, stdin=subprocess.DEVNULL,
                                     stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
         # A probe started while the program is still coming up can hang: wait for X to show the window.
         self.wait_until(self._x_window_shown, self.start_timeout, "the Kelvane window to appear")
@@ -299,7 +310,10 @@ class KelvaneSession:
         stub.chmod(0o755)
 
     def _x_window_shown(self):
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{self.TITLE}$"], env=self.env,
+        return self.x_window_shown(self.TITLE)
+
+    def x_window_shown(self, title):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"], env=self.env,
                            capture_output=True, timeout=10, stdin=subprocess.DEVNULL)
         return r.returncode == 0 and r.stdout.strip() != b""
 
@@ -319,9 +333,9 @@ class KelvaneSession:
             raise HarnessError(f"probe {args} exited {r.returncode}: {answer}")
         return answer
 
-    def children(self):
-        """The window's child windows (the four buttons): class, text, rect in client pixels, state."""
-        return self.probe("children", self.TITLE)["children"]
+    def children(self, title=None):
+        """A window's child windows (the four buttons): class, text, rect in client pixels, state."""
+        return self.probe("children", title or self.TITLE)["children"]
 
     def child(self, text):
         for c in self.children():
@@ -391,7 +405,7 @@ class KelvaneSession:
 
     def x_icon_size(self):
         """Size of the icon the window gives X (_NET_WM_ICON), or None."""
-        wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{self.TITLE}$"], env=self.env,
+        wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(self.TITLE)}$"], env=self.env,
                              capture_output=True, timeout=10).stdout.split()
         if not wid:
             return None
@@ -419,6 +433,13 @@ class KelvaneSession:
         run(["xdotool", "mousedown", str(button)], self.env, timeout=10)
         time.sleep(hold)
         run(["xdotool", "mouseup", str(button)], self.env, timeout=10)
+        time.sleep(pause)
+
+    def tap_screen(self, x, y, pause=0.2):
+        """A tap at a point of the screen (for windows other than the session's own)."""
+        run(["xdotool", "mousemove", str(int(x)), str(int(y))], self.env, timeout=10)
+        time.sleep(pause)
+        run(["xdotool", "click", "1"], self.env, timeout=10)
         time.sleep(pause)
 
     def tap(self, x, y, button=1, pause=0.2):
