@@ -32,6 +32,12 @@ void PixelBuffer::CopyFrom(const PixelBuffer& src, int x, int y) {
     std::copy(src.scanline(yy - y) + (x0 - x), src.scanline(yy - y) + (x1 - x), scanline(yy) + x0);
 }
 
+void PixelBuffer::ClearOutside(int oldWidth, int oldHeight) {
+  const int keepH = std::min(std::max(oldHeight, 0), height_), keepW = std::min(std::max(oldWidth, 0), width_);
+  for (int y = 0; y < keepH; ++y) std::fill(scanline(y) + keepW, scanline(y) + width_, 0u);
+  for (int y = keepH; y < height_; ++y) std::fill(scanline(y), scanline(y) + width_, 0u);
+}
+
 namespace gdi {
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // Device contexts, bitmaps and the pixel functions, over plain 32-bit pixel buffers.
 // The same code runs on every backend, so skin and button pixels are identical everywhere.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,12 @@ class PixelBuffer {
   void FillRect(int x, int y, int w, int h, Colour c);
   // Plain copy of src (all of it) to (x, y), clipped.
   void CopyFrom(const PixelBuffer& src, int x, int y);
+  // Blackens what lies outside the top-left oldWidth x oldHeight pixels: a view that grew over
+  // memory it had before shows black where it is new.
+  void ClearOutside(int oldWidth, int oldHeight);
+  // Room for a size that keeps changing: a grown surface gets half as much again to spare, so a
+  // canvas that grows row by row is not made anew each time.
+  static int Room(int needed, int had) { return needed <= had ? had : std::max(needed, had + had / 2); }
 
  private:
   std::vector<uint32_t> own_;

@@ -67,13 +67,25 @@ std::vector<std::wstring> Wrap(const std::wstring& paragraph, int maxChars) {
 
 class MemorySurface : public SurfaceStore {
  public:
-  MemorySurface(int w, int h) : px_(std::make_shared<PixelBuffer>(w, h)) {}
+  MemorySurface(int w, int h) { Resize(std::max(w, 0), std::max(h, 0)); }
   std::shared_ptr<PixelBuffer> pixels() override { return px_; }
   void Resize(int w, int h) override {
-    if (w == px_->width() && h == px_->height()) return;
-    auto fresh = std::make_shared<PixelBuffer>(w, h);
-    fresh->CopyFrom(*px_, 0, 0);
-    px_ = std::move(fresh);
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+    if (px_ && w == px_->width() && h == px_->height()) return;
+    const int oldW = px_ ? px_->width() : 0, oldH = px_ ? px_->height() : 0;
+    if (!px_ || w > roomW_ || h > roomH_) {
+      const int rw = PixelBuffer::Room(w, roomW_), rh = PixelBuffer::Room(h, roomH_);
+      auto memory = std::make_shared<PixelBuffer>(rw, rh);
+      if (px_) memory->CopyFrom(*px_, 0, 0);
+      memory_ = std::move(memory);
+      roomW_ = rw;
+      roomH_ = rh;
+    }
+    // A view of the memory at the new size; holders of the old view keep the memory alive.
+    auto view = std::make_shared<View>(memory_, w, h, roomW_);
+    px_ = std::shared_ptr<PixelBuffer>(view, &view->pixels);
+    px_->ClearOutside(oldW, oldH);
   }
   void DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) override {
     headless::TextsPrinted().push_back(text);
@@ -101,6 +113,14 @@ class MemorySurface : public SurfaceStore {
   }
 
  private:
+  struct View {
+    View(std::shared_ptr<PixelBuffer> m, int w, int h, int stride)
+        : memory(std::move(m)), pixels(w, h, memory->scanline(0), stride) {}
+    std::shared_ptr<PixelBuffer> memory;
+    PixelBuffer pixels;
+  };
+  std::shared_ptr<PixelBuffer> memory_;
+  int roomW_ = 0, roomH_ = 0;
   std::shared_ptr<PixelBuffer> px_;
 };
 

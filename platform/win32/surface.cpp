@@ -44,17 +44,37 @@ struct Dib {
   }
 };
 
-DibSurface::DibSurface(int width, int height) { Adopt(Dib::Create(width, height)); }
+namespace {
+
+// The surface's pixels: a view of its DIB at the window's size, keeping the DIB alive.
+struct DibView {
+  DibView(std::shared_ptr<Dib> d, int w, int h) : dib(std::move(d)), pixels(w, h, dib->pixels.scanline(0), dib->pixels.stride()) {}
+  std::shared_ptr<Dib> dib;
+  PixelBuffer pixels;
+};
+
+}  // namespace
+
+DibSurface::DibSurface(int width, int height) { Resize(width, height); }
 
 HDC DibSurface::dc() const { return dib_->dc.get(); }
 
 void DibSurface::Resize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width == pixels_->width() && height == pixels_->height()) return;
-  auto fresh = Dib::Create(width, height);
-  fresh->pixels.CopyFrom(*pixels_, 0, 0);
-  Adopt(std::move(fresh));
+  if (pixels_ && width == pixels_->width() && height == pixels_->height()) return;
+  const int oldW = pixels_ ? pixels_->width() : 0, oldH = pixels_ ? pixels_->height() : 0;
+  if (!dib_ || width > dib_->pixels.width() || height > dib_->pixels.height()) {
+    // Room to spare: a window that grows step by step is not given a new DIB at every step.
+    const int roomW = dib_ ? PixelBuffer::Room(width, dib_->pixels.width()) : width;
+    const int roomH = dib_ ? PixelBuffer::Room(height, dib_->pixels.height()) : height;
+    auto fresh = Dib::Create(roomW, roomH);
+    if (pixels_) fresh->pixels.CopyFrom(*pixels_, 0, 0);
+    dib_ = std::move(fresh);
+  }
+  auto view = std::make_shared<DibView>(dib_, width, height);
+  pixels_ = std::shared_ptr<PixelBuffer>(view, &view->pixels);
+  pixels_->ClearOutside(oldW, oldH);
 }
 
 void DibSurface::DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) {
@@ -79,12 +99,6 @@ void DibSurface::DrawTextInBox(int x, int y, int width, int height, const std::w
   format |= align == kAlignCenter ? DT_CENTER : align == kAlignRight ? DT_RIGHT : DT_LEFT;
   DrawTextW(dc(), text.c_str(), static_cast<int>(text.size()), &rc, format);
   GdiFlush();
-}
-
-void DibSurface::Adopt(std::shared_ptr<Dib> dib) {
-  dib_ = std::move(dib);
-  // Holders of the buffer keep the whole DIB (bits, bitmap, DC) alive.
-  pixels_ = std::shared_ptr<PixelBuffer>(dib_, &dib_->pixels);
 }
 
 }  // namespace win32

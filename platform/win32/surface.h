@@ -23,7 +23,6 @@ class DibSurface : public SurfaceStore {
                      TextAlign align, bool wordWrap) override;
 
  private:
-  void Adopt(std::shared_ptr<Dib> dib);
   std::shared_ptr<Dib> dib_;
   std::shared_ptr<PixelBuffer> pixels_;
 };

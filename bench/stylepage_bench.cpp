@@ -1,0 +1,54 @@
+// The style page with the shipped theme of 333 styles: loading it, building its preview grid of 999
+// images, and the whole file choice (load, grid, and the canvas drawn once as shown).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "platform/headless/headless.h"
+#include "skin/basGeneral.h"
+#include "stylepage/shtStyles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::wstring& BigTheme() {
+  static const std::wstring path = (fs::path(KV_RESOURCE_DIR) / "themes" / "21_rainbow_333.qsk").wstring();
+  return path;
+}
+
+void BM_StylePage_LoadTheme(benchmark::State& state) {
+  kv::headless::Reset();
+  std::vector<kv::PictureRef> pictures;
+  for (auto _ : state) kv::LoadThemeFile(BigTheme(), pictures);
+  if (pictures.size() != 1000) state.SkipWithError("the theme did not load");
+}
+BENCHMARK(BM_StylePage_LoadTheme)->Unit(benchmark::kMillisecond);
+
+void BM_StylePage_BuildPreview(benchmark::State& state) {
+  kv::headless::Reset();
+  kv::shtStyles page({});
+  kv::LoadThemeFile(BigTheme(), page.ThemePictures);
+  for (auto _ : state) {
+    page.BuildPreview();
+    benchmark::DoNotOptimize(page.Picture2.Pixels().scanline(0));
+  }
+  if (page.State1.Count() != 333) state.SkipWithError("the grid is not whole");
+}
+BENCHMARK(BM_StylePage_BuildPreview)->Unit(benchmark::kMillisecond);
+
+void BM_StylePage_ChooseFile(benchmark::State& state) {
+  kv::headless::Reset();
+  kv::headless::SetApplicationFolder(fs::path(KV_RESOURCE_DIR).wstring());
+  kv::shtStyles page({});
+  for (auto _ : state) {
+    page.LastThemeFile.clear();  // so the same file loads again
+    page.File1.SetListIndex(-1);
+    page.File1.SetListIndex(20);
+    benchmark::DoNotOptimize(page.Picture2.Pixels().scanline(0));
+  }
+  if (page.State1.Count() != 333) state.SkipWithError("the grid is not whole");
+}
+BENCHMARK(BM_StylePage_ChooseFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
