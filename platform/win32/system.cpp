@@ -39,7 +39,14 @@ int TwipsPerPixel(int cap) {
 }
 }  // namespace
 
-int ScreenTwipsPerPixelX() { return TwipsPerPixel(LOGPIXELSX); }
-int ScreenTwipsPerPixelY() { return TwipsPerPixel(LOGPIXELSY); }
+// Read once: the screen's resolution holds for the session, and every skin stretch asks for it.
+int ScreenTwipsPerPixelX() {
+  static const int tpp = TwipsPerPixel(LOGPIXELSX);
+  return tpp;
+}
+int ScreenTwipsPerPixelY() {
+  static const int tpp = TwipsPerPixel(LOGPIXELSY);
+  return tpp;
+}
 
 }  // namespace kv::backend

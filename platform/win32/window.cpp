@@ -192,8 +192,11 @@ class Win32Window : public NativeWindow {
       }
     });
   }
+  // Each call would cost a trip to the window server: once invalid, the window stays so until painted.
   void Invalidate() override {
-    if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+    if (!hwnd_ || invalid_) return;
+    invalid_ = true;
+    InvalidateRect(hwnd_, nullptr, FALSE);
   }
   void SetFocus() override {
     if (hwnd_) Sync([&] { ::SetFocus(hwnd_); });
@@ -253,6 +256,7 @@ class Win32Window : public NativeWindow {
   HWND lastFocus_ = nullptr;
   UniqueHicon bigIcon_, smallIcon_;
   bool hasMenu_ = false;
+  bool invalid_ = false;
   bool dialogKeys_ = false;
   int w_ = 0, h_ = 0;
   DibSurface surface_;
@@ -263,6 +267,7 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
+      invalid_ = false;
       if (ready_) events_->OnPaint();
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd_, &ps);
