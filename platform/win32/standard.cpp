@@ -15,8 +15,6 @@ namespace win32 {
 
 namespace {
 
-constexpr wchar_t kPeerProperty[] = L"KelvaneStandardControl";
-
 HWND HwndOf(const NativeWindow& window) {
   return reinterpret_cast<HWND>(static_cast<uintptr_t>(window.handle()));
 }
@@ -37,10 +35,10 @@ class Peer : public Interface, public StandardControl {
     hwnd_ = CreateWindowExW(exStyle, windowClass, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, HwndOf(parent),
                             nullptr, Instance(), nullptr);
     if (!hwnd_) Raise(kErrOutOfMemory, L"Cannot create window: " + SystemMessage(GetLastError()));
-    SetPropW(hwnd_, kPeerProperty, static_cast<StandardControl*>(this));
+    SetPropW(hwnd_, kProperty, static_cast<StandardControl*>(this));
   }
   ~Peer() override {
-    RemovePropW(hwnd_, kPeerProperty);
+    RemovePropW(hwnd_, kProperty);
     DestroyWindow(hwnd_);
   }
   Peer(const Peer&) = delete;
@@ -153,13 +151,6 @@ class ScrollBar : public Peer<ScrollBarPeer> {
 };
 
 }  // namespace
-
-bool StandardControl::Notify(HWND child, UINT msg, WPARAM wp) {
-  auto* control = child ? static_cast<StandardControl*>(GetPropW(child, kPeerProperty)) : nullptr;
-  if (!control) return false;
-  control->OnNotify(msg, wp);
-  return true;
-}
 
 }  // namespace win32
 
