@@ -15,18 +15,6 @@ namespace win32 {
 
 namespace {
 
-HWND HwndOf(const NativeWindow& window) {
-  return reinterpret_cast<HWND>(static_cast<uintptr_t>(window.handle()));
-}
-
-int ShiftNow() {
-  int shift = 0;
-  if (GetKeyState(VK_SHIFT) < 0) shift |= kShiftKey;
-  if (GetKeyState(VK_CONTROL) < 0) shift |= kCtrlKey;
-  if (GetKeyState(VK_MENU) < 0) shift |= kAltKey;
-  return shift;
-}
-
 // The window of one standard control, destroyed with its peer.
 template <class Interface>
 class Peer : public Interface, public StandardControl {
@@ -84,7 +72,7 @@ class TextBox : public Peer<TextBoxPeer> {
     if (msg == WM_KEYUP) {
       try {
         auto* box = reinterpret_cast<TextBox*>(self);
-        if (box->onKeyUp_) box->onKeyUp_(static_cast<int>(wp), ShiftNow());
+        if (box->onKeyUp_) box->onKeyUp_(static_cast<int>(wp), ShiftFromKeys());
       } catch (...) {
         ParkCurrentException();
       }

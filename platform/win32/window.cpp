@@ -20,6 +20,14 @@ namespace win32 {
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
+int ShiftFromKeys() {
+  int shift = 0;
+  if (GetKeyState(VK_SHIFT) < 0) shift |= kShiftKey;
+  if (GetKeyState(VK_CONTROL) < 0) shift |= kCtrlKey;
+  if (GetKeyState(VK_MENU) < 0) shift |= kAltKey;
+  return shift;
+}
+
 namespace {
 
 constexpr wchar_t kFormClass[] = L"KelvaneForm";
@@ -51,14 +59,6 @@ HCURSOR HandCursor() {
     return c ? c : LoadCursorW(nullptr, IDC_HAND);
   }();
   return hand;
-}
-
-int ShiftFromKeys() {
-  int shift = 0;
-  if (GetKeyState(VK_SHIFT) < 0) shift |= kShiftKey;
-  if (GetKeyState(VK_CONTROL) < 0) shift |= kCtrlKey;
-  if (GetKeyState(VK_MENU) < 0) shift |= kAltKey;
-  return shift;
 }
 
 int ButtonsFromMouse(WPARAM wp) {
