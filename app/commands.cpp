@@ -7,11 +7,6 @@
 
 namespace kv {
 
-// The trailing backslash names the key itself, so its default value is written, not a value
-// called "Autorun.inf".
-const wchar_t kVaccineKey[] =
-    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping\\Autorun.inf\\";
-const wchar_t kVaccineValue[] = L"@SYS:DoesNotExist";
 const wchar_t kAntivirusPage[] = L"https://www.tavro.example/antivirus/";
 const wchar_t kHomePage[] = L"https://www.tavro.example/";
 
@@ -30,13 +25,6 @@ void OpenInBrowser(const std::wstring& address) {
 }
 
 }  // namespace
-
-std::wstring MachineSubKey(const std::wstring& fullKey) {
-  const std::wstring root = L"HKEY_LOCAL_MACHINE\\";
-  std::wstring key = fullKey.compare(0, root.size(), root) == 0 ? fullKey.substr(root.size()) : fullKey;
-  while (!key.empty() && key.back() == L'\\') key.pop_back();
-  return key;
-}
 
 void ImmunizeCommand() {
   try {

@@ -17,6 +17,10 @@ enum ErrorNumber : int {
   kErrInvalidProperty = 380,
   kErrObjectRequired = 424,
   kErrInvalidPicture = 481,
+  // System errors reach the run time as the HRESULTs of their Win32 codes (0x8007xxxx).
+  kErrSystemFileNotFound = static_cast<int>(0x80070002u),
+  kErrSystemAccessDenied = static_cast<int>(0x80070005u),
+  kErrSystemKeyHasSubkeys = static_cast<int>(0x800703FCu),
 };
 
 class RuntimeError : public std::runtime_error {

@@ -179,8 +179,11 @@ struct State {
   std::deque<int> answers;
   std::vector<headless::ProgramStartCall> starts;
   bool failStarts = false;
-  std::map<std::wstring, std::wstring> registry;
+  headless::RegistryStore registry[2][2];  // [root][view]
+  bool windows64 = true;
   headless::RegistryFailure regFailure = headless::RegistryFailure::kNone;
+  int regError = kErrSystemAccessDenied;
+  std::optional<backend::RegistryView> regFailureView;
   bool quit = false;
 };
 
@@ -525,25 +528,69 @@ void StartProgram(const std::wstring& applicationPath, const std::wstring& comma
 std::wstring WindowsFolder() { return L"C:\\windows"; }
 
 namespace {
+
 std::wstring Lower(std::wstring s) {
   for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
   return s;
 }
+
+// Like Windows: 32-bit Windows has one view, whichever is asked for.
+headless::RegistryStore& Store(RegistryRoot root, RegistryView view) {
+  if (!S().windows64) view = RegistryView::k64;
+  return S().registry[root == RegistryRoot::kCurrentUser][view == RegistryView::k32];
+}
+
+bool HasSubkeys(const headless::RegistryStore& store, const std::wstring& key) {
+  auto it = store.upper_bound(key + L"\\");
+  return it != store.end() && it->first.compare(0, key.size() + 1, key + L"\\") == 0;
+}
+
+void FailIf(headless::RegistryFailure failure, const wchar_t* action, RegistryRoot root, const std::wstring& subKey,
+            RegistryView view) {
+  const State& s = S();
+  if (s.regFailure != failure || (s.regFailureView && *s.regFailureView != view)) return;
+  Raise(s.regError, RegistryError(action, root, subKey, view,
+                                  s.regError == kErrSystemAccessDenied ? L"Access is denied." : L"Failed."));
+}
+
 }  // namespace
 
-void RegistryWriteDefaultString(const std::wstring& subKey, const std::wstring& value) {
+void RegistryWriteDefaultString(const std::wstring& subKey, const std::wstring& value, RegistryView view) {
   using F = headless::RegistryFailure;
-  if (S().regFailure == F::kCreate) Raise(-2147024891, L"Access is denied.");
-  if (S().regFailure == F::kWrite) Raise(-2147024891, L"Access is denied.");
-  S().registry[Lower(subKey)] = value;
+  FailIf(F::kCreate, L"Cannot create", RegistryRoot::kLocalMachine, subKey, view);
+  FailIf(F::kWrite, L"Cannot write", RegistryRoot::kLocalMachine, subKey, view);
+  Store(RegistryRoot::kLocalMachine, view)[Lower(subKey)].values[L""] = RegistryString(value);
+}
+
+bool RegistryDeleteKeyIfPresent(const std::wstring& subKey, RegistryView view) {
+  if (subKey.empty()) Raise(kErrInvalidCall, L"Cannot delete the root key");
+  FailIf(headless::RegistryFailure::kDelete, L"Cannot delete", RegistryRoot::kLocalMachine, subKey, view);
+  auto& store = Store(RegistryRoot::kLocalMachine, view);
+  const std::wstring key = Lower(subKey);
+  if (HasSubkeys(store, key))
+    Raise(kErrSystemKeyHasSubkeys, RegistryError(L"Cannot delete", RegistryRoot::kLocalMachine, subKey, view,
+                                                 L"the key has subkeys, which are left in place"));
+  return store.erase(key) > 0;
 }
 
 void RegistryDeleteKey(const std::wstring& subKey) {
-  if (S().regFailure == headless::RegistryFailure::kDelete) Raise(-2147024891, L"Access is denied.");
-  auto it = S().registry.find(Lower(subKey));
-  if (it == S().registry.end()) Raise(-2147024894, L"The system cannot find the file specified.");
-  S().registry.erase(it);
+  if (!RegistryDeleteKeyIfPresent(subKey, RegistryView::k64))
+    Raise(kErrSystemFileNotFound, RegistryError(L"Cannot delete", RegistryRoot::kLocalMachine, subKey,
+                                                RegistryView::k64, L"The system cannot find the file specified."));
 }
+
+std::optional<RegistryValue> RegistryRead(RegistryRoot root, const std::wstring& subKey, const std::wstring& name,
+                                          RegistryView view) {
+  FailIf(headless::RegistryFailure::kRead, L"Cannot read", root, subKey, view);
+  const auto& store = Store(root, view);
+  auto key = store.find(Lower(subKey));
+  if (key == store.end()) return std::nullopt;
+  auto value = key->second.values.find(Lower(name));
+  if (value == key->second.values.end()) return std::nullopt;
+  return value->second;
+}
+
+bool IsWindows64Bit() { return S().windows64; }
 
 std::vector<uint8_t> LoadResourceFile(const std::wstring& name) {
   // Pictures live in resources/images, everything else in resources.
@@ -698,11 +745,15 @@ void Reset() {
   s.answers.clear();
   s.starts.clear();
   s.failStarts = false;
-  s.registry.clear();
+  for (auto& root : s.registry)
+    for (auto& view : root) view.clear();
+  s.windows64 = true;
   s.regFailure = RegistryFailure::kNone;
   s.settings.clear();
   s.appFolder = L".";
   s.openAnswers.clear();
+  s.regError = kErrSystemAccessDenied;
+  s.regFailureView.reset();
   s.quit = false;
   TextsPrinted().clear();
 }
@@ -834,8 +885,26 @@ std::vector<MessageBoxCall>& MessageBoxes() { return S().boxes; }
 void QueueMessageBoxAnswer(int answer) { S().answers.push_back(answer); }
 std::vector<ProgramStartCall>& ProgramStarts() { return S().starts; }
 void FailProgramStarts(bool fail) { S().failStarts = fail; }
-std::map<std::wstring, std::wstring>& RegistryKeys() { return S().registry; }
-void FailRegistry(RegistryFailure failure) { S().regFailure = failure; }
+RegistryKey& RegistryKey::operator=(const std::wstring& defaultText) {
+  values[L""] = backend::RegistryString(defaultText);
+  return *this;
+}
+
+bool operator==(const RegistryKey& key, const std::wstring& defaultText) {
+  auto value = key.values.find(L"");
+  return value != key.values.end() && value->second.type == backend::kRegSz &&
+         backend::RegistryText(value->second) == defaultText;
+}
+
+RegistryStore& RegistryKeys(backend::RegistryRoot root, backend::RegistryView view) {
+  return backend::Store(root, view);
+}
+void SetWindows64Bit(bool windows64) { S().windows64 = windows64; }
+void FailRegistry(RegistryFailure failure, int error, std::optional<backend::RegistryView> view) {
+  S().regFailure = failure;
+  S().regError = error;
+  S().regFailureView = view;
+}
 
 }  // namespace headless
 }  // namespace kv

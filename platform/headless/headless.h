@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/errors.h"
 
 namespace kv::headless {
 
@@ -81,9 +83,23 @@ void PostClose(uint32_t window);  // the close box
 void SetApplicationFolder(const std::wstring& folder);
 void QueueOpenDialogAnswer(const std::wstring& path);  // "" cancels
 
-// Registry: key path (lower case) -> default value, present when the key exists.
-std::map<std::wstring, std::wstring>& RegistryKeys();
-enum class RegistryFailure { kNone, kCreate, kWrite, kDelete };
-void FailRegistry(RegistryFailure failure);
+// Registry: for each root and view, key path (lower case) -> the key's values by lower-case name,
+// "" naming the default value; a key is there when it or a subkey is listed. On 32-bit Windows
+// (SetWindows64Bit(false); 64-bit after Reset) the two views are one.
+struct RegistryKey {
+  std::map<std::wstring, backend::RegistryValue> values;
+  // Shorthands for a key whose default value is a REG_SZ text.
+  RegistryKey& operator=(const std::wstring& defaultText);
+  friend bool operator==(const RegistryKey& key, const std::wstring& defaultText);
+};
+using RegistryStore = std::map<std::wstring, RegistryKey>;
+RegistryStore& RegistryKeys(backend::RegistryRoot root = backend::RegistryRoot::kLocalMachine,
+                            backend::RegistryView view = backend::RegistryView::k64);
+void SetWindows64Bit(bool windows64);
+// Makes one kind of registry call fail with an error number (access denied unless given), in the
+// view named or in both.
+enum class RegistryFailure { kNone, kCreate, kWrite, kDelete, kRead };
+void FailRegistry(RegistryFailure failure, int error = kErrSystemAccessDenied,
+                  std::optional<backend::RegistryView> view = std::nullopt);
 
 }  // namespace kv::headless

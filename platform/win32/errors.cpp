@@ -1,6 +1,5 @@
 #include "platform/win32/errors.h"
 
-#include <cwctype>
 #include <utility>
 
 #include "platform/errors.h"
@@ -48,20 +47,5 @@ void DropParkedAtTop() {
 
 ModalScope::ModalScope() : saved_(std::exchange(g_syncDepth, 0)) {}
 ModalScope::~ModalScope() { g_syncDepth = saved_; }
-
-std::wstring SystemMessage(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n && buffer ? std::wstring(buffer, n) : L"Error " + std::to_wstring(code);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && std::iswspace(text.back())) text.pop_back();
-  return text;
-}
-
-int HresultOf(DWORD win32Error) {
-  return static_cast<int>(win32Error == 0 ? 0 : (win32Error & 0xFFFF) | 0x80070000u);
-}
 
 }  // namespace kv::win32

@@ -1,0 +1,61 @@
+#pragma once
+// kelvane-cli: status, immunize and remove from a script. Everything but the Windows entry point
+// lives here (arguments, the status decision, messages, exit codes, JSON), over the platform's
+// registry, so the unit tests run it on the headless backend.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace kv::cli {
+
+extern const wchar_t kVersion[];
+
+enum ExitCode : int {
+  kExitDone = 0,  // status: immunized
+  kExitNotImmunized = 1,
+  kExitPartly = 2,
+  kExitAccessDenied = 3,
+  kExitFailure = 4,
+  kExitUsage = 64,
+};
+
+enum class Command { kStatus, kImmunize, kRemove, kHelp, kVersion };
+
+struct Invocation {
+  Command command = Command::kHelp;
+  bool json = false;
+  bool quiet = false;
+};
+
+// The arguments after the program name: an invocation, or what is wrong with them.
+struct ParsedArguments {
+  std::optional<Invocation> invocation;
+  std::wstring error;
+};
+ParsedArguments ParseArguments(const std::vector<std::wstring>& args);
+
+// What one registry view holds in the vaccine key's default value.
+enum class ViewState { kAbsent, kImmunized, kOtherValue, kOtherType };
+ViewState Classify(const std::optional<backend::RegistryValue>& value);
+// Immunized only when every view looked at is; partly when some are.
+ExitCode StatusExitCode(const std::vector<ViewState>& views);
+
+// Where the program's text goes: whole lines, each ending in "\n".
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual void Out(const std::wstring& lines) = 0;
+  virtual void Err(const std::wstring& lines) = 0;
+};
+
+// Runs the command the arguments name; returns the exit code.
+int Run(const std::vector<std::wstring>& args, Output& output);
+
+// A text as a double-quoted literal with JSON's escapes; control and direction-changing characters
+// always escaped, everything outside printable ASCII too when asciiOnly. Past maxChars characters
+// the text is cut and the count of all given.
+std::wstring Quote(const std::wstring& text, bool asciiOnly, size_t maxChars = std::wstring::npos);
+
+}  // namespace kv::cli
