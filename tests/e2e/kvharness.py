@@ -44,6 +44,7 @@ def _env_path(name, default):
 KELVANE_EXE = _env_path("KV_KELVANE_EXE", ROOT / "build" / "win64" / "app" / "Kelvane.exe")
 DESIGNER_EXE = _env_path("KV_DESIGNER_EXE", ROOT / "build" / "win64" / "designer" / "KelvaneDesigner.exe")
 PROBE_EXE = _env_path("KV_PROBE_EXE", ROOT / "build" / "win64" / "tests" / "e2e" / "probe" / "probe.exe")
+CLI_EXE = _env_path("KV_CLI_EXE", ROOT / "build" / "win64" / "cli" / "kelvane-cli.exe")
 WORK = _env_path("KV_E2E_WORK", ROOT / "build" / "native" / "e2e")
 PREFIX = WORK / "wineprefix"
 PREFIX_READY = PREFIX / ".kelvane-ready"
@@ -52,7 +53,8 @@ PREFIX_READY = PREFIX / ".kelvane-ready"
 def missing_requirements():
     """What this machine lacks to run the end-to-end tests (empty when all is there)."""
     missing = [tool for tool in ("Xvfb", "xdotool", "import", "xprop") if not shutil.which(tool)]
-    missing += [str(p) for p in (Path(WINE), Path(WINESERVER), KELVANE_EXE, DESIGNER_EXE, PROBE_EXE) if not p.exists()]
+    missing += [str(p) for p in (Path(WINE), Path(WINESERVER), KELVANE_EXE, DESIGNER_EXE, PROBE_EXE, CLI_EXE)
+                if not p.exists()]
     return missing
 
 
@@ -95,6 +97,52 @@ def run(args, env, timeout, check=True):
             f"{r.stderr.decode(errors='replace')}"
         )
     return r
+
+
+def reg_entries(env, key):
+    """(name, type, data) of each value of a key ("" names the default value), or None when absent."""
+    r = run([WINE, "reg", "query", key], env, timeout=60, check=False)
+    if r.returncode != 0:
+        return None
+    entries = []
+    for line in r.stdout.decode("utf-8", errors="replace").splitlines():
+        parts = re.split(r"\s{4}", line.strip(), maxsplit=2)
+        if len(parts) >= 2 and parts[1].startswith("REG_"):
+            entries.append(("" if parts[0] == "(Default)" else parts[0], parts[1], parts[2] if len(parts) > 2 else ""))
+    return entries
+
+
+def reg_query(env, key):
+    """Values of a registry key as {name: data}, or None when the key is absent."""
+    entries = reg_entries(env, key)
+    return None if entries is None else {name: data for name, _, data in entries}
+
+
+def reg_types(env, key):
+    """Types of a key's values as {name: "REG_SZ", ...}, or None when the key is absent."""
+    entries = reg_entries(env, key)
+    return None if entries is None else {name: kind for name, kind, _ in entries}
+
+
+def reg_delete(env, key):
+    """Deletes a key (and its values) when present."""
+    run([WINE, "reg", "delete", key, "/f"], env, timeout=60, check=False)
+
+
+def reg_add(env, key, value=None, data="", kind="REG_SZ"):
+    args = [WINE, "reg", "add", key, "/f"]
+    args += ["/ve"] if value is None else ["/v", value]
+    run(args + ["/t", kind, "/d", data], env, timeout=60)
+
+
+def start_wine(env, linger=30):
+    """Starts the prefix's wineserver and background programs with none of our pipes: a console program
+    run later then ends for us when it ends, not when the background programs (which would inherit its
+    output pipes) do. The server stops by itself `linger` seconds after the last program, should the
+    test not get to kill it."""
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([WINESERVER, f"-p{linger}"], env=env, timeout=30, **quiet)
+    subprocess.run([WINE, "cmd", "/c", "exit"], env=env, timeout=300, **quiet)
 
 
 def kill_wineserver(env):
@@ -487,39 +535,17 @@ class KelvaneSession:
             return []
         return [line for line in self.urls_file.read_text(encoding="utf-8").splitlines() if line]
 
-    def _reg_entries(self, key):
-        """(name, type, data) of each value of a key ("" names the default value), or None when absent."""
-        r = run([WINE, "reg", "query", key], self.env, timeout=60, check=False)
-        if r.returncode != 0:
-            return None
-        entries = []
-        for line in r.stdout.decode("utf-8", errors="replace").splitlines():
-            parts = re.split(r"\s{4}", line.strip(), maxsplit=2)
-            if len(parts) >= 2 and parts[1].startswith("REG_"):
-                entries.append(("" if parts[0] == "(Default)" else parts[0], parts[1], parts[2] if len(parts) > 2 else ""))
-        return entries
-
     def reg_query(self, key):
-        """Values of a registry key as {name: data}, or None when the key is absent."""
-        entries = self._reg_entries(key)
-        return None if entries is None else {name: data for name, _, data in entries}
+        return reg_query(self.env, key)
 
     def reg_types(self, key):
-        """Types of a key's values as {name: "REG_SZ", ...}, or None when the key is absent."""
-        entries = self._reg_entries(key)
-        return None if entries is None else {name: kind for name, kind, _ in entries}
+        return reg_types(self.env, key)
 
     def reg_delete(self, key):
-        """Deletes a key (and its values) when present."""
-        run([WINE, "reg", "delete", key, "/f"], self.env, timeout=60, check=False)
+        reg_delete(self.env, key)
 
     def reg_add(self, key, value=None, data=""):
-        args = [WINE, "reg", "add", key, "/f"]
-        if value is None:
-            args += ["/ve", "/t", "REG_SZ", "/d", data]
-        else:
-            args += ["/v", value, "/t", "REG_SZ", "/d", data]
-        run(args, self.env, timeout=60)
+        reg_add(self.env, key, value, data)
 
 
 class SessionTest:

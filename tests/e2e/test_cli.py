@@ -1,0 +1,169 @@
+"""kelvane-cli.exe under 64-bit Wine: exit codes, what it prints, and the registry it leaves in both views."""
+import json
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import kvharness  # noqa: E402
+
+KEY = r"HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\IniFileMapping\Autorun.inf"
+KEY32 = r"HKLM\SOFTWARE\Wow6432Node\Microsoft\Windows NT\CurrentVersion\IniFileMapping\Autorun.inf"
+VACCINE = {"": "@SYS:DoesNotExist"}
+
+
+def clean(env):
+    for key in (KEY + r"\child", KEY, KEY32):
+        kvharness.reg_delete(env, key)
+
+
+def cli(env, *args):
+    """Runs kelvane-cli.exe; returns (exit code, stdout, stderr), the text as the program wrote it."""
+    r = kvharness.run([kvharness.WINE, str(kvharness.CLI_EXE), *args], env, timeout=120, check=False)
+    return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
+
+
+class Cli(unittest.TestCase):
+    """The program alone in the shared prefix; each test starts with the key absent in both views."""
+
+    @classmethod
+    def setUpClass(cls):
+        kvharness.prepare_prefix()
+        cls.env = kvharness.wine_env()
+        kvharness.kill_wineserver(cls.env)  # nothing of an earlier run may linger in the prefix
+        kvharness.start_wine(cls.env)
+
+    @classmethod
+    def tearDownClass(cls):
+        clean(cls.env)
+        kvharness.kill_wineserver(cls.env)
+
+    def setUp(self):
+        clean(self.env)
+
+    def run_cli(self, *args, code):
+        got, out, err = cli(self.env, *args)
+        self.assertEqual(got, code, f"kelvane-cli {' '.join(args)}\n{out}{err}")
+        return out, err
+
+    def test_status_immunize_remove_and_again(self):
+        out, err = self.run_cli("status", code=1)
+        self.assertIn("This PC is not immunized.", out)
+        self.assertEqual(err, "")
+        self.assertNotIn("\n", out.replace("\r\n", ""), "a pipe gets CR LF line ends")
+
+        out, _ = self.run_cli("immunize", code=0)
+        self.assertIn("This PC is immunized", out)
+        for key in (KEY, KEY32):
+            self.assertEqual(kvharness.reg_query(self.env, key), VACCINE, key)
+            self.assertEqual(kvharness.reg_types(self.env, key), {"": "REG_SZ"}, key)
+
+        out, _ = self.run_cli("status", "--json", code=0)
+        status = json.loads(out)
+        self.assertTrue(status["immunized"])
+        self.assertEqual(status["state"], "immunized")
+        self.assertEqual([(v["view"], v["state"]) for v in status["views"]], [("64-bit", "immunized"), ("32-bit", "immunized")])
+        self.assertTrue(status["windows64"])
+
+        out, _ = self.run_cli("immunize", code=0)
+        self.assertIn("64-bit registry view: already immunized", out)
+        self.assertEqual(kvharness.reg_query(self.env, KEY), VACCINE)
+
+        out, _ = self.run_cli("remove", code=0)
+        self.assertIn("64-bit registry view: immunization removed", out)
+        self.assertIsNone(kvharness.reg_query(self.env, KEY))
+        self.assertIsNone(kvharness.reg_query(self.env, KEY32))
+
+        out, _ = self.run_cli("remove", code=0)
+        self.assertIn("64-bit registry view: nothing to remove", out)
+        self.assertIn("32-bit registry view: nothing to remove", out)
+
+    def test_quiet_prints_nothing(self):
+        for command in ("immunize", "remove"):
+            with self.subTest(command=command):
+                self.assertEqual(self.run_cli(command, "--quiet", code=0), ("", ""))
+
+    def test_usage_errors(self):
+        for args in ((), ("vaccinate",), ("status", "--quiet"), ("immunize", "now"), ("--version", "status")):
+            with self.subTest(args=args):
+                out, err = self.run_cli(*args, code=64)
+                self.assertEqual(out, "")
+                self.assertIn("Usage: kelvane-cli", err)
+        self.assertIsNone(kvharness.reg_query(self.env, KEY))
+
+    def test_a_foreign_value_is_reported_then_replaced(self):
+        kvharness.reg_add(self.env, KEY, data=r"C:\autorun.cmd")
+        out, _ = self.run_cli("status", code=1)
+        self.assertIn(r'64-bit registry view: holds "C:\\autorun.cmd" (REG_SZ) instead of', out)
+        view = json.loads(self.run_cli("status", "--json", code=1)[0])["views"][0]
+        self.assertEqual((view["state"], view["type"], view["data"]), ("other-value", "REG_SZ", r"C:\autorun.cmd"))
+
+        out, _ = self.run_cli("immunize", code=0)
+        said = out.index(r'64-bit registry view: holds "C:\\autorun.cmd" (REG_SZ); replacing it')
+        self.assertLess(said, out.index("64-bit registry view: immunized"))
+        self.assertEqual(kvharness.reg_query(self.env, KEY), VACCINE)
+
+    def test_one_view_or_a_wrong_type_is_partly_immunized(self):
+        kvharness.reg_add(self.env, KEY, data="@SYS:DoesNotExist")
+        kvharness.reg_add(self.env, KEY32, data="@SYS:DoesNotExist", kind="REG_EXPAND_SZ")
+        out, _ = self.run_cli("status", code=2)
+        self.assertIn('32-bit registry view: holds "@SYS:DoesNotExist" (REG_EXPAND_SZ)', out)
+        self.run_cli("immunize", code=0)
+        self.assertEqual(kvharness.reg_types(self.env, KEY32), {"": "REG_SZ"})
+        self.run_cli("status", code=0)
+
+    def test_a_key_with_subkeys_is_left_and_said_why(self):
+        kvharness.reg_add(self.env, KEY, data="@SYS:DoesNotExist")
+        kvharness.reg_add(self.env, KEY + r"\child", data="x")
+        _, err = self.run_cli("remove", code=4)
+        self.assertIn("the key has subkeys, which are left in place", err)
+        self.assertNotIn("elevated", err)
+        self.assertEqual(kvharness.reg_query(self.env, KEY), VACCINE)
+
+    def test_help_version_and_the_program_files_version_block(self):
+        out, _ = self.run_cli("--help", code=0)
+        for line in ("  0   done; status: immunized", "  3   access denied", "  64  usage error"):
+            self.assertIn(line, out)
+        out, _ = self.run_cli("--version", code=0)
+        self.assertEqual(out, "kelvane-cli 1.00\r\n")
+
+        probe = [kvharness.WINE, str(kvharness.PROBE_EXE), "version", kvharness.windows_path(kvharness.CLI_EXE)]
+        r = kvharness.run(probe, self.env, timeout=60)
+        v = json.loads(r.stdout.decode("utf-8").strip().splitlines()[-1])
+        self.assertEqual((v["language"], v["codepage"]), (0x0409, 1200))
+        for key, value in (("FileVersion", "1.00"), ("ProductVersion", "1.00"), ("ProductName", "Kelvane"),
+                           ("InternalName", "kelvane-cli"), ("OriginalFilename", "kelvane-cli.exe")):
+            self.assertEqual(v.get(key), value, key)
+        self.assertIn("command line", v.get("FileDescription", ""))
+
+
+class WindowThenCli(kvharness.SessionTest, unittest.TestCase):
+    """What the window's button writes is what status reads."""
+
+    session_name = "cli-window"
+
+    def setUp(self):
+        clean(self.s.env)
+
+    def tearDown(self):
+        clean(self.s.env)
+
+    def test_status_sees_the_windows_immunization(self):
+        self.s.click(*self.s.centre_of("Vacunar PC"))
+        self.assertIsNotNone(self.s.msgbox(), "the success box")
+        self.s.press("No")
+        self.assertEqual(self.s.reg_query(KEY), VACCINE)
+
+        code, out, err = cli(self.s.env, "status", "--json")
+        # The window writes the view Explorer reads, the 64-bit one, and no other.
+        self.assertEqual(code, 2, out + err)
+        views = {v["view"]: v["state"] for v in json.loads(out)["views"]}
+        self.assertEqual(views, {"64-bit": "immunized", "32-bit": "absent"})
+
+        code, out, err = cli(self.s.env, "immunize", "--quiet")
+        self.assertEqual((code, out, err), (0, "", ""))
+        self.assertEqual(cli(self.s.env, "status")[0], 0)
+
+
+if __name__ == "__main__":
+    kvharness.main()
