@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine, builds everything (native tests, Kelvane.exe for x86_64 and i686) and
-# runs every test: unit, end-to-end under Wine, and a short fuzzing run.
+# Sets up a Debian machine, builds everything (native tests, Kelvane.exe and kelvane-cli.exe for
+# x86_64 and i686, the release archives) and runs every test: the archives' contents, unit,
+# end-to-end under Wine, and a short fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,10 @@ for preset in native win64 win32; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
+
+echo "== release archives"
+python3 scripts/package.py make
+python3 scripts/package.py check
 
 echo "== tests"
 export KV_E2E_REQUIRED=1
