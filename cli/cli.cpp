@@ -174,11 +174,11 @@ std::wstring PolicyJson(const PolicyReading& p) {
 // ---------------------------------------------------------------- commands
 
 const wchar_t kImmunizedHeadline[] =
-    L"This PC is immunized: programs on USB sticks, memory cards and CDs no longer start by themselves.\n";
+    L"This PC is immunized: programs on USB sticks, memory cards and CDs no longer start by themselves.";
 
 std::wstring StatusHeadline(ExitCode code) {
   switch (code) {
-    case kExitDone: return kImmunizedHeadline;
+    case kExitDone: return kImmunizedHeadline + std::wstring(L"\n");
     case kExitPartly:
       return L"This PC is partly immunized: run \"kelvane-cli immunize\" as administrator to finish.\n";
     default: return L"This PC is not immunized.\n";
@@ -223,48 +223,52 @@ int Status(const Invocation& how, Output& out) {
   return code;
 }
 
-int Immunize(const Invocation& how, Output& out) {
-  auto say = [&](const std::wstring& lines) {
-    if (!how.quiet) out.Out(lines);
+// One change per view, in order, each saying what it did unless quiet; a step's failure ends it.
+template <class Step>
+int ChangeEachView(const Invocation& how, Output& out, const std::wstring& done, Step step) {
+  auto say = [&](const std::wstring& line) {
+    if (!how.quiet) out.Out(line + L"\n");
   };
   for (RegistryView view : ViewsToUse()) {
-    const ViewReading before = ReadView(view);
-    const std::wstring label = ViewLabel(view);
-    if (before.state == ViewState::kImmunized) {
-      say(label + L": already immunized\n");
-      continue;
-    }
-    if (before.value) say(label + L": holds " + Describe(*before.value) + L"; replacing it\n");
-    backend::RegistryWriteDefaultString(VaccineSubKey(), kVaccineValue, view);
-    const ViewReading after = ReadView(view);
-    if (after.state != ViewState::kImmunized) {
-      out.Err(L"kelvane-cli: " + label + L": written, but it reads back as " +
-              (after.value ? Describe(*after.value) : std::wstring(L"not set")) + L"\n");
-      return kExitFailure;
-    }
-    say(label + L": immunized\n");
+    const int code = step(ReadView(view), ViewLabel(view) + L": ", say);
+    if (code != kExitDone) return code;
   }
-  say(kImmunizedHeadline);
+  say(done);
   return kExitDone;
 }
 
+int Immunize(const Invocation& how, Output& out) {
+  return ChangeEachView(
+      how, out, kImmunizedHeadline, [&](const ViewReading& before, const std::wstring& label, auto say) {
+        if (before.state == ViewState::kImmunized) {
+          say(label + L"already immunized");
+          return kExitDone;
+        }
+        if (before.value) say(label + L"holds " + Describe(*before.value) + L"; replacing it");
+        backend::RegistryWriteDefaultString(VaccineSubKey(), kVaccineValue, before.view);
+        const ViewReading after = ReadView(before.view);
+        if (after.state != ViewState::kImmunized) {
+          out.Err(L"kelvane-cli: " + label + L"written, but it reads back as " +
+                  (after.value ? Describe(*after.value) : std::wstring(L"not set")) + L"\n");
+          return kExitFailure;
+        }
+        say(label + L"immunized");
+        return kExitDone;
+      });
+}
+
 int Remove(const Invocation& how, Output& out) {
-  auto say = [&](const std::wstring& lines) {
-    if (!how.quiet) out.Out(lines);
-  };
-  for (RegistryView view : ViewsToUse()) {
-    const ViewReading before = ReadView(view);
-    const std::wstring label = ViewLabel(view);
-    if (!backend::RegistryDeleteKeyIfPresent(VaccineSubKey(), view)) {
-      say(label + L": nothing to remove\n");
-    } else if (before.state == ViewState::kImmunized || !before.value) {
-      say(label + L": immunization removed\n");
-    } else {
-      say(label + L": key removed; it held " + Describe(*before.value) + L"\n");
-    }
-  }
-  say(L"The immunization is removed: Windows treats Autorun.inf files as it did before.\n");
-  return kExitDone;
+  return ChangeEachView(
+      how, out, L"The immunization is removed: Windows treats Autorun.inf files as it did before.",
+      [&](const ViewReading& before, const std::wstring& label, auto say) {
+        if (!backend::RegistryDeleteKeyIfPresent(VaccineSubKey(), before.view))
+          say(label + L"nothing to remove");
+        else if (before.state == ViewState::kImmunized || !before.value)
+          say(label + L"immunization removed");
+        else
+          say(label + L"key removed; it held " + Describe(*before.value));
+        return kExitDone;
+      });
 }
 
 std::wstring HelpText() {

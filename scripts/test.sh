@@ -9,16 +9,11 @@ fuzz_seconds="${KV_FUZZ_SECONDS:-20}"
 
 bash scripts/setup.sh
 
-jobs="$(nproc)"
-for preset in native win64 win32; do
-  echo "== build $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-done
-
-echo "== release archives"
-python3 scripts/package.py make
-python3 scripts/package.py check
+echo "== build native"
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$(nproc)"
+# The programs for i686 and x86_64, and the release archives made from them and checked.
+bash scripts/package.sh
 
 echo "== tests"
 export KV_E2E_REQUIRED=1
