@@ -224,6 +224,7 @@ def check(dist):
             raise PackageError(f"{path.name}: kelvane-cli.exe does not run as invoker")
         if DESIGNER in files:
             check_program(DESIGNER, files[DESIGNER], machine, GUI)
+            check_identity(DESIGNER, files[DESIGNER], ver)
             if not any(n.startswith("themes/") for n in names):
                 raise PackageError(f"{path.name}: the designer comes without its themes")
         readme = files["README.txt"]
