@@ -559,6 +559,7 @@ void RegistryWriteDefaultString(const std::wstring& subKey, const std::wstring& 
   using F = headless::RegistryFailure;
   FailIf(F::kCreate, L"Cannot create", RegistryRoot::kLocalMachine, subKey, view);
   FailIf(F::kWrite, L"Cannot write", RegistryRoot::kLocalMachine, subKey, view);
+  if (S().regFailure == F::kWriteLost && (!S().regFailureView || *S().regFailureView == view)) return;
   Store(RegistryRoot::kLocalMachine, view)[Lower(subKey)].values[L""] = RegistryString(value);
 }
 

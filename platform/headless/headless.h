@@ -97,8 +97,9 @@ RegistryStore& RegistryKeys(backend::RegistryRoot root = backend::RegistryRoot::
                             backend::RegistryView view = backend::RegistryView::k64);
 void SetWindows64Bit(bool windows64);
 // Makes one kind of registry call fail with an error number (access denied unless given), in the
-// view named or in both.
-enum class RegistryFailure { kNone, kCreate, kWrite, kDelete, kRead };
+// view named or in both. kWriteLost reports success and changes nothing, as a write redirected by
+// Windows' registry virtualization does.
+enum class RegistryFailure { kNone, kCreate, kWrite, kDelete, kRead, kWriteLost };
 void FailRegistry(RegistryFailure failure, int error = kErrSystemAccessDenied,
                   std::optional<backend::RegistryView> view = std::nullopt);
 

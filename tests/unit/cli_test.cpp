@@ -346,6 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        L"CurrentVersion\\IniFileMapping\\Autorun.inf\" (32-bit view): Access is denied."},
         ChangeCase{"ImmunizeOtherFailure", {L"immunize"}, Held::kNothing, Held::kNothing, F::kWrite, kOther, {}, 4,
                    false, false, false, L"kelvane-cli: Cannot write"},
+        ChangeCase{"ImmunizeWriteLost", {L"immunize"}, Held::kNothing, Held::kNothing, F::kWriteLost, 0, k32, 4, true,
+                   false, false, L"32-bit registry view: written, but it reads back as not set"},
         ChangeCase{"ImmunizeCannotRead", {L"immunize"}, Held::kNothing, Held::kNothing, F::kRead, kDenied, {}, 3,
                    false, false, false, L"Cannot read"},
         ChangeCase{"Remove", {L"remove"}, Held::kVaccine, Held::kVaccine, F::kNone, 0, {}, 0, false, false, false,
