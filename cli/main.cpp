@@ -1,6 +1,7 @@
 // Entry point of kelvane-cli.exe: the arguments in, the text out.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,13 +11,20 @@
 namespace {
 
 // A console gets the text as it is; a pipe or a file gets UTF-8 with CR LF line ends, which is
-// what scripts and deployment tools that capture the output read.
+// what scripts and deployment tools that capture the output read. Long texts (a foreign value in
+// --json) go in pieces: consoles of older Windows refuse very long writes.
 void Write(DWORD which, const std::wstring& text) {
   HANDLE h = GetStdHandle(which);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+  constexpr size_t kPiece = 8192;
   DWORD mode = 0, written = 0;
   if (GetConsoleMode(h, &mode)) {
-    WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    for (size_t at = 0; at < text.size();) {
+      size_t n = std::min(kPiece, text.size() - at);
+      if (at + n < text.size() && text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF) --n;  // keep pairs whole
+      if (!WriteConsoleW(h, text.data() + at, static_cast<DWORD>(n), &written, nullptr)) return;
+      at += n;
+    }
     return;
   }
   std::wstring crlf;
@@ -26,7 +34,10 @@ void Write(DWORD which, const std::wstring& text) {
     crlf += c;
   }
   const std::string bytes = kv::ToUtf8(crlf);
-  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  for (size_t at = 0; at < bytes.size(); at += written) {
+    const DWORD n = static_cast<DWORD>(std::min(bytes.size() - at, kPiece * 8));
+    if (!WriteFile(h, bytes.data() + at, n, &written, nullptr) || written == 0) return;
+  }
 }
 
 class StandardStreams : public kv::cli::Output {
