@@ -6,7 +6,8 @@
 
 #include "platform/gdi.h"
 #include "platform/picture.h"
-#include "skin/basGeneral.h"
+#include "skin/stretchskin.h"
+#include "skin/waitbusy.h"
 
 namespace kv {
 namespace {

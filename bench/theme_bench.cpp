@@ -9,7 +9,6 @@
 
 #include "platform/headless/headless.h"
 #include "platform/picture.h"
-#include "skin/basGeneral.h"
 #include "skin/themefile.h"
 #include "skin/themewriter.h"
 

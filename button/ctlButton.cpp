@@ -7,7 +7,8 @@
 
 #include "platform/errors.h"
 #include "platform/units.h"
-#include "skin/basGeneral.h"
+#include "skin/stretchskin.h"
+#include "skin/waitbusy.h"
 
 namespace kv {
 

@@ -1,4 +1,5 @@
-// Nine-piece stretching of a skin picture to any size.
+#include "skin/stretchskin.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -6,7 +7,7 @@
 #include "platform/backend.h"
 #include "platform/errors.h"
 #include "platform/units.h"
-#include "skin/basGeneral.h"
+#include "skin/keycolour.h"
 
 namespace kv {
 

@@ -7,7 +7,7 @@
 #include "platform/backend.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
-#include "skin/basGeneral.h"
+#include "skin/waitbusy.h"
 
 namespace kv {
 

@@ -1,13 +1,23 @@
 #pragma once
-// Theme file reading on bytes already in memory: for the fuzzer, the qsk tool and tests.
-// LoadThemeFile (basGeneral.h) is the routine the program calls.
+// Theme files (.qsk): skin pictures, each with the border sizes it is sliced by.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/picture.h"
 
 namespace kv {
+
+// The border sizes of picture k of the last load, in pixels; entries above its count keep what an
+// earlier load left there.
+extern std::array<int32_t, 1001> ThemeMarginX;
+extern std::array<int32_t, 1001> ThemeMarginY;
+
+// Waits for both busy flags, then fills Pictures (entry 0 empty, then the pictures in file order)
+// and the margin tables. A missing file loads nothing; a failure shows a box and keeps what was read.
+void LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>& Pictures);
 
 // LoadThemeFile with the file's whole content given instead of its path: the same waits, busy
 // flag, results and failure box.

@@ -3,9 +3,8 @@
 #include <sstream>
 
 #include "platform/errors.h"
-#include "platform/text.h"
 #include "platform/picture.h"
-#include "skin/basGeneral.h"
+#include "platform/text.h"
 #include "skin/themefile.h"
 
 namespace kv {

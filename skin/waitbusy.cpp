@@ -1,5 +1,6 @@
+#include "skin/waitbusy.h"
+
 #include "platform/backend.h"
-#include "skin/basGeneral.h"
 
 namespace kv {
 

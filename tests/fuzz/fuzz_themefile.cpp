@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "skin/basGeneral.h"
 #include "skin/themefile.h"
+#include "skin/waitbusy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static unsigned runs = 0;

@@ -4,7 +4,7 @@
 #include "button/ctlButton.h"
 #include "button_fixture.h"
 #include "platform/units.h"
-#include "skin/basGeneral.h"
+#include "skin/waitbusy.h"
 
 namespace kv {
 namespace {

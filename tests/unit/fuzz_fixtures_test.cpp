@@ -12,8 +12,8 @@
 #include "platform/formdata.h"
 #include "platform/headless/headless.h"
 #include "platform/picture.h"
-#include "skin/basGeneral.h"
 #include "skin/themefile.h"
+#include "skin/waitbusy.h"
 
 namespace kv {
 namespace {

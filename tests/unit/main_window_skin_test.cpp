@@ -6,7 +6,7 @@
 
 #include "button/ctlButton.h"
 #include "button_fixture.h"
-#include "skin/basGeneral.h"
+#include "skin/themefile.h"
 
 namespace kv {
 namespace {

@@ -7,7 +7,9 @@
 #include "platform/errors.h"
 #include "platform/gdi.h"
 #include "platform/units.h"
-#include "skin/basGeneral.h"
+#include "skin/keycolour.h"
+#include "skin/smoothstretch.h"
+#include "skin/waitbusy.h"
 #include "surface_fixture.h"
 
 namespace kv {

@@ -3,7 +3,7 @@
 
 #include "button/ctlButton.h"
 #include "button_fixture.h"
-#include "skin/basGeneral.h"
+#include "skin/waitbusy.h"
 
 namespace kv {
 namespace {

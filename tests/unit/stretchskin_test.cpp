@@ -7,7 +7,8 @@
 #include "platform/errors.h"
 #include "platform/gdi.h"
 #include "platform/picture.h"
-#include "skin/basGeneral.h"
+#include "skin/stretchskin.h"
+#include "skin/waitbusy.h"
 #include "surface_fixture.h"
 
 namespace kv {

@@ -10,9 +10,9 @@
 #include "platform/forms.h"
 #include "platform/headless/headless.h"
 #include "platform/picture.h"
-#include "skin/basGeneral.h"
 #include "skin/themefile.h"
 #include "skin/themewriter.h"
+#include "skin/waitbusy.h"
 
 namespace kv {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/forms.h"
 #include "platform/headless/headless.h"
 #include "platform/picture.h"
-#include "skin/basGeneral.h"
+#include "skin/themefile.h"
 
 namespace kv {
 namespace {

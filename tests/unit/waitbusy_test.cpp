@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless.h"
-#include "skin/basGeneral.h"
+#include "skin/waitbusy.h"
 
 namespace kv {
 namespace {

@@ -10,7 +10,6 @@
 
 #include "platform/errors.h"
 #include "platform/picture.h"
-#include "skin/basGeneral.h"
 #include "skin/themefile.h"
 #include "skin/themewriter.h"
 

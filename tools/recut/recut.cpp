@@ -14,7 +14,7 @@
 #include "platform/errors.h"
 #include "platform/headless/headless.h"
 #include "platform/text.h"
-#include "skin/basGeneral.h"
+#include "skin/themefile.h"
 
 namespace {
 

@@ -1,0 +1,14 @@
+#pragma once
+// The smooth copy: a source rectangle scaled onto a destination with bilinear blends.
+#include <cstdint>
+
+#include "platform/gdi.h"
+
+namespace kv {
+
+// Each source pixel becomes a block that blends toward its right and lower neighbours. Steps that
+// fail (a 16-bit overflow, a pixel off the surface) are skipped, never raised. Sets SubBusy.
+void SmoothStretchBlt(Handle SourceContext, int16_t XSrc, int16_t YSrc, int16_t WSrc, int16_t HSrc, int16_t WDest,
+                      int16_t HDest, int16_t XDest, int16_t YDest, Handle DestContext);
+
+}  // namespace kv

@@ -1,0 +1,16 @@
+#pragma once
+// Nine-piece stretching of a skin picture to any size.
+#include <cstdint>
+
+#include "platform/gdi.h"
+#include "platform/picture.h"
+
+namespace kv {
+
+// Paints Picture at Width x Height twips onto DestContext at (0, 0): corners at their own size,
+// edges and centre stretched, the key colour left out. MarginX, MarginY, Width and Height are
+// written back with the values used.
+void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX, int32_t& MarginY, int32_t& Width,
+                 int32_t& Height, bool Smooth, Colour BackgroundColor);
+
+}  // namespace kv
