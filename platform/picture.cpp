@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/littleendian.h"
 #include "platform/units.h"
 
 namespace {
@@ -57,18 +58,14 @@ namespace kv {
 namespace {
 constexpr int64_t kMaxPixels = int64_t{1} << 24;  // 16M pixels: far above any skin, bounds allocations
 
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
 // The decoder fills missing BMP rows with black, so a header could state any size over a few bytes.
 // Returns the bytes up to the end of the last row; more than were read means cut short.
 uint64_t BmpBytesNeeded(const uint8_t* data, size_t len, int w, int h) {
   if (len < 30) return UINT64_MAX;
-  const uint32_t headerSize = Le32(data + 14);
-  const uint32_t bpp = headerSize == 12 ? (data[24] | (data[25] << 8)) : (data[28] | (data[29] << 8));
+  const uint32_t headerSize = ReadLe32(data + 14);
+  const uint32_t bpp = ReadLe16(data + (headerSize == 12 ? 24 : 28));
   const uint64_t stride = ((uint64_t(w) * (bpp ? bpp : 1) + 31) / 32) * 4;
-  return std::max<uint64_t>(Le32(data + 10), 14 + uint64_t{headerSize}) + stride * uint64_t(h);
+  return std::max<uint64_t>(ReadLe32(data + 10), 14 + uint64_t{headerSize}) + stride * uint64_t(h);
 }
 
 // The decoder builds a Huffman table from its 16 code counts without checking that they add up
@@ -104,8 +101,7 @@ PictureRef Picture::Load(const uint8_t* data, size_t size) {
   size_t len = size;
   bool unsized = false;  // a BMP that states no length: kept only up to its last row
   if (data[0] == 'B' && data[1] == 'M' && size >= 6) {
-    const uint32_t stated = static_cast<uint32_t>(data[2]) | (static_cast<uint32_t>(data[3]) << 8) |
-                            (static_cast<uint32_t>(data[4]) << 16) | (static_cast<uint32_t>(data[5]) << 24);
+    const uint32_t stated = ReadLe32(data + 2);
     if (stated > size) Raise(kErrInvalidPicture);  // cut short
     if (stated != 0) len = stated;
     unsized = stated == 0;
@@ -172,25 +168,18 @@ std::vector<uint8_t> EncodeBmp24(const PixelBuffer& px) {
   const uint32_t dataSize = rowBytes * static_cast<uint32_t>(h);
   const uint32_t fileSize = 54 + dataSize;
   std::vector<uint8_t> out(fileSize, 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  auto put16 = [&](size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
   out[0] = 'B';
   out[1] = 'M';
-  put32(2, fileSize);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, dataSize);
-  put32(38, 3780);
-  put32(42, 3780);
+  WriteLe32(out.data() + 2, fileSize);
+  WriteLe32(out.data() + 10, 54);
+  WriteLe32(out.data() + 14, 40);
+  WriteLe32(out.data() + 18, static_cast<uint32_t>(w));
+  WriteLe32(out.data() + 22, static_cast<uint32_t>(h));
+  WriteLe16(out.data() + 26, 1);
+  WriteLe16(out.data() + 28, 24);
+  WriteLe32(out.data() + 34, dataSize);
+  WriteLe32(out.data() + 38, 3780);
+  WriteLe32(out.data() + 42, 3780);
   for (int y = 0; y < h; ++y) {
     uint8_t* d = out.data() + 54 + static_cast<size_t>(h - 1 - y) * rowBytes;
     const uint32_t* s = px.scanline(y);

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/errors.h"
+#include "platform/littleendian.h"
 #include "platform/picture.h"
 #include "platform/text.h"
 #include "skin/themefile.h"
@@ -10,14 +11,6 @@
 namespace kv {
 
 namespace {
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 std::string Label(size_t index, const ThemeRecordSource& r) {
   std::ostringstream s;
@@ -81,8 +74,8 @@ std::vector<uint8_t> BuildThemeBytes(const std::vector<ThemeRecordSource>& recor
       throw ThemeWriteError(Label(i, r) + ": MarginX must be 0 to 255, not " + std::to_string(r.marginX));
     const std::vector<uint8_t>& b = r.bitmap;
     if (b.size() < 6 || b[0] != 'B' || b[1] != 'M') throw ThemeWriteError(Label(i, r) + ": not a BMP file");
-    if (Le32(b.data() + 2) != b.size())
-      throw ThemeWriteError(Label(i, r) + ": its header states " + std::to_string(Le32(b.data() + 2)) +
+    if (ReadLe32(b.data() + 2) != b.size())
+      throw ThemeWriteError(Label(i, r) + ": its header states " + std::to_string(ReadLe32(b.data() + 2)) +
                             " bytes but the file has " + std::to_string(b.size()));
     try {
       expected.push_back(Picture::Load(b));
@@ -93,8 +86,8 @@ std::vector<uint8_t> BuildThemeBytes(const std::vector<ThemeRecordSource>& recor
 
   std::vector<uint8_t> out(header.begin(), header.end());
   for (const ThemeRecordSource& r : records) {
-    PutLe32(out, static_cast<uint32_t>(r.marginY));
-    PutLe32(out, static_cast<uint32_t>(r.marginX));
+    AppendLe32(out, static_cast<uint32_t>(r.marginY));
+    AppendLe32(out, static_cast<uint32_t>(r.marginX));
     out.insert(out.end(), r.bitmap.begin(), r.bitmap.end());
   }
   // Zeros never start a record, and the last piece runs to the end anyway.

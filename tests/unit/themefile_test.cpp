@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "platform/headless/headless.h"
+#include "platform/littleendian.h"
 #include "platform/picture.h"
 #include "skin/themefile.h"
 #include "skin/themewriter.h"
@@ -27,19 +28,14 @@ std::vector<uint8_t> Bmp(int w, int h, int seed) {
   return EncodeBmp24(px);
 }
 
-void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Theme bytes written by hand, so tests can also hold what the writer refuses.
 struct Theme {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(12, 'h');
   // Returns the record's file offset.
   size_t Add(uint32_t marginY, uint32_t marginX, const std::vector<uint8_t>& bitmap) {
     const size_t at = bytes.size();
-    bytes.resize(at + 8);
-    PutLe32(bytes, at, marginY);
-    PutLe32(bytes, at + 4, marginX);
+    AppendLe32(bytes, marginY);
+    AppendLe32(bytes, marginX);
     bytes.insert(bytes.end(), bitmap.begin(), bitmap.end());
     return at;
   }
@@ -150,7 +146,7 @@ TEST_F(ThemeFile, PiecesFollowTheCutRule) {
   const auto b1 = Bmp(10, 4, 1), b2 = Bmp(6, 6, 2), b3 = Bmp(30, 2, 3);
   const size_t pad = 40;
   auto stating = [](std::vector<uint8_t> b, size_t length) {
-    PutLe32(b, 2, static_cast<uint32_t>(length));
+    WriteLe32(b.data() + 2, static_cast<uint32_t>(length));
     return b;
   };
   const size_t room2 = b1.size() + b2.size() + 8;  // from record 2's "BM" to record 3's "BM" - 9
@@ -189,7 +185,7 @@ TEST_F(ThemeFile, PiecesFollowTheCutRule) {
 TEST_F(ThemeFile, SingleRecordPieceRunsToTheEndOfTheFile) {
   const auto bmp = Bmp(5, 5, 1);
   auto stating = bmp;
-  PutLe32(stating, 2, 400 - 20);  // everything after the margins
+  WriteLe32(stating.data() + 2, 400 - 20);  // everything after the margins
   Theme t;
   t.Add(3, 3, stating);
   t.PadTo(400);
@@ -309,9 +305,9 @@ TEST_F(ThemeFile, BmFarIntoALaterBitmapMakesTheScanStepThroughIt) {
 // finds the pattern 24,0,0,0,0,0,0,0,"BM" at offset 28 (bits per pixel, compression, image size).
 TEST_F(ThemeFile, ScanResumesSevenBytesBeforeTheNextHeader) {
   auto crafted = Bmp(6, 6, 2);
-  PutLe32(crafted, 34, 0x4D420000);
-  PutLe32(crafted, 38, 0);
-  PutLe32(crafted, 42, 0x4D42);
+  WriteLe32(crafted.data() + 34, 0x4D420000);
+  WriteLe32(crafted.data() + 38, 0);
+  WriteLe32(crafted.data() + 42, 0x4D42);
   Theme t;
   t.Add(4, 4, Bmp(6, 6, 1));
   t.Add(4, 4, crafted);
@@ -390,11 +386,11 @@ TEST_F(ThemeFile, WrittenThemesLoadBackAsWritten) {
 
 TEST_F(ThemeFile, WriterRefusesWhatWouldNotLoadBack) {
   auto sizeLie = Bmp(4, 4, 1);
-  PutLe32(sizeLie, 2, 0);
+  WriteLe32(sizeLie.data() + 2, 0);
   std::vector<uint8_t> notBmp = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
   auto cutShort = Bmp(4, 4, 1);
   cutShort.resize(cutShort.size() - 4);
-  PutLe32(cutShort, 2, static_cast<uint32_t>(cutShort.size()));
+  WriteLe32(cutShort.data() + 2, static_cast<uint32_t>(cutShort.size()));
   auto endsInB = Bmp(4, 4, 1);
   endsInB.back() = 0x42;
   struct Case {

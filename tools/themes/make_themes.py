@@ -282,7 +282,7 @@ def without_bm(img):
     stride = (w * 3 + 3) & ~3
     while True:
         data = bmp_bytes(img)
-        offset = data[10] | data[11] << 8 | data[12] << 16 | data[13] << 24
+        offset = int.from_bytes(data[10:14], "little")
         hits = [q for q in range(2, len(data) - 1) if data[q] == 0x42 and data[q + 1] == 0x4D]
         if not hits:
             return bytes(data)
