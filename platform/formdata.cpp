@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/errors.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 #include "platform/units.h"
 
@@ -179,20 +180,11 @@ class Parser {
     SkipBlanks();
     size_t start = at_;
     if (at_ < line_.size() && line_[at_] == '&') {
-      if (at_ + 1 >= line_.size() || (line_[at_ + 1] != 'H' && line_[at_ + 1] != 'h')) Fail(L"bad number");
-      at_ += 2;
-      uint64_t v = 0;
-      size_t digits = 0;
-      while (at_ < line_.size() && std::isxdigit(static_cast<unsigned char>(line_[at_]))) {
-        v = v * 16 + static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(line_[at_]))
-                                               ? line_[at_] - '0'
-                                               : std::toupper(static_cast<unsigned char>(line_[at_])) - 'A' + 10);
-        ++at_;
-        if (++digits > 8) Fail(L"hex number too long");
-      }
-      if (!digits) Fail(L"bad number");
-      if (at_ < line_.size() && line_[at_] == '&') ++at_;
-      return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
+      const auto hex = ReadHexLiteral(std::string_view(line_).substr(at_));
+      if (!hex || hex->digits == 0) Fail(L"bad number");
+      if (hex->digits > 8) Fail(L"hex number too long");
+      at_ += hex->length;
+      return static_cast<double>(hex->value);
     }
     if (at_ < line_.size() && (line_[at_] == '-' || line_[at_] == '+')) ++at_;
     while (at_ < line_.size() && (std::isdigit(static_cast<unsigned char>(line_[at_])) || line_[at_] == '.')) ++at_;

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "platform/errors.h"
+#include "platform/numbers.h"
 #include "platform/units.h"
 
 namespace kv {
@@ -17,16 +18,9 @@ std::optional<double> ParseNumber(const std::wstring& s) {
   while (n > i && std::iswspace(s[n - 1])) --n;
   if (i == n) return std::nullopt;
   std::wstring t = s.substr(i, n - i);
-  if (t.size() > 2 && t[0] == L'&' && (t[1] == L'H' || t[1] == L'h')) {
-    std::wstring hex = t.substr(2);
-    if (!hex.empty() && hex.back() == L'&') hex.pop_back();
-    if (hex.empty() || hex.size() > 8) return std::nullopt;
-    uint32_t v = 0;
-    for (wchar_t c : hex) {
-      if (!std::iswxdigit(c)) return std::nullopt;
-      v = v * 16 + static_cast<uint32_t>(std::iswdigit(c) ? c - L'0' : (std::towupper(c) - L'A' + 10));
-    }
-    return static_cast<double>(static_cast<int32_t>(v));
+  if (const auto hex = ReadHexLiteral(std::wstring_view(t))) {
+    if (hex->digits == 0 || hex->digits > 8 || hex->length != t.size()) return std::nullopt;
+    return static_cast<double>(hex->value);
   }
   size_t used = 0;
   double v = 0;

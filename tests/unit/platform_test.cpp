@@ -65,6 +65,43 @@ TEST(PropertyBag, ConversionsRaiseOnBadValues) {
   EXPECT_TRUE(Variant(L"True").ToBool());
 }
 
+// A text and a form data value read "&H" numbers alike: one to eight digits and an optional
+// closing "&", the 32 bits taken as a signed number.
+TEST(Numbers, HexLiteralsReadAlikeInTextsAndFormData) {
+  const struct {
+    const char* text;
+    bool valid;
+    int32_t value;
+  } cases[] = {
+      {"&H0", true, 0},
+      {"&hff&", true, 255},
+      {"&H7FFFFFFF", true, 2147483647},
+      {"&H80000012&", true, -2147483630},
+      {"&HFFFFFFFF", true, -1},
+      {"&H00000000F", false, 0},  // nine digits
+      {"&H", false, 0},
+      {"&H&", false, 0},
+      {"&HG", false, 0},
+      {"&H1G", false, 0},
+      {"&H12&&", false, 0},
+      {"&X1", false, 0},
+  };
+  const auto noFiles = [](const std::wstring&) { return std::vector<uint8_t>(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = c.text;
+    const Variant asText(std::wstring(text.begin(), text.end()));
+    const std::string formData = "Begin Form f\n x = " + text + "\nEnd\n";
+    if (c.valid) {
+      EXPECT_EQ(asText.ToInt32(), c.value);
+      EXPECT_EQ(ParseFormData(formData, noFiles).props.ReadProperty(L"x").ToInt32(), c.value);
+    } else {
+      EXPECT_THROW(asText.ToDouble(), RuntimeError);
+      EXPECT_THROW(ParseFormData(formData, noFiles), RuntimeError);
+    }
+  }
+}
+
 TEST(FormData, ParsesAndWritesBack) {
   const std::string text =
       "' comment\n"
