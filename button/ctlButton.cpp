@@ -1,11 +1,11 @@
 #include "button/ctlButton.h"
 
-#include <cmath>
-#include <cstdio>
 #include <cwctype>
 #include <memory>
+#include <string>
 
 #include "platform/errors.h"
+#include "platform/numbers.h"
 #include "platform/units.h"
 #include "skin/stretchskin.h"
 #include "skin/waitbusy.h"
@@ -36,8 +36,7 @@ double LeadingNumber(const std::wstring& s) {
       break;
     }
   }
-  if (!any) return 0;
-  return std::strtod(digits.c_str(), nullptr);
+  return any ? ReadDecimal(digits).value_or(0) : 0;
 }
 
 }  // namespace
@@ -54,15 +53,9 @@ double ReadCordsField(const std::wstring& cords, int field) {
 }
 
 std::wstring ShortestNumber(double value) {
-  const float f = static_cast<float>(value);  // sizes are single precision
-  char buf[64];
-  for (int decimals = 0; decimals <= 9; ++decimals) {
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(f));
-    if (static_cast<float>(std::strtod(buf, nullptr)) == f) break;
-  }
-  std::wstring out;
-  for (const char* p = buf; *p; ++p) out.push_back(static_cast<wchar_t>(*p));
-  return out;
+  // Sizes are single precision; no exponent, and at most nine decimals.
+  const std::string text = ShortestDecimal(static_cast<float>(value), std::chars_format::fixed, 0, 9);
+  return std::wstring(text.begin(), text.end());
 }
 
 ctlButton::ctlButton(std::wstring name, ControlHost& host, double left, double top, double width, double height)

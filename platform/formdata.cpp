@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
-#include <sstream>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -197,14 +197,9 @@ class Parser {
         while (at_ < line_.size() && std::isdigit(static_cast<unsigned char>(line_[at_]))) ++at_;
       }
     }
-    std::string tok = line_.substr(start, at_ - start);
-    if (tok.empty() || tok == "-" || tok == "+") Fail(L"bad number");
-    std::istringstream in(tok);
-    in.imbue(std::locale::classic());
-    double d = 0;
-    in >> d;
-    if (!in || !in.eof() || !std::isfinite(d)) Fail(L"bad number");
-    return d;
+    const std::optional<double> d = ReadDecimal(std::string_view(line_).substr(start, at_ - start));
+    if (!d || !std::isfinite(*d)) Fail(L"bad number");
+    return *d;
   }
 
   bool ParseBoolToken() {
@@ -312,20 +307,7 @@ std::string Quote(const std::wstring& s) {
 }
 
 // The shortest text that reads back as the same double.
-std::string FormatNumber(double d) {
-  for (int precision = 15; precision <= 17; ++precision) {
-    std::ostringstream o;
-    o.imbue(std::locale::classic());
-    o.precision(precision);
-    o << d;
-    std::istringstream in(o.str());
-    in.imbue(std::locale::classic());
-    double back = 0;
-    in >> back;
-    if (back == d || precision == 17) return o.str();
-  }
-  return "0";
-}
+std::string FormatNumber(double d) { return ShortestDecimal(d, std::chars_format::general, 15, 17); }
 
 std::wstring ExtensionOf(const std::vector<uint8_t>& b) {
   if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return L".bmp";

@@ -1,8 +1,11 @@
 #pragma once
-// Numbers in text: the run time's "&H" hex literals.
+// Numbers in text: the run time's "&H" hex literals, decimal reading and writing. Independent of
+// the C locale and the same on every toolchain.
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kv {
@@ -35,6 +38,27 @@ std::optional<HexLiteral> ReadHexLiteral(std::basic_string_view<Char> text) {
   hex.value = static_cast<int32_t>(bits);
   hex.length = i;
   return hex;
+}
+
+// The whole text as a decimal number: an optional sign, digits with at most one point (".5" and
+// "5." too), an optional exponent. Correctly rounded; a number too large for a double reads as an
+// infinity and one too small as zero, as strtod gives them.
+std::optional<double> ReadDecimal(std::string_view text);
+
+// printf's "%.*g" (general) or "%.*f" (fixed).
+std::string FormatDecimal(double value, std::chars_format format, int precision);
+
+// The first text from `fewest` to `most` digits of precision that reads back as the same Real;
+// the one with `most` when none does.
+template <class Real>
+std::string ShortestDecimal(Real value, std::chars_format format, int fewest, int most) {
+  std::string text;
+  for (int precision = fewest; precision <= most; ++precision) {
+    text = FormatDecimal(static_cast<double>(value), format, precision);
+    const std::optional<double> back = ReadDecimal(text);
+    if (back && static_cast<Real>(*back) == value) break;
+  }
+  return text;
 }
 
 }  // namespace kv

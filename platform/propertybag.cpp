@@ -72,9 +72,8 @@ std::wstring Variant::ToText() const {
   if (auto i = std::get_if<int16_t>(&v_)) return std::to_wstring(*i);
   if (auto i = std::get_if<int32_t>(&v_)) return std::to_wstring(*i);
   if (auto d = std::get_if<double>(&v_)) {
-    wchar_t buf[64];
-    swprintf(buf, 64, L"%.15g", *d);
-    return buf;
+    const std::string text = FormatDecimal(*d, std::chars_format::general, 15);
+    return std::wstring(text.begin(), text.end());
   }
   Raise(kErrTypeMismatch);
 }

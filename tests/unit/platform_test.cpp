@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
 #include "platform/errors.h"
 #include "platform/formdata.h"
 #include "platform/gdi.h"
+#include "platform/numbers.h"
 #include "platform/propertybag.h"
 #include "platform/units.h"
 
@@ -99,6 +106,68 @@ TEST(Numbers, HexLiteralsReadAlikeInTextsAndFormData) {
       EXPECT_THROW(asText.ToDouble(), RuntimeError);
       EXPECT_THROW(ParseFormData(formData, noFiles), RuntimeError);
     }
+  }
+}
+
+// Decimal texts read exactly, in any locale; beyond the range of a double they read as an
+// infinity or zero, as strtod gives them.
+TEST(Numbers, DecimalTexts) {
+  const std::string huge = "1" + std::string(400, '0'), tiny = "0." + std::string(400, '0') + "1";
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::string text;
+    double value;
+  } valid[] = {
+      {"0", 0},          {"+5", 5},           {"5.", 5},         {".5", 0.5},         {"007.250", 7.25},
+      {"1e5", 1e5},      {"1.5E-3", 0.0015},  {"-2.5e+2", -250}, {"0.1", 0.1},        {"4.9e-324", 4.9e-324},
+      {"1e400", inf},    {"-1e400", -inf},    {huge, inf},       {"1e-400", 0},       {tiny, 0},
+      {"123456789012345678901234567890", 1.2345678901234568e29},
+  };
+  for (const auto& c : valid) {
+    const std::optional<double> v = ReadDecimal(c.text);
+    ASSERT_TRUE(v.has_value()) << c.text;
+    EXPECT_EQ(*v, c.value) << c.text;
+  }
+  EXPECT_TRUE(std::signbit(*ReadDecimal("-0")));
+  EXPECT_TRUE(std::signbit(*ReadDecimal("-1e-400")));
+  for (const char* text : {"", "-", "+", ".", "1.2.3", "1e", "1e+", "e5", "0x10", "inf", "nan", " 1", "1 ", "1,5",
+                           "--1", "+-1"})
+    EXPECT_FALSE(ReadDecimal(text).has_value()) << text;
+}
+
+// Written like printf's %.*g and %.*f; the shortest form is the first that reads back unchanged.
+TEST(Numbers, DecimalFormats) {
+  const struct {
+    double value;
+    std::chars_format format;
+    int precision;
+    const char* text;
+  } cases[] = {
+      {1e20, std::chars_format::general, 15, "1e+20"},
+      {1e-5, std::chars_format::general, 15, "1e-05"},
+      {100000, std::chars_format::general, 15, "100000"},
+      {123456789012345678.0, std::chars_format::general, 15, "1.23456789012346e+17"},
+      {-0.0, std::chars_format::general, 15, "-0"},
+      {3135, std::chars_format::fixed, 0, "3135"},
+      {0.125, std::chars_format::fixed, 2, "0.12"},  // an exact half goes to the even digit
+      {2.5, std::chars_format::fixed, 0, "2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatDecimal(c.value, c.format, c.precision), c.text) << c.text;
+
+  const struct {
+    double value;
+    const char* text;
+  } shortest[] = {
+      {0.1, "0.1"},
+      {8.25, "8.25"},
+      {1.0 / 3, "0.3333333333333333"},
+      {1e23, "1e+23"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},  // 15 digits would read as infinity
+  };
+  for (const auto& c : shortest) {
+    EXPECT_EQ(ShortestDecimal(c.value, std::chars_format::general, 15, 17), c.text);
+    EXPECT_EQ(ReadDecimal(c.text), c.value) << c.text;
   }
 }
 

@@ -64,6 +64,27 @@ TEST_F(SkinState, ResizenSaveRebuildsTheSkinText) {
   }
 }
 
+// Sizes go into the skin text as single-precision numbers in their shortest fixed form: no
+// exponent, no point for whole numbers, at most nine decimals.
+TEST(SkinText, SizesAreWrittenInTheirShortestForm) {
+  const struct {
+    double size;
+    const wchar_t* text;
+  } cases[] = {
+      {3135, L"3135"},
+      {0, L"0"},
+      {-15, L"-15"},
+      {2160.5, L"2160.5"},
+      {0.1, L"0.1"},
+      {1.0 / 3, L"0.33333334"},
+      {3134.99999, L"3135"},           // the nearest float is whole
+      {16777217, L"16777216"},
+      {1e10, L"10000000000"},
+      {1e-10, L"0.000000000"},         // no nine-decimal text reads back: the last one tried
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShortestNumber(c.size), c.text) << c.size;
+}
+
 TEST_F(SkinState, HeightZeroCutsTheImagesAtTheReferenceSize) {
   auto b = Restored(3135, 0, L"3135,795,60,60,60,60,60,60");
   b->ResizenSave(false);
