@@ -38,6 +38,14 @@ void PixelBuffer::ClearOutside(int oldWidth, int oldHeight) {
   for (int y = keepH; y < height_; ++y) std::fill(scanline(y), scanline(y) + width_, 0u);
 }
 
+bool SamePixels(const PixelBuffer& a, const PixelBuffer& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if ((a.scanline(y)[x] ^ b.scanline(y)[x]) & 0xFFFFFF) return false;
+  return true;
+}
+
 namespace gdi {
 namespace {
 

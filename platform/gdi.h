@@ -45,6 +45,9 @@ class PixelBuffer {
   int width_, height_, stride_;
 };
 
+// Same size and the same colour at every pixel (the unused top byte aside).
+bool SamePixels(const PixelBuffer& a, const PixelBuffer& b);
+
 using Handle = uint32_t;  // drawing contexts and bitmaps; 0 is none
 
 struct BitmapDesc {

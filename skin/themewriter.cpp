@@ -19,16 +19,6 @@ std::string Label(size_t index, const ThemeRecordSource& r) {
   return s.str();
 }
 
-bool SamePixels(const Picture& a, const Picture& b) {
-  const PixelBuffer* pa = a.pixels();
-  const PixelBuffer* pb = b.pixels();
-  if (!pa || !pb || pa->width() != pb->width() || pa->height() != pb->height()) return false;
-  for (int y = 0; y < pa->height(); ++y)
-    for (int x = 0; x < pa->width(); ++x)
-      if ((pa->scanline(y)[x] ^ pb->scanline(y)[x]) & 0xFFFFFF) return false;
-  return true;
-}
-
 // Where the reader's search for "BM" could stop inside records `index` - 1 and `index`: pairs in
 // a bitmap after its own, and pairs made with a neighbouring MarginY.
 std::string BmHint(const std::vector<ThemeRecordSource>& records, size_t index) {
@@ -108,7 +98,7 @@ std::vector<uint8_t> BuildThemeBytes(const std::vector<ThemeRecordSource>& recor
       what = failure.empty() ? "the reader does not find it" : "the load ends before it";
     } else if (!loaded[k]) {
       what = "the reader fails on it: " + failure;
-    } else if (!SamePixels(*loaded[k], *expected[i])) {
+    } else if (!loaded[k]->pixels() || !SamePixels(*loaded[k]->pixels(), *expected[i]->pixels())) {
       what = "the reader cuts or shifts it and loads different pixels";
     } else if (ThemeMarginX[k] != records[i].marginX || ThemeMarginY[k] != records[i].marginY) {
       what = "the reader takes other margins for it";

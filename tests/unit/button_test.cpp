@@ -5,6 +5,7 @@
 #include "button_fixture.h"
 #include "platform/units.h"
 #include "skin/waitbusy.h"
+#include "surface_fixture.h"
 
 namespace kv {
 namespace {
@@ -115,15 +116,7 @@ TEST_F(Button, SettingsRoundTripKeepsEverySettingAndImage) {
   EXPECT_EQ(b->members().skin_cords, a->members().skin_cords);
   const PictureRef* pa[] = {&a->members().PicState1, &a->members().PicState2, &a->members().PicState3};
   const PictureRef* pb[] = {&b->members().PicState1, &b->members().PicState2, &b->members().PicState3};
-  for (int i = 0; i < 3; ++i) {
-    const PixelBuffer* x = (*pa[i])->pixels();
-    const PixelBuffer* y = (*pb[i])->pixels();
-    ASSERT_TRUE(x && y);
-    ASSERT_EQ(x->width(), y->width());
-    ASSERT_EQ(x->height(), y->height());
-    for (int yy = 0; yy < x->height(); ++yy)
-      for (int xx = 0; xx < x->width(); ++xx) ASSERT_EQ(x->Get(xx, yy), y->Get(xx, yy));
-  }
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(testing::SamePixels((*pb[i])->pixels(), (*pa[i])->pixels())) << i;
 }
 
 TEST_F(Button, PictureLimitIs128PixelsAtFifteenTwips) {

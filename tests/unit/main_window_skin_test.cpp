@@ -7,6 +7,7 @@
 #include "button/ctlButton.h"
 #include "button_fixture.h"
 #include "skin/themefile.h"
+#include "surface_fixture.h"
 
 namespace kv {
 namespace {
@@ -41,14 +42,7 @@ TEST(MainWindowSkin, SavedStateImagesMatchTheRecutStyle) {
     for (int n = 0; n < 3; ++n) {
       const std::string file = std::string(target.prefix) + "_" + std::to_string(n + 1) + ".bmp";
       PictureRef saved = Picture::Load(backend::LoadResourceFile(std::wstring(file.begin(), file.end())));
-      const PixelBuffer* a = made[n]->pixels();
-      const PixelBuffer* s = saved->pixels();
-      ASSERT_EQ(a->width(), s->width()) << file;
-      ASSERT_EQ(a->height(), s->height()) << file;
-      int differing = 0;
-      for (int y = 0; y < a->height(); ++y)
-        for (int x = 0; x < a->width(); ++x) differing += a->Get(x, y) != s->Get(x, y);
-      EXPECT_EQ(differing, 0) << file;
+      EXPECT_TRUE(testing::SamePixels(made[n]->pixels(), saved->pixels())) << file;
     }
   }
 }

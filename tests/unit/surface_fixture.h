@@ -1,5 +1,7 @@
 #pragma once
-// A memory drawing context with a bitmap of its own, for exact-pixel tests of the drawing routines.
+// Exact-pixel tests: a memory drawing context with a bitmap of its own, and buffer comparison.
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "platform/gdi.h"
@@ -33,5 +35,21 @@ class Surface {
   ScopedBitmap bmp_;
   ScopedSelect select_;
 };
+
+// Same size and colours; a failure tells the sizes, or how many pixels differ and the first one.
+inline ::testing::AssertionResult SamePixels(const PixelBuffer* got, const PixelBuffer* want) {
+  if (!got || !want) return ::testing::AssertionFailure() << "no pixels";
+  if (kv::SamePixels(*got, *want)) return ::testing::AssertionSuccess();
+  if (got->width() != want->width() || got->height() != want->height())
+    return ::testing::AssertionFailure() << got->width() << " x " << got->height() << " pixels instead of "
+                                         << want->width() << " x " << want->height();
+  int differing = 0, firstX = 0, firstY = 0;
+  for (int y = 0; y < got->height(); ++y)
+    for (int x = 0; x < got->width(); ++x)
+      if (got->Get(x, y) != want->Get(x, y) && differing++ == 0) firstX = x, firstY = y;
+  return ::testing::AssertionFailure() << differing << " pixels differ, the first at (" << firstX << ", " << firstY
+                                       << "): " << std::hex << got->Get(firstX, firstY) << " instead of "
+                                       << want->Get(firstX, firstY);
+}
 
 }  // namespace kv::testing

@@ -14,6 +14,7 @@
 #include "skin/themefile.h"
 #include "skin/themewriter.h"
 #include "skin/waitbusy.h"
+#include "surface_fixture.h"
 
 namespace kv {
 namespace {
@@ -42,16 +43,10 @@ struct Theme {
   void PadTo(size_t n) { bytes.resize(n, 0); }
 };
 
-bool SamePixels(const PictureRef& got, const std::vector<uint8_t>& bmp) {
-  if (!got || !got->pixels()) return false;
-  const PictureRef want = Picture::Load(bmp);
-  const PixelBuffer& a = *got->pixels();
-  const PixelBuffer& b = *want->pixels();
-  if (a.width() != b.width() || a.height() != b.height()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (a.Get(x, y) != b.Get(x, y)) return false;
-  return true;
+// The picture shows what the BMP file decodes to.
+::testing::AssertionResult SameAsBmp(const PictureRef& got, const std::vector<uint8_t>& bmp) {
+  if (!got) return ::testing::AssertionFailure() << "no picture";
+  return testing::SamePixels(got->pixels(), Picture::Load(bmp)->pixels());
 }
 
 // Every test runs in its own current folder: the reader must leave no "Button.tmp" there or
@@ -118,7 +113,7 @@ TEST_F(ThemeFile, RecordsFillEntriesFromOneAndEntryZeroStaysEmpty) {
   const auto pictures = Load(t.bytes);
   ASSERT_EQ(pictures.size(), 4u);
   EXPECT_EQ(pictures[0], nullptr);
-  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(SamePixels(pictures[k], bmps[k - 1])) << k;
+  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(SameAsBmp(pictures[k], bmps[k - 1])) << k;
   EXPECT_EQ((std::vector<int32_t>{ThemeMarginY[1], ThemeMarginY[2], ThemeMarginY[3]}), (std::vector<int32_t>{4, 255, 1}));
   EXPECT_EQ((std::vector<int32_t>{ThemeMarginX[1], ThemeMarginX[2], ThemeMarginX[3]}), (std::vector<int32_t>{5, 0, 255}));
   EXPECT_TRUE(headless::MessageBoxes().empty());
@@ -133,7 +128,7 @@ TEST_F(ThemeFile, RecordsThatFailTheTenByteTestArePassedOver) {
   t.Add(6, 2, c);
   const auto pictures = Load(t.bytes);
   ASSERT_EQ(pictures.size(), 2u);
-  EXPECT_TRUE(SamePixels(pictures[1], c));
+  EXPECT_TRUE(SameAsBmp(pictures[1], c));
   EXPECT_EQ(ThemeMarginY[1], 6);
   EXPECT_EQ(ThemeMarginX[1], 2);
 }
@@ -174,9 +169,9 @@ TEST_F(ThemeFile, PiecesFollowTheCutRule) {
     EXPECT_EQ(headless::MessageBoxes().empty(), c.loads);
     if (c.loads) {
       ASSERT_EQ(pictures.size(), 4u);
-      EXPECT_TRUE(SamePixels(pictures[1], b1));
-      EXPECT_TRUE(SamePixels(pictures[2], b2));
-      EXPECT_TRUE(SamePixels(pictures[3], b3));
+      EXPECT_TRUE(SameAsBmp(pictures[1], b1));
+      EXPECT_TRUE(SameAsBmp(pictures[2], b2));
+      EXPECT_TRUE(SameAsBmp(pictures[3], b3));
       EXPECT_EQ(pictures[2]->source().size(), c.stated2);
     }
   }
@@ -192,7 +187,7 @@ TEST_F(ThemeFile, SingleRecordPieceRunsToTheEndOfTheFile) {
   const auto pictures = Load(t.bytes);
   ASSERT_EQ(pictures.size(), 2u);
   EXPECT_EQ(pictures[1]->source().size(), 400u - 20);
-  EXPECT_TRUE(SamePixels(pictures[1], bmp));
+  EXPECT_TRUE(SameAsBmp(pictures[1], bmp));
   EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
@@ -223,7 +218,7 @@ TEST_F(ThemeFile, RecordOneThousandAndOneEndsTheLoadWithABox) {
   EXPECT_EQ(box.title, app::Title());
   ASSERT_EQ(pictures.size(), 1002u);  // grown for the 1001st, which stays empty
   EXPECT_EQ(pictures[1001], nullptr);
-  for (int k = 1; k <= 1000; ++k) ASSERT_TRUE(SamePixels(pictures[k], Bmp(2, 1, k - 1))) << k;
+  for (int k = 1; k <= 1000; ++k) ASSERT_TRUE(SameAsBmp(pictures[k], Bmp(2, 1, k - 1))) << k;
   EXPECT_EQ(ThemeMarginY[1000], 1 + 999 % 200);
   EXPECT_EQ(ThemeMarginX[1000], 999 % 256);
 }
@@ -261,7 +256,7 @@ TEST_F(ThemeFile, BmInsideTheFirstBitmapCutsItWhenTheSearchGoesOn) {
     ASSERT_GE(pictures.size(), 2u);
     EXPECT_EQ(ThemeMarginY[1], 7);
     if (c.loads) {
-      EXPECT_TRUE(SamePixels(pictures[1], c.first));
+      EXPECT_TRUE(SameAsBmp(pictures[1], c.first));
       EXPECT_TRUE(headless::MessageBoxes().empty());
     } else {
       EXPECT_EQ(pictures.size(), 2u);
@@ -281,8 +276,8 @@ TEST_F(ThemeFile, BmFarIntoALaterBitmapMakesTheScanStepThroughIt) {
   t.Add(4, 4, last);
   auto pictures = Load(t.bytes);
   ASSERT_EQ(pictures.size(), 4u);
-  EXPECT_TRUE(SamePixels(pictures[2], middle));
-  EXPECT_TRUE(SamePixels(pictures[3], last));
+  EXPECT_TRUE(SameAsBmp(pictures[2], middle));
+  EXPECT_TRUE(SameAsBmp(pictures[3], last));
   EXPECT_TRUE(headless::MessageBoxes().empty());
 
   // Stepping through, bytes that happen to pass the record test are taken as a record.
@@ -314,7 +309,7 @@ TEST_F(ThemeFile, ScanResumesSevenBytesBeforeTheNextHeader) {
   t.Add(9, 9, Bmp(6, 6, 3));
   const auto pictures = Load(t.bytes);
   ASSERT_EQ(pictures.size(), 4u);
-  EXPECT_TRUE(SamePixels(pictures[2], crafted));
+  EXPECT_TRUE(SameAsBmp(pictures[2], crafted));
   EXPECT_EQ(pictures[3], nullptr);
   EXPECT_EQ(ThemeMarginY[3], 24);
   EXPECT_EQ(ThemeMarginX[3], 0);
@@ -373,7 +368,7 @@ TEST_F(ThemeFile, WrittenThemesLoadBackAsWritten) {
   const auto pictures = Load(bytes);
   ASSERT_EQ(pictures.size(), records.size() + 1);
   for (size_t i = 0; i < records.size(); ++i) {
-    EXPECT_TRUE(SamePixels(pictures[i + 1], records[i].bitmap)) << i;
+    EXPECT_TRUE(SameAsBmp(pictures[i + 1], records[i].bitmap)) << i;
     EXPECT_EQ(ThemeMarginX[i + 1], records[i].marginX) << i;
     EXPECT_EQ(ThemeMarginY[i + 1], records[i].marginY) << i;
   }
