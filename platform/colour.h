@@ -14,9 +14,6 @@ constexpr Colour kSysWindow = 0x80000005u;
 constexpr Colour Rgb(int r, int g, int b) {
   return static_cast<Colour>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int RedOf(Colour c) { return static_cast<int>(c & 0xFF); }
-constexpr int GreenOf(Colour c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int BlueOf(Colour c) { return static_cast<int>((c >> 16) & 0xFF); }
 constexpr bool IsSystemColour(Colour c) { return (c & 0x80000000u) != 0 && c != kInvalidColour; }
 
 // Pixel buffers hold 0x00RRGGBB (DIB order); colours are 0x00BBGGRR.

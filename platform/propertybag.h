@@ -27,7 +27,6 @@ class Variant {
   Variant(Nothing) : v_(Nothing{}) {}
 
   const Value& value() const { return v_; }
-  bool IsEmpty() const { return std::holds_alternative<std::monostate>(v_); }
   bool IsObject() const;  // picture, font or Nothing
 
   // The run time's conversions; a value that cannot convert raises Type mismatch or Overflow.
@@ -59,7 +58,6 @@ class PropertyBag {
   void WriteProperty(const std::wstring& key, const Variant& value, const std::optional<Variant>& def = std::nullopt);
   bool Has(const std::wstring& key) const;
   const std::vector<Entry>& entries() const { return entries_; }
-  void Clear() { entries_.clear(); }
 
  private:
   std::vector<Entry> entries_;

@@ -793,7 +793,6 @@ void PostDoubleClick(uint32_t window, int button, int shift, int x, int y) {
 void PostKeyDown(uint32_t window, int keyCode, int shift) {
   PostInput(window, [=](WindowEvents* e) { e->OnKeyDown(keyCode, shift); });
 }
-void Post(std::function<void()> event) { Enqueue(std::move(event)); }
 
 void PostTyping(uint32_t textBox, const std::wstring& text, int keyCode) {
   Enqueue([=] {
