@@ -66,8 +66,7 @@ void RunLoad(std::vector<PictureRef>& Pictures, WithContent&& withContent) {
 
 }  // namespace
 
-// Indices below are 0-based into the data region D (file offset 12 on); the algorithm's 1-based
-// position s is i + 1.
+// Positions are indices into d, the bytes after the file's 12-byte header.
 void ScanThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures) {
   if (!data || size < kThemeMinBytes) return;
   const uint8_t* d = data + kThemeHeaderBytes;
@@ -80,7 +79,7 @@ void ScanThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& P
       continue;
     }
     const size_t next = FirstBM(d, n, i + 50);
-    // The piece runs to the next "BM" after the record's own, measured from the start of D, not
+    // The piece runs to the next "BM" after the record's own, measured from the start of d, not
     // from the record; so later pieces run on past their own bitmap. The decoder reads only what
     // the bitmap's header states, so a view into the buffer gives what a copied piece would.
     size_t pieceLen = n - i;
@@ -100,6 +99,7 @@ void ScanThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& P
     if (used > kThemeMemoryBudget) Raise(kErrOutOfMemory);
     Pictures[k] = std::move(picture);
 
+    // On from 7 bytes before the next "BM"'s record, or past this record's first 51 bytes.
     i = next != kNone ? next - 15 : i + 51;
   }
 }

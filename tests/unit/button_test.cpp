@@ -339,8 +339,8 @@ TEST_F(Button, ShortensTheCaptionFromItsStart) {
   }
 }
 
-// The caption is shortened by measuring plain strings; the slow literal way shortens the hidden label
-// itself one character at a time and re-measures it after each. Both must print the same text.
+// The caption is shortened by measuring plain strings; the slow way shortens the hidden label itself
+// one character at a time and re-measures it after each. Both must print the same text.
 TEST(CaptionShortening, MatchesShorteningTheLabelOneCharacterAtATime) {
   const std::wstring captions[] = {L"", L"A", L"ABC", L"Vacunar PC", L"\u00bf Desea visitar la pagina Web ?",
                                    L"Antivirus Gratis Nod32 Kaspersky AVG Norton Mc Affe y mas...",
@@ -356,8 +356,8 @@ TEST(CaptionShortening, MatchesShorteningTheLabelOneCharacterAtATime) {
           label.SetCaption(full);
           while (!(room >= static_cast<float>(label.Width()) || label.Caption().size() <= keep))
             label.SetCaption(label.Caption().substr(1));
-          const std::wstring literal = label.Caption() == full ? full : L"..." + label.Caption();
-          EXPECT_EQ(ShortenFromStart(full, *font, room, keep), literal)
+          const std::wstring slow = label.Caption() == full ? full : L"..." + label.Caption();
+          EXPECT_EQ(ShortenFromStart(full, *font, room, keep), slow)
               << full.size() << " characters, room " << room << ", keep " << keep;
         }
 }

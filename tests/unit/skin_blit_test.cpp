@@ -68,7 +68,7 @@ TEST(SmoothStretchBlt, EnlargesOnePixelIntoABlendedBlock) {
   EXPECT_EQ(dst.all(), expected);
 }
 
-// Block boundaries are nearest(WDest / WSrc * (j + 1)); the first pixel of each block is its source pixel.
+// Block j ends before column RoundHalfEven(WDest / WSrc * (j + 1)); its first pixel is its source pixel.
 TEST(SmoothStretchBlt, BlockBoundariesAndReduction) {
   const struct {
     int wSrc, wDest;
@@ -138,10 +138,10 @@ TEST(SmoothStretchBlt, EmptyRectanglesAndNoSourceDrawNothingButSetSubBusy) {
   SubBusy = false;
 }
 
-// The routine read literally: one context call per pixel, every step through the 16-bit conversions
-// and skipped when it fails, source reads clamped to the surface.
-void LiteralSmoothStretch(Handle s, int16_t XSrc, int16_t YSrc, int16_t WSrc, int16_t HSrc, int16_t WDest,
-                          int16_t HDest, int16_t XDest, int16_t YDest, Handle d) {
+// The smooth copy the slow way: one context call per pixel, every step through the 16-bit
+// conversions and skipped when it fails, source reads clamped to the surface.
+void PixelByPixelSmoothStretch(Handle s, int16_t XSrc, int16_t YSrc, int16_t WSrc, int16_t HSrc, int16_t WDest,
+                               int16_t HDest, int16_t XDest, int16_t YDest, Handle d) {
   const PixelBuffer* sb = gdi::BufferOf(s);
   auto read = [&](int x, int y, int32_t& c) {
     TryStep([&] {
@@ -200,9 +200,9 @@ void Scribble(Surface& s, uint32_t seed, bool twoTone) {
     }
 }
 
-// The buffer-based routine against the literal one: offsets, clipping, ratios with halves, sources
-// off the surface, 16-bit overflow of positions, and a copy within one surface.
-TEST(SmoothStretchBlt, MatchesTheRoutineReadLiterally) {
+// The buffer-based copy against the pixel-by-pixel one: offsets, clipping, ratios with halves,
+// sources off the surface, 16-bit overflow of positions, and a copy within one surface.
+TEST(SmoothStretchBlt, MatchesThePixelByPixelCopy) {
   const struct {
     int srcW, srcH, dstW, dstH;
     int16_t xs, ys, ws, hs, wd, hd, xd, yd;
@@ -224,18 +224,18 @@ TEST(SmoothStretchBlt, MatchesTheRoutineReadLiterally) {
   for (const auto& c : cases) {
     Surface src(c.srcW, c.srcH);
     Scribble(src, 7u + c.srcW * 31u + c.xd, c.twoTone);
-    Surface fast(c.dstW, c.dstH), literal(c.dstW, c.dstH);
+    Surface fast(c.dstW, c.dstH), slow(c.dstW, c.dstH);
     SmoothStretchBlt(src.dc(), c.xs, c.ys, c.ws, c.hs, c.wd, c.hd, c.xd, c.yd, fast.dc());
-    LiteralSmoothStretch(src.dc(), c.xs, c.ys, c.ws, c.hs, c.wd, c.hd, c.xd, c.yd, literal.dc());
-    EXPECT_EQ(fast.all(), literal.all()) << c.ws << "x" << c.hs << " -> " << c.wd << "x" << c.hd << " at " << c.xd
-                                         << "," << c.yd;
+    PixelByPixelSmoothStretch(src.dc(), c.xs, c.ys, c.ws, c.hs, c.wd, c.hd, c.xd, c.yd, slow.dc());
+    EXPECT_EQ(fast.all(), slow.all()) << c.ws << "x" << c.hs << " -> " << c.wd << "x" << c.hd << " at " << c.xd
+                                      << "," << c.yd;
   }
   // Source and destination the same surface, overlapping: later blocks read what earlier ones wrote.
   Surface a(10, 10), b(10, 10);
   Scribble(a, 99, false);
   Scribble(b, 99, false);
   SmoothStretchBlt(a.dc(), 1, 1, 4, 3, 8, 7, 2, 2, a.dc());
-  LiteralSmoothStretch(b.dc(), 1, 1, 4, 3, 8, 7, 2, 2, b.dc());
+  PixelByPixelSmoothStretch(b.dc(), 1, 1, 4, 3, 8, 7, 2, 2, b.dc());
   EXPECT_EQ(a.all(), b.all());
   SubBusy = false;
 }

@@ -134,9 +134,9 @@ TEST_F(ThemeFile, RecordsThatFailTheTenByteTestArePassedOver) {
 }
 
 // A bitmap may state more bytes than its pixels need; the decoder then wants all of them, so the
-// stated length shows where the piece ends: the first piece exactly before the next record, a
-// later one after the absolute length p - 9 (so it runs on into the next records), the last at
-// the end of the file.
+// stated length shows where the piece ends: the first piece exactly before the next record; a
+// later one is as long as the next record's distance from the first (so it runs on into the
+// following records); the last ends with the file.
 TEST_F(ThemeFile, PiecesFollowTheCutRule) {
   const auto b1 = Bmp(10, 4, 1), b2 = Bmp(6, 6, 2), b3 = Bmp(30, 2, 3);
   const size_t pad = 40;
@@ -144,7 +144,8 @@ TEST_F(ThemeFile, PiecesFollowTheCutRule) {
     WriteLe32(b.data() + 2, static_cast<uint32_t>(length));
     return b;
   };
-  const size_t room2 = b1.size() + b2.size() + 8;  // from record 2's "BM" to record 3's "BM" - 9
+  // Record 2's piece is as long as record 3's offset (b1 + b2 + 16); its bitmap is that less 8.
+  const size_t room2 = b1.size() + b2.size() + 8;
   struct Case {
     const char* what;
     size_t stated1, stated2, stated3;
@@ -152,8 +153,8 @@ TEST_F(ThemeFile, PiecesFollowTheCutRule) {
   } cases[] = {
       {"all exact", b1.size(), b2.size(), b3.size(), true},
       {"first one byte into record 2", b1.size() + 1, b2.size(), b3.size(), false},
-      {"second up to p - 9", b1.size(), room2, b3.size(), true},
-      {"second one byte past p - 9", b1.size(), room2 + 1, b3.size(), false},
+      {"second up to its room", b1.size(), room2, b3.size(), true},
+      {"second one byte past its room", b1.size(), room2 + 1, b3.size(), false},
       {"last up to the end of the file", b1.size(), b2.size(), b3.size() + pad, true},
       {"last past the end of the file", b1.size(), b2.size(), b3.size() + pad + 1, false},
   };
@@ -294,7 +295,7 @@ TEST_F(ThemeFile, BmFarIntoALaterBitmapMakesTheScanStepThroughIt) {
   EXPECT_EQ(headless::MessageBoxes()[0].prompt, FailureText(L"Invalid picture"));
 }
 
-// After a record the scan goes on 7 bytes before the next "BM" header (t - 15), so a record
+// After a record the scan goes on 15 bytes before the next "BM" (7 before its record), so a record
 // pattern just before that "BM" is still seen. Here record 2's own header holds "BM" at bitmap
 // offsets 36 (image size) and 42 (vertical resolution): the scan resumes at bitmap offset 27 and
 // finds the pattern 24,0,0,0,0,0,0,0,"BM" at offset 28 (bits per pixel, compression, image size).
