@@ -240,14 +240,17 @@ TEST(SmoothStretchBlt, MatchesThePixelByPixelCopy) {
   SubBusy = false;
 }
 
-// The largest rectangles: every neighbour read lands on the surface's last pixel.
+// The largest rectangles finish: reduced onto the surface, every neighbour read lands on the
+// source's last pixel; at full size from the lowest position, every block lies off the surface.
 TEST(SmoothStretchBlt, LargestRectanglesFinish) {
   Surface src(4, 4, Rgb(9, 9, 9));
   src.set(3, 3, Rgb(77, 88, 99));
   Surface dst(8, 8);
   SmoothStretchBlt(src.dc(), 3, 3, 32767, 32767, 8, 8, 0, 0, dst.dc());
   EXPECT_EQ(dst.all(), std::vector<Colour>(64, Rgb(77, 88, 99)));
+  dst.buffer().Fill(kSentinel);
   SmoothStretchBlt(src.dc(), 32767, 32767, 32767, 32767, 32767, 32767, -32768, -32768, dst.dc());
+  EXPECT_EQ(dst.all(), std::vector<Colour>(64, kSentinel));
   SubBusy = false;
 }
 

@@ -85,11 +85,20 @@ TEST(SkinText, SizesAreWrittenInTheirShortestForm) {
   for (const auto& c : cases) EXPECT_EQ(ShortestNumber(c.size), c.text) << c.size;
 }
 
-TEST_F(SkinState, HeightZeroCutsTheImagesAtTheReferenceSize) {
+// The stretch takes its size from fields 1 and 2 of the rebuilt text: here the reference size,
+// 1000 x 300 twips (67 x 20 pixels). Each image is a new snapshot of the control's own surface,
+// 209 x 0 pixels, which holds none of it.
+TEST_F(SkinState, HeightZeroStretchesAtTheReferenceSizeIntoItsEmptySurface) {
   auto b = Restored(3135, 0, L"3135,795,60,60,60,60,60,60");
+  const PictureRef before = b->members().PicState1;
   b->ResizenSave(false);
-  EXPECT_EQ(b->members().PicState1->pixels()->height(), 0);  // the snapshot is the control's own surface
-  // The stretch itself was 1000 x 300 twips: 67 x 20 pixels; the surface holds what fits.
+  EXPECT_EQ(b->members().skin_cords, L"1000,300,60,60,60,60,60,60");
+  EXPECT_NE(b->members().PicState1, before);
+  for (const PictureRef& image : {b->members().PicState1, b->members().PicState2, b->members().PicState3}) {
+    ASSERT_TRUE(image && image->pixels());
+    EXPECT_EQ(image->pixels()->width(), 209);
+    EXPECT_EQ(image->pixels()->height(), 0);
+  }
 }
 
 TEST_F(SkinState, SetSkinFromOutsideMarksCutsAndDrawsTwice) {
