@@ -86,6 +86,16 @@ class ThemeFile : public ::testing::Test {
   static std::wstring FailureText(const std::wstring& description) {
     return L"Error Loading this Theme File! \r\n" + description;
   }
+  // Bytes inside a bitmap passed for record 3: its margins were taken, its picture failed and the
+  // load ended with one box.
+  static void ExpectFalseThirdRecord(const std::vector<PictureRef>& pictures, int32_t marginY, int32_t marginX) {
+    ASSERT_EQ(pictures.size(), 4u);
+    EXPECT_EQ(pictures[3], nullptr);
+    EXPECT_EQ(ThemeMarginY[3], marginY);
+    EXPECT_EQ(ThemeMarginX[3], marginX);
+    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless::MessageBoxes()[0].prompt, FailureText(L"Invalid picture"));
+  }
 
   fs::path dir_, oldCwd_;
 };
@@ -286,13 +296,9 @@ TEST_F(ThemeFile, BmFarIntoALaterBitmapMakesTheScanStepThroughIt) {
   const uint8_t fake[10] = {5, 0, 0, 0, 9, 0, 0, 0, 0x42, 0x4D};
   std::copy(fake, fake + 10, t.bytes.begin() + pixelAt);
   pictures = Load(t.bytes);
+  ExpectFalseThirdRecord(pictures, 5, 9);
   ASSERT_EQ(pictures.size(), 4u);
   EXPECT_NE(pictures[2], nullptr);
-  EXPECT_EQ(pictures[3], nullptr);
-  EXPECT_EQ(ThemeMarginY[3], 5);
-  EXPECT_EQ(ThemeMarginX[3], 9);
-  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
-  EXPECT_EQ(headless::MessageBoxes()[0].prompt, FailureText(L"Invalid picture"));
 }
 
 // After a record the scan goes on 15 bytes before the next "BM" (7 before its record), so a record
@@ -309,13 +315,9 @@ TEST_F(ThemeFile, ScanResumesSevenBytesBeforeTheNextHeader) {
   t.Add(4, 4, crafted);
   t.Add(9, 9, Bmp(6, 6, 3));
   const auto pictures = Load(t.bytes);
+  ExpectFalseThirdRecord(pictures, 24, 0);
   ASSERT_EQ(pictures.size(), 4u);
   EXPECT_TRUE(SameAsBmp(pictures[2], crafted));
-  EXPECT_EQ(pictures[3], nullptr);
-  EXPECT_EQ(ThemeMarginY[3], 24);
-  EXPECT_EQ(ThemeMarginX[3], 0);
-  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
-  EXPECT_EQ(headless::MessageBoxes()[0].prompt, FailureText(L"Invalid picture"));
 }
 
 TEST_F(ThemeFile, AbsentFilesLoadNothingSilently) {
