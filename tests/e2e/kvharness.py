@@ -517,15 +517,28 @@ class KelvaneSession:
     def close(self):
         self.probe("close", self.TITLE)
 
-    def wait_until(self, predicate, timeout=10, what="a condition", interval=0.2):
+    @staticmethod
+    def _poll(look, done, timeout, interval):
+        """Calls look() until done(value) holds or the timeout has passed: (last value, whether it held)."""
         deadline = time.monotonic() + timeout
         while True:
-            value = predicate()
-            if value:
-                return value
+            value = look()
+            if done(value):
+                return value, True
             if time.monotonic() >= deadline:
-                raise HarnessError(f"timed out after {timeout}s waiting for {what}")
+                return value, False
             time.sleep(interval)
+
+    def wait_until(self, predicate, timeout=10, what="a condition", interval=0.2):
+        value, held = self._poll(predicate, bool, timeout, interval)
+        if not held:
+            raise HarnessError(f"timed out after {timeout}s waiting for {what}")
+        return value
+
+    def screenshot_when(self, name, shows, timeout=10, interval=0.2):
+        """Takes screenshots until shows(shot) holds and returns that one; after the timeout the last
+        one, so that the test's own assertions say what the screen showed instead."""
+        return self._poll(lambda: self.screenshot(name), shows, timeout, interval)[0]
 
     # ------------------------------------------------------------ outside effects
 

@@ -1,6 +1,5 @@
 """Mouse, keyboard, focus, outside resizing and closing, as the real window system delivers them."""
 import sys
-import time
 import unittest
 from pathlib import Path
 
@@ -18,6 +17,11 @@ def face(img, rect):
 
 def column(img, x, rect):
     return [img.getpixel((x, y)) for y in range(rect["y"], rect["y"] + rect["h"])]
+
+
+def deeper_blue(pixel):
+    """The pressed face's colour: far more blue than red."""
+    return pixel[2] - pixel[0] > 40
 
 
 class Input(kvharness.SessionTest, unittest.TestCase):
@@ -42,18 +46,15 @@ class Input(kvharness.SessionTest, unittest.TestCase):
         rect = self.s.child(ANTIVIRUS)["rect"]
         inside = (rect["x"] + 30, rect["y"] + rect["h"] // 2)
         normal = face(self.s.screenshot("input-normal"), rect)
-        self.s.press_mouse(*inside)
-        time.sleep(0.3)
-        pressed = face(self.s.screenshot("input-pressed"), rect)
+        self.s.press_mouse(*inside)  # passes over the button first, which may show the hover look
+        pressed = face(self.s.screenshot_when("input-pressed", lambda shot: deeper_blue(face(shot, rect))), rect)
         self.s.release_mouse(*inside)
-        time.sleep(0.3)
-        hover = face(self.s.screenshot("input-hover"), rect)
+        hover = face(self.s.screenshot_when("input-hover", lambda shot: face(shot, rect) != pressed), rect)
         self.s.move(*PLAIN_BODY)  # the button's timer notices the pointer has gone
-        time.sleep(0.5)
-        left = face(self.s.screenshot("input-left"), rect)
+        left = face(self.s.screenshot_when("input-left", lambda shot: face(shot, rect) == normal), rect)
         self.assertLess(abs(normal[0] - normal[2]), 15, f"silver face {normal}")
         self.assertGreater(hover[2] - hover[0], 15, f"light blue hover {hover}")
-        self.assertGreater(pressed[2] - pressed[0], 40, f"deeper blue pressed face {pressed}")
+        self.assertTrue(deeper_blue(pressed), f"deeper blue pressed face {pressed}")
         self.assertLess(sum(pressed), sum(hover))
         self.assertEqual(left, normal)
         self.assertIsNone(self.s.msgbox(timeout=1), "the antivirus button has no command")
@@ -64,8 +65,8 @@ class Input(kvharness.SessionTest, unittest.TestCase):
         right_edge = column(before, rect["x"] + rect["w"] - 1, rect)
         self.s.probe("resize-child", "Kelvane", ANTIVIRUS, 300, rect["h"])
         self.s.wait_until(lambda: self.s.child(ANTIVIRUS)["rect"]["w"] == 300, 10, "the resize")
-        time.sleep(0.3)
-        after = self.s.screenshot("input-after-resize")
+        after = self.s.screenshot_when("input-after-resize",
+                                       lambda shot: column(shot, rect["x"] + 299, rect) == right_edge)
         self.assertEqual(column(after, rect["x"] + 299, rect), right_edge, "the border follows the new size")
         # No seams: the top border rows keep one colour from the left corner on; only the last stretched
         # block before the right corner blends toward the corner's first column.

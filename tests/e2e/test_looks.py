@@ -28,17 +28,21 @@ def mismatches(shot, image, origin, columns):
             if shot.getpixel((ox + x, oy + y)) != image.getpixel((x, y))]
 
 
+def shows(shot, image):
+    """The large button's face, right of its picture and caption, is this state image's."""
+    return not mismatches(shot, image, AUTORUN[:2], range(170, 209))
+
+
 class Looks(kvharness.SessionTest, unittest.TestCase):
     session_name = "looks"
 
     def test_each_button_shows_its_normal_image_picture_and_caption(self):
-        self.s.move(*PLAIN_BODY)
-        time.sleep(0.3)
-        shot = self.s.screenshot("looks-normal")
-        # The large button: the right part of the face is clear of picture and caption.
-        self.assertEqual(mismatches(shot, state_image("autorun_1.bmp"), AUTORUN[:2], range(170, 209)), [])
-        # Corners and border all round: the first and last columns and rows.
         img = state_image("autorun_1.bmp")
+        self.s.move(*PLAIN_BODY)
+        shot = self.s.screenshot_when("looks-normal", lambda s: shows(s, img))
+        # The large button: the right part of the face is clear of picture and caption.
+        self.assertEqual(mismatches(shot, img, AUTORUN[:2], range(170, 209)), [])
+        # Corners and border all round: the first and last columns and rows.
         edge = [(x, y) for x in range(209) for y in (0, 1, 51, 52)] + [(x, y) for x in (0, 1, 207, 208)
                                                                         for y in range(53)]
         self.assertEqual([p for p in edge if shot.getpixel((144 + p[0], 200 + p[1])) != img.getpixel(p)], [])
@@ -59,24 +63,23 @@ class Looks(kvharness.SessionTest, unittest.TestCase):
                 self.assertEqual(shot.getpixel((rect[0] + 12 + p[0], rect[1] + 5 + p[1])), flag.getpixel(p), name)
 
     def test_hover_press_drag_out_and_leave(self):
+        normal, hovered, pressed = (state_image(f"autorun_{n}.bmp") for n in (1, 2, 3))
         x, y = AUTORUN[0] + 190, AUTORUN[1] + 26
         self.s.move(x, y)
-        time.sleep(0.4)
-        hover = self.s.screenshot("looks-hover")
-        self.assertEqual(mismatches(hover, state_image("autorun_2.bmp"), AUTORUN[:2], range(170, 209)), [])
+        shot = self.s.screenshot_when("looks-hover", lambda s: shows(s, hovered))
+        self.assertEqual(mismatches(shot, hovered, AUTORUN[:2], range(170, 209)), [])
         self.s.press_mouse(x, y)
-        time.sleep(0.4)
-        pressed = self.s.screenshot("looks-pressed")
-        self.assertEqual(mismatches(pressed, state_image("autorun_3.bmp"), AUTORUN[:2], range(170, 209)), [])
-        # Dragged out, the pressed look stays until the release; then the timer finds the pointer gone.
+        shot = self.s.screenshot_when("looks-pressed", lambda s: shows(s, pressed))
+        self.assertEqual(mismatches(shot, pressed, AUTORUN[:2], range(170, 209)), [])
+        # Dragged out, the pressed look stays until the release (given time to change, it does not);
+        # then the timer finds the pointer gone.
         self.s.move(*PLAIN_BODY)
         time.sleep(0.3)
-        dragging = self.s.screenshot("looks-dragging")
-        self.assertEqual(mismatches(dragging, state_image("autorun_3.bmp"), AUTORUN[:2], range(170, 209)), [])
+        shot = self.s.screenshot("looks-dragging")
+        self.assertEqual(mismatches(shot, pressed, AUTORUN[:2], range(170, 209)), [])
         self.s.release_mouse(*PLAIN_BODY)
-        time.sleep(0.5)
-        left = self.s.screenshot("looks-left")
-        self.assertEqual(mismatches(left, state_image("autorun_1.bmp"), AUTORUN[:2], range(170, 209)), [])
+        shot = self.s.screenshot_when("looks-left", lambda s: shows(s, normal))
+        self.assertEqual(mismatches(shot, normal, AUTORUN[:2], range(170, 209)), [])
         self.assertTrue(self.s.no_msgbox(within=1))
 
 
