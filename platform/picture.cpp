@@ -2,56 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 
 #include "platform/errors.h"
+#include "platform/imagedecoder.h"
 #include "platform/littleendian.h"
 #include "platform/units.h"
-
-namespace {
-// The decoder's allocations are held to what the picture being decoded can need: a few input
-// bytes would otherwise let a PNG's compressed stream inflate to gigabytes. They start zeroed: a
-// JPEG scan may use a Huffman table no segment defined, and the decoder then indexes with
-// whatever the memory held; an all-zero table stays in bounds.
-size_t g_decoderAllocLimit = SIZE_MAX;
-void* DecoderMalloc(size_t n) { return n > g_decoderAllocLimit ? nullptr : std::calloc(1, n); }
-void* DecoderRealloc(void* p, size_t n) { return n > g_decoderAllocLimit ? nullptr : std::realloc(p, n); }
-struct DecoderAllocLimit {
-  explicit DecoderAllocLimit(uint64_t limit) { Set(limit); }
-  ~DecoderAllocLimit() { g_decoderAllocLimit = SIZE_MAX; }
-  void Set(uint64_t limit) { g_decoderAllocLimit = limit < SIZE_MAX ? static_cast<size_t>(limit) : SIZE_MAX; }
-};
-}  // namespace
-
-#define STBI_MALLOC(sz) DecoderMalloc(sz)
-#define STBI_REALLOC(p, sz) DecoderRealloc(p, sz)
-#define STBI_FREE(p) std::free(p)
-
-#define STBI_NO_STDIO
-#define STBI_NO_HDR
-#define STBI_NO_LINEAR
-#define STBI_NO_PSD
-#define STBI_NO_TGA
-#define STBI_NO_PIC
-#define STBI_NO_PNM
-#define STBI_MAX_DIMENSIONS 16384
-#define STBI_ONLY_BMP
-#define STBI_ONLY_GIF
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace kv {
 
@@ -108,8 +64,8 @@ PictureRef Picture::Load(const uint8_t* data, size_t size) {
   }
   if (data[0] == 0xFF && !JpegHuffmanTablesFit(data, len)) Raise(kErrInvalidPicture);
   int w = 0, h = 0, comp = 0;
-  DecoderAllocLimit allocLimit(2 * uint64_t{len} + (1u << 20));
-  if (!stbi_info_from_memory(data, static_cast<int>(len), &w, &h, &comp)) Raise(kErrInvalidPicture);
+  decoder::AllocationLimit allocLimit(2 * uint64_t{len} + (1u << 20));
+  if (!decoder::ReadInfo(data, static_cast<int>(len), &w, &h, &comp)) Raise(kErrInvalidPicture);
   if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxPixels) Raise(kErrInvalidPicture);
   size_t keep = len;
   if (data[0] == 'B' && data[1] == 'M') {
@@ -119,15 +75,14 @@ PictureRef Picture::Load(const uint8_t* data, size_t size) {
   }
   // Output, 16-bit channels, JPEG block padding and an inflate buffer that may double once.
   allocLimit.Set(2 * uint64_t{len} + 16 * uint64_t(w) * uint64_t(h) + 64 * (uint64_t(w) + uint64_t(h)) + (1u << 20));
-  unsigned char* rgba = stbi_load_from_memory(data, static_cast<int>(len), &w, &h, &comp, 4);
+  const decoder::RgbaPixels rgba = decoder::DecodeRgba(data, static_cast<int>(len), &w, &h);
   if (!rgba) Raise(kErrInvalidPicture);
   auto buffer = std::make_shared<PixelBuffer>(w, h);
   for (int y = 0; y < h; ++y) {
     uint32_t* row = buffer->scanline(y);
-    const unsigned char* s = rgba + static_cast<size_t>(y) * w * 4;
+    const uint8_t* s = rgba.get() + static_cast<size_t>(y) * w * 4;
     for (int x = 0; x < w; ++x, s += 4) row[x] = (uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2];
   }
-  stbi_image_free(rgba);
   PictureRef p(new Picture());
   p->handle_ = gdi::CreateBitmapOver(std::move(buffer));
   p->kind_ = kPicBitmap;
