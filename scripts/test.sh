@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds everything (native tests, Kelvane.exe and kelvane-cli.exe for
-# x86_64 and i686, the release archives) and runs every test: the archives' contents, unit,
-# end-to-end under Wine, and a short fuzzing run.
+# x86_64 and i686, the release archives) and runs every test: the archives' contents, unit (also
+# under ASan and UBSan), end-to-end under Wine, and a short fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,15 +9,22 @@ fuzz_seconds="${KV_FUZZ_SECONDS:-20}"
 
 bash scripts/setup.sh
 
-echo "== build native"
-cmake --preset native >/dev/null
-cmake --build --preset native -j "$(nproc)"
+jobs="$(nproc)"
+# asan builds the unit tests alone, with AddressSanitizer and UndefinedBehaviorSanitizer.
+for preset in native asan; do
+  echo "== build $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
 # The programs for i686 and x86_64, and the release archives made from them and checked.
 bash scripts/package.sh
 
 echo "== tests"
 export KV_E2E_REQUIRED=1
 ctest --test-dir build/native --output-on-failure -j 1
+
+echo "== unit tests under the sanitizers"
+ctest --test-dir build/asan -L unit --output-on-failure -j "$jobs"
 
 if [ "$fuzz_seconds" -gt 0 ] && [ -x tests/fuzz/run.sh ]; then
   echo "== fuzzing, ${fuzz_seconds}s per target"
