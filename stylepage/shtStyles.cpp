@@ -5,7 +5,8 @@
 #include "platform/backend.h"
 #include "platform/errors.h"
 #include "platform/units.h"
-#include "skin/basGeneral.h"
+#include "skin/stretchskin.h"
+#include "skin/themefile.h"
 
 namespace kv {
 
