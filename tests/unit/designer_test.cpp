@@ -10,7 +10,8 @@
 #include "designer/designer.h"
 #include "platform/headless/headless.h"
 #include "platform/units.h"
-#include "skin/basGeneral.h"
+#include "skin/themefile.h"
+#include "surface_fixture.h"
 
 namespace kv {
 namespace {
@@ -178,12 +179,7 @@ TEST_F(DesignerTest, AStyleFromThePageIsSavedAndReadsBack) {
   back.ReadProperties(saved->props);
   EXPECT_EQ(back.members().skin_cords, cords);
   EXPECT_EQ(back.theme_no(), 3);
-  const PixelBuffer& want = *b.members().PicState2->pixels();
-  const PixelBuffer& got = *back.members().PicState2->pixels();
-  ASSERT_EQ(got.width(), want.width());
-  ASSERT_EQ(got.height(), want.height());
-  for (int y = 0; y < got.height(); ++y)
-    for (int x = 0; x < got.width(); ++x) ASSERT_EQ(got.Get(x, y), want.Get(x, y));
+  EXPECT_TRUE(testing::SamePixels(back.members().PicState2->pixels(), b.members().PicState2->pixels()));
 }
 
 TEST_F(DesignerTest, ClosingWithUnsavedChangesAsks) {

@@ -11,9 +11,11 @@
 #include "button_fixture.h"
 #include "platform/units.h"
 #include "platform/headless/headless.h"
-#include "skin/basGeneral.h"
+#include "skin/stretchskin.h"
+#include "skin/themefile.h"
 #include "skin/themewriter.h"
 #include "stylepage/shtStyles.h"
+#include "surface_fixture.h"
 
 namespace kv {
 namespace {
@@ -240,11 +242,9 @@ TEST_F(StylePage, PreviewImagesAreTheSkinStretchedToTheCell) {
     StretchSkin(page->ThemePictures[i], expected.hDC(), mx, my, w, h, false, kSysButtonFace);
     WindowlessPictureArray& a = (i - 1) % 3 == 0 ? page->State1 : (i - 1) % 3 == 1 ? page->State2 : page->State3;
     const PixelBuffer& got = *a((i - 1) / 3).Picture()->pixels();
-    const PixelBuffer& want = expected.Pixels();
     ASSERT_EQ(got.width(), 89);
     ASSERT_EQ(got.height(), 20);
-    for (int y = 0; y < 20; ++y)
-      for (int x = 0; x < 89; ++x) ASSERT_EQ(got.Get(x, y), want.Get(x, y)) << x << "," << y;
+    EXPECT_TRUE(testing::SamePixels(&got, &expected.Pixels()));
   }
   EXPECT_EQ(page->PreviewWidth, 1335);
   EXPECT_EQ(page->PreviewHeight, 300);
@@ -344,8 +344,9 @@ TEST_F(StylePage, HoverPressAndReleaseChangeOnlyWhichImageIsInFront) {
   const PixelBuffer& shown = page->Picture2.Pixels();
   const PixelBuffer& normal = *page->State1(1).Picture()->pixels();
   const int x0 = static_cast<int>(page->State1(1).Left() / 15), y0 = static_cast<int>(page->State1(1).Top() / 15);
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 89; ++x) ASSERT_EQ(shown.Get(x0 + x, y0 + y), normal.Get(x, y));
+  ASSERT_EQ(normal.width(), 89);
+  ASSERT_EQ(normal.height(), 20);
+  EXPECT_TRUE(testing::ShowsAt(shown, x0, y0, normal));
 }
 
 TEST_F(StylePage, EverySelectedButtonGetsTheStyleCutForItsOwnSize) {

@@ -36,20 +36,31 @@ class Surface {
   ScopedSelect select_;
 };
 
-// Same size and colours; a failure tells the sizes, or how many pixels differ and the first one.
+// The surface shows the whole image with its top-left corner at (x0, y0); a failure tells how many
+// pixels differ and the first one.
+inline ::testing::AssertionResult ShowsAt(const PixelBuffer& surface, int x0, int y0, const PixelBuffer& image) {
+  if (x0 < 0 || y0 < 0 || x0 + image.width() > surface.width() || y0 + image.height() > surface.height())
+    return ::testing::AssertionFailure() << "a " << image.width() << " x " << image.height() << " image at (" << x0
+                                         << ", " << y0 << ") leaves the " << surface.width() << " x "
+                                         << surface.height() << " surface";
+  int differing = 0, firstX = 0, firstY = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (surface.Get(x0 + x, y0 + y) != image.Get(x, y) && differing++ == 0) firstX = x, firstY = y;
+  if (differing == 0) return ::testing::AssertionSuccess();
+  ::testing::Message colours;
+  colours << std::hex << "0x" << surface.Get(x0 + firstX, y0 + firstY) << " instead of 0x" << image.Get(firstX, firstY);
+  return ::testing::AssertionFailure() << differing << " pixels differ, the first at (" << firstX << ", " << firstY
+                                       << ") of the image: " << colours;
+}
+
+// Same size and colours.
 inline ::testing::AssertionResult SamePixels(const PixelBuffer* got, const PixelBuffer* want) {
   if (!got || !want) return ::testing::AssertionFailure() << "no pixels";
-  if (kv::SamePixels(*got, *want)) return ::testing::AssertionSuccess();
   if (got->width() != want->width() || got->height() != want->height())
     return ::testing::AssertionFailure() << got->width() << " x " << got->height() << " pixels instead of "
                                          << want->width() << " x " << want->height();
-  int differing = 0, firstX = 0, firstY = 0;
-  for (int y = 0; y < got->height(); ++y)
-    for (int x = 0; x < got->width(); ++x)
-      if (got->Get(x, y) != want->Get(x, y) && differing++ == 0) firstX = x, firstY = y;
-  return ::testing::AssertionFailure() << differing << " pixels differ, the first at (" << firstX << ", " << firstY
-                                       << "): " << std::hex << got->Get(firstX, firstY) << " instead of "
-                                       << want->Get(firstX, firstY);
+  return ShowsAt(*got, 0, 0, *want);
 }
 
 }  // namespace kv::testing
