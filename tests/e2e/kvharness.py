@@ -416,9 +416,7 @@ class KelvaneSession:
         r = next((b["screen"] for b in box["buttons"] if b["text"].lower() == text.lower()), None)
         if r is None:
             raise HarnessError(f"the message box has no button {text!r}")
-        run(["xdotool", "mousemove", str(r["x"] + r["w"] // 2), str(r["y"] + r["h"] // 2)], self.env, timeout=10)
-        time.sleep(0.2)
-        run(["xdotool", "click", "1"], self.env, timeout=10)
+        self.tap_screen(r["x"] + r["w"] // 2, r["y"] + r["h"] // 2)
 
     def no_msgbox(self, within=2.0):
         """True when no message box shows up within the given time."""
@@ -483,20 +481,17 @@ class KelvaneSession:
         run(["xdotool", "mouseup", str(button)], self.env, timeout=10)
         time.sleep(pause)
 
-    def tap_screen(self, x, y, pause=0.2):
+    def tap_screen(self, x, y, button=1, pause=0.2):
         """A tap at a point of the screen (for windows other than the session's own)."""
         run(["xdotool", "mousemove", str(int(x)), str(int(y))], self.env, timeout=10)
         time.sleep(pause)
-        run(["xdotool", "click", "1"], self.env, timeout=10)
+        run(["xdotool", "click", str(button)], self.env, timeout=10)
         time.sleep(pause)
 
     def tap(self, x, y, button=1, pause=0.2):
         """Moves to (x, y) in client coordinates and clicks without holding: press and release reach the
         program back to back, as from a touchpad tap, a pen or a remote session."""
-        self.move(x, y)
-        time.sleep(pause)
-        run(["xdotool", "click", str(button)], self.env, timeout=10)
-        time.sleep(pause)
+        self.tap_screen(*self.screen_point(x, y), button=button, pause=pause)
 
     def press_mouse(self, x, y, button=1):
         self.move(x, y)
