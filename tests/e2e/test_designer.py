@@ -20,6 +20,10 @@ def face(img):
     return img.getpixel((AUTORUN[0] + 190, AUTORUN[1] + 8))
 
 
+def green(pixel):
+    return pixel[1] > pixel[0] + 20
+
+
 def block(text, name):
     """The lines of one control in saved form data."""
     return re.search(r"Begin ctlButton " + name + r"\n(.*?)\n\s*End", text, re.S).group(1)
@@ -58,9 +62,10 @@ class Designer(unittest.TestCase):
             s.wait_until(lambda: not s.x_window_shown(PAGE), 15, "the page to close")
 
             s.TITLE = CHANGED
-            after = face(s.screenshot("designer-after"))
+            # The page's pixels stay on the screen until the designer repaints what the page covered.
+            after = face(s.screenshot_when("designer-after", lambda shot: green(face(shot))))
             self.assertNotEqual(after, before)
-            self.assertGreater(after[1], after[0] + 20, f"a green face {after}")
+            self.assertTrue(green(after), f"a green face {after}")
             s.key("ctrl+s")
             s.wait_until(lambda: s.x_window_shown(DESIGNER), 15, "the saved title")
 
@@ -76,7 +81,7 @@ class Designer(unittest.TestCase):
         # Read back into the buttons: opened again, the large button wears the saved look.
         with kvharness.KelvaneSession("designer-again", exe=kvharness.DESIGNER_EXE, args=args, title=DESIGNER) as s:
             s.move(5, 5)
-            self.assertEqual(face(s.screenshot("designer-again")), after)
+            self.assertEqual(face(s.screenshot_when("designer-again", lambda shot: face(shot) == after)), after)
 
 
 if __name__ == "__main__":
