@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless.h"
-#include "skin/basGeneral.h"
+#include "skin/themefile.h"
 #include "stylepage/shtStyles.h"
 
 namespace {

@@ -8,8 +8,7 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "skin/basGeneral.h"
-#include "skin/basGeneral.h"
+#include "skin/themefile.h"
 #include "stylepage/shtStyles.h"
 
 namespace {
