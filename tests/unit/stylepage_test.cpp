@@ -93,6 +93,12 @@ class StylePage : public ::testing::Test {
       headless::PostMouseUp(page->Picture2.hWnd(), button, 0, x, y);
     DoEvents();
   }
+  // A left click on a style: the press applies it and brings the pressed cell to the front, which
+  // then takes the release.
+  void Click(int style) {
+    Mouse(page->State1(style), kButtonLeft, true);
+    Mouse(page->State3(style), kButtonLeft, false);
+  }
   void Hover(WindowlessPictureBox& cell) {
     headless::PostMouseMove(page->Picture2.hWnd(), 0, 0, static_cast<int>(cell.Left() / 15) + 3,
                             static_cast<int>(cell.Top() / 15) + 3);
@@ -355,8 +361,7 @@ TEST_F(StylePage, EverySelectedButtonGetsTheStyleCutForItsOwnSize) {
   ctlButton& wide = Button(3135, 795);
   Open({&reference, &wide});
   LetTimerRun();
-  Mouse(page->State1(0), kButtonLeft, true);
-  Mouse(page->State3(0), kButtonLeft, false);
+  Click(0);
   EXPECT_EQ(reference.members().skin_cords, L"1000,300,60,60,45,75,30,90");
   EXPECT_EQ(wide.members().skin_cords, L"3135,795,60,60,45,75,30,90");
   for (ctlButton* b : {&reference, &wide}) {
@@ -399,8 +404,7 @@ TEST_F(StylePage, AfterALoadThatYieldsNothingThePreviewStaysAndPressingItApplies
   EXPECT_EQ(page->ThemePictures.size(), 1u);
   EXPECT_EQ(page->State1.Count(), 2);  // the previous preview stays
   EXPECT_TRUE(page->State1(1).Visible());
-  Mouse(page->State1(1), kButtonLeft, true);
-  Mouse(page->State3(1), kButtonLeft, false);
+  Click(1);
   EXPECT_EQ(b.members().PicState1, nullptr);
   Hover(page->State1(0));
   EXPECT_TRUE(page->State2(0).IsInFront());
@@ -425,8 +429,7 @@ TEST_F(StylePage, AButtonThatCannotTakeTheStyleDoesNotStopTheOthers) {
   ctlButton& fine = Button(1000, 300);
   Open({&huge, &fine});
   LetTimerRun();
-  Mouse(page->State1(0), kButtonLeft, true);
-  Mouse(page->State3(0), kButtonLeft, false);
+  Click(0);
   EXPECT_EQ(fine.members().skin_cords, L"1000,300,60,60,60,60,60,60");
   Hover(page->State1(0));
   EXPECT_TRUE(page->State2(0).IsInFront());
