@@ -5,6 +5,7 @@
 
 #include "app/vaccine.h"
 #include "platform/errors.h"
+#include "platform/littleendian.h"
 #include "platform/text.h"
 
 namespace kv::cli {
@@ -40,12 +41,6 @@ std::wstring Hex(uint64_t value, int digits) {
   return s;
 }
 
-uint64_t LittleEndian(const std::vector<uint8_t>& data) {
-  uint64_t v = 0;
-  for (size_t i = data.size(); i-- > 0;) v = (v << 8) | data[i];
-  return v;
-}
-
 std::wstring VaccineSubKey() { return MachineSubKey(kVaccineKey); }
 std::wstring VaccineKeyShown() { return L"HKLM\\" + VaccineSubKey(); }
 
@@ -71,8 +66,8 @@ bool IsText(uint32_t type) {
 // The data without quotes: the text of a string, a number in hex, or the first bytes.
 std::wstring DataText(const RegistryValue& v) {
   if (IsText(v.type)) return backend::RegistryText(v);
-  if (v.type == backend::kRegDword && v.data.size() == 4) return L"0x" + Hex(LittleEndian(v.data), 8);
-  if (v.type == backend::kRegQword && v.data.size() == 8) return L"0x" + Hex(LittleEndian(v.data), 16);
+  if (v.type == backend::kRegDword && v.data.size() == 4) return L"0x" + Hex(ReadLe32(v.data.data()), 8);
+  if (v.type == backend::kRegQword && v.data.size() == 8) return L"0x" + Hex(ReadLe64(v.data.data()), 16);
   constexpr size_t kShownBytes = 16;
   std::wstring s;
   for (size_t i = 0; i < v.data.size() && i < kShownBytes; ++i) s += (i ? L" " : L"") + Hex(v.data[i], 2);
@@ -150,7 +145,7 @@ PolicyReading ReadPolicy(RegistryRoot root) {
 std::optional<uint32_t> PolicyNumber(const PolicyReading& p) {
   if (!p.value || p.value->data.size() != 4) return std::nullopt;
   if (p.value->type != backend::kRegDword && p.value->type != backend::kRegBinary) return std::nullopt;
-  return static_cast<uint32_t>(LittleEndian(p.value->data));
+  return ReadLe32(p.value->data.data());
 }
 
 std::wstring PolicyText(const PolicyReading& p) {

@@ -1,16 +1,8 @@
 // Registry values as bytes, the same on both backends: strings are UTF-16LE whatever wchar_t is.
 #include "platform/backend.h"
+#include "platform/littleendian.h"
 
 namespace kv::backend {
-
-namespace {
-
-void PutUnit(std::vector<uint8_t>& out, uint32_t unit) {
-  out.push_back(static_cast<uint8_t>(unit & 0xFF));
-  out.push_back(static_cast<uint8_t>(unit >> 8));
-}
-
-}  // namespace
 
 RegistryValue RegistryString(const std::wstring& text) {
   RegistryValue v{kRegSz, {}};
@@ -18,20 +10,20 @@ RegistryValue RegistryString(const std::wstring& text) {
   for (wchar_t c : text) {
     const uint32_t cp = static_cast<uint32_t>(c);
     if (cp > 0xFFFF) {  // only where wchar_t holds whole code points
-      PutUnit(v.data, 0xD800 + ((cp - 0x10000) >> 10));
-      PutUnit(v.data, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+      AppendLe16(v.data, static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      AppendLe16(v.data, static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
     } else {
-      PutUnit(v.data, cp);
+      AppendLe16(v.data, static_cast<uint16_t>(cp));
     }
   }
-  PutUnit(v.data, 0);
+  AppendLe16(v.data, 0);
   return v;
 }
 
 RegistryValue RegistryDword(uint32_t value) {
-  return {kRegDword,
-          {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-           static_cast<uint8_t>(value >> 24)}};
+  RegistryValue v{kRegDword, {}};
+  AppendLe32(v.data, value);
+  return v;
 }
 
 std::wstring RegistryText(const RegistryValue& value) {
@@ -39,9 +31,9 @@ std::wstring RegistryText(const RegistryValue& value) {
   const size_t units = value.data.size() / 2;  // an odd last byte is no character
   text.reserve(units);
   for (size_t i = 0; i < units; ++i) {
-    uint32_t unit = value.data[2 * i] | (static_cast<uint32_t>(value.data[2 * i + 1]) << 8);
+    uint32_t unit = ReadLe16(&value.data[2 * i]);
     if (sizeof(wchar_t) == 4 && unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-      const uint32_t low = value.data[2 * i + 2] | (static_cast<uint32_t>(value.data[2 * i + 3]) << 8);
+      const uint32_t low = ReadLe16(&value.data[2 * i + 2]);
       if (low >= 0xDC00 && low <= 0xDFFF) {
         unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
         ++i;
