@@ -44,7 +44,6 @@ class SurfaceStore {
   virtual void DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font,
                            Colour colour, TextAlign align, bool wordWrap) = 0;
 };
-std::unique_ptr<SurfaceStore> CreateSurfaceStore(int width, int height);
 
 // The size of a text in a font: the widest line by the number of lines.
 TextExtent MeasureText(const Font& font, const std::wstring& text);
@@ -164,7 +163,6 @@ class TimerPeer {
  public:
   virtual ~TimerPeer() = default;
   virtual void SetEnabled(bool enabled) = 0;
-  virtual void SetInterval(int milliseconds) = 0;
 };
 std::unique_ptr<TimerPeer> CreateTimerPeer(int milliseconds, std::function<void()> onTick);
 
@@ -263,7 +261,6 @@ std::wstring ShowOpenDialog(const std::wstring& title, const std::vector<std::ws
 
 Colour SystemColour(int index);
 int ScreenTwipsPerPixelX();
-int ScreenTwipsPerPixelY();
 
 }  // namespace backend
 }  // namespace kv

@@ -153,7 +153,6 @@ class WindowlessPictureArray {
   int Count() const { return static_cast<int>(items_.size()); }
   WindowlessPictureBox& Load(int index);        // a new element, hidden, as element 0 is set
   void Unload(int index);
-  void Clear() { items_.clear(); }
 
  private:
   PictureBox& container_;
@@ -180,7 +179,6 @@ class FileListBox {
   const std::wstring& Path() const { return path_; }
   // A folder that does not exist raises Path not found (76) and leaves the list as it was.
   void SetPath(const std::wstring& path);
-  const std::wstring& Pattern() const { return pattern_; }
   void SetPattern(const std::wstring& pattern);
   int ListCount() const { return static_cast<int>(files_.size()); }
   std::wstring List(int index) const;
@@ -211,7 +209,6 @@ class VScrollBar {
   int Value() const { return value_; }
   // Outside Min..Max raises Invalid property value (380); a new value raises Change.
   void SetValue(int value);
-  int Min() const { return min_; }
   int Max() const { return max_; }
   // A value outside the new range moves to its end, with Change.
   void SetMax(int maximum);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/colour.h"
+#include "platform/unique.h"
 
 namespace kv {
 
@@ -87,52 +88,26 @@ size_t LiveObjectCount();
 
 }  // namespace gdi
 
-// Owners: the object goes back in the destructor or reset(), on every path. Movable, never copied.
-template <class Release>
-class UniqueGdi {
+// Owners of DCs and bitmaps: the object goes back in the destructor or reset(), on every path.
+template <void (*close)(Handle)>
+struct GdiTraits {
+  using Handle = kv::Handle;
+  static Handle None() { return 0; }
+  static void Close(Handle h) { close(h); }
+};
+
+namespace gdi {
+inline void DeleteDCHandle(Handle dc) { DeleteDC(dc); }
+inline void DeleteObjectHandle(Handle object) { DeleteObject(object); }
+inline void ReleaseScreenDC(Handle dc) { ReleaseDC(0, dc); }
+}  // namespace gdi
+
+using ScopedDC = Unique<GdiTraits<gdi::DeleteDCHandle>>;
+using ScopedBitmap = Unique<GdiTraits<gdi::DeleteObjectHandle>>;
+
+class ScopedScreenDC : public Unique<GdiTraits<gdi::ReleaseScreenDC>> {
  public:
-  explicit UniqueGdi(Handle h = 0) : h_(h) {}
-  ~UniqueGdi() { reset(); }
-  UniqueGdi(UniqueGdi&& o) noexcept : h_(o.release()) {}
-  UniqueGdi& operator=(UniqueGdi&& o) noexcept {
-    if (this != &o) reset(o.release());
-    return *this;
-  }
-  UniqueGdi(const UniqueGdi&) = delete;
-  UniqueGdi& operator=(const UniqueGdi&) = delete;
-  Handle get() const { return h_; }
-  explicit operator bool() const { return h_ != 0; }
-  Handle release() {
-    const Handle h = h_;
-    h_ = 0;
-    return h;
-  }
-  void reset(Handle h = 0) {
-    const Handle old = h_;
-    h_ = h;
-    if (old) Release{}(old);
-  }
-
- private:
-  Handle h_;
-};
-
-struct DeleteDCFn {
-  void operator()(Handle dc) const { gdi::DeleteDC(dc); }
-};
-struct DeleteObjectFn {
-  void operator()(Handle object) const { gdi::DeleteObject(object); }
-};
-struct ReleaseScreenDCFn {
-  void operator()(Handle dc) const { gdi::ReleaseDC(0, dc); }
-};
-
-using ScopedDC = UniqueGdi<DeleteDCFn>;
-using ScopedBitmap = UniqueGdi<DeleteObjectFn>;
-
-class ScopedScreenDC : public UniqueGdi<ReleaseScreenDCFn> {
- public:
-  ScopedScreenDC() : UniqueGdi(gdi::GetDC(0)) {}
+  ScopedScreenDC() : Unique(gdi::GetDC(0)) {}
 };
 
 // Puts back what SelectObject replaced, when destroyed or reset.

@@ -14,6 +14,14 @@ namespace kv {
 std::array<int32_t, 1001> ThemeMarginX{};
 std::array<int32_t, 1001> ThemeMarginY{};
 
+std::wstring StyleCoordinates(int32_t t) {
+  if (t < 1 || t + 2 > 1000) Raise(kErrSubscript);
+  std::wstring cords = L"1000,300";
+  for (int32_t i = t; i <= t + 2; ++i)
+    cords += L"," + std::to_wstring(ThemeMarginX[i] * 15) + L"," + std::to_wstring(ThemeMarginY[i] * 15);
+  return cords;
+}
+
 namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);

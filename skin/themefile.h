@@ -15,6 +15,10 @@ namespace kv {
 extern std::array<int32_t, 1001> ThemeMarginX;
 extern std::array<int32_t, 1001> ThemeMarginY;
 
+// The skin text a style picked from the last load hands a button: the reference size 1000 x 300
+// twips, then the borders of its normal, hover and pressed pictures (t, t + 1, t + 2) in twips.
+std::wstring StyleCoordinates(int32_t t);
+
 // Waits for both busy flags, then fills Pictures (entry 0 empty, then the pictures in file order)
 // and the margin tables. A missing file loads nothing; a failure shows a box and keeps what was read.
 void LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>& Pictures);

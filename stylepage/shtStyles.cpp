@@ -316,9 +316,7 @@ void shtStyles::ApplyStyle(int k) {
   if (t < 1 || t + 2 > 1000 || t + 2 >= static_cast<int32_t>(ThemePictures.size())) return;
   const PictureRef p1 = ThemePictures[t], p2 = ThemePictures[t + 1], p3 = ThemePictures[t + 2];
   for (ctlButton* b : SelectedButtons()) {
-    std::wstring cords = L"1000,300";
-    for (int32_t i = t; i <= t + 2; ++i)
-      cords += L"," + std::to_wstring(ThemeMarginX[i] * 15) + L"," + std::to_wstring(ThemeMarginY[i] * 15);
+    const std::wstring cords = StyleCoordinates(t);
     // One button that fails does not keep the others from their new style.
     TryStep([&] { b->SetSkin(p1, p2, p3, cords, CInt(File1.ListIndex()), CInt(k), false); });
   }

@@ -126,9 +126,6 @@ class MemorySurface : public SurfaceStore {
 
 }  // namespace
 
-std::unique_ptr<SurfaceStore> CreateSurfaceStore(int width, int height) {
-  return std::make_unique<MemorySurface>(width, height);
-}
 
 TextExtent MeasureText(const Font& font, const std::wstring& text) {
   const Metrics m = MetricsOf(font);
@@ -306,10 +303,6 @@ struct HeadlessTimer : TimerPeer {
   void SetEnabled(bool on) override {
     if (on && !enabled) due = S().clock + static_cast<uint32_t>(interval);
     enabled = on;
-  }
-  void SetInterval(int ms) override {
-    interval = ms;
-    due = S().clock + static_cast<uint32_t>(ms);
   }
   int interval;
   std::function<void()> onTick;
@@ -722,7 +715,6 @@ Colour SystemColour(int index) {
 }
 
 int ScreenTwipsPerPixelX() { return 15; }
-int ScreenTwipsPerPixelY() { return 15; }
 
 }  // namespace backend
 

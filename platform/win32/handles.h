@@ -5,34 +5,9 @@
 
 #include <utility>
 
+#include "platform/unique.h"
+
 namespace kv::win32 {
-
-template <class Traits>
-class Unique {
- public:
-  using Handle = typename Traits::Handle;
-  Unique() = default;
-  explicit Unique(Handle h) : h_(h) {}
-  ~Unique() { reset(); }
-  Unique(Unique&& o) noexcept : h_(o.release()) {}
-  Unique& operator=(Unique&& o) noexcept {
-    if (this != &o) reset(o.release());
-    return *this;
-  }
-  Unique(const Unique&) = delete;
-  Unique& operator=(const Unique&) = delete;
-
-  Handle get() const { return h_; }
-  explicit operator bool() const { return h_ != Traits::None(); }
-  Handle release() { return std::exchange(h_, Traits::None()); }
-  void reset(Handle h = Traits::None()) {
-    const Handle old = std::exchange(h_, h);
-    if (old != Traits::None()) Traits::Close(old);
-  }
-
- private:
-  Handle h_ = Traits::None();
-};
 
 template <class H, class Fn, Fn close>
 struct NullIsNone {

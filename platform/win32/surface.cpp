@@ -102,9 +102,4 @@ void DibSurface::DrawTextInBox(int x, int y, int width, int height, const std::w
 }
 
 }  // namespace win32
-
-std::unique_ptr<SurfaceStore> CreateSurfaceStore(int width, int height) {
-  return std::make_unique<win32::DibSurface>(width, height);
-}
-
 }  // namespace kv

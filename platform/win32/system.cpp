@@ -44,9 +44,5 @@ int ScreenTwipsPerPixelX() {
   static const int tpp = TwipsPerPixel(LOGPIXELSX);
   return tpp;
 }
-int ScreenTwipsPerPixelY() {
-  static const int tpp = TwipsPerPixel(LOGPIXELSY);
-  return tpp;
-}
 
 }  // namespace kv::backend

@@ -57,10 +57,6 @@ class Win32Timer : public TimerPeer {
     enabled_ = on;
     on ? Start() : Stop();
   }
-  void SetInterval(int ms) override {
-    interval_ = ms;
-    if (enabled_) Start();  // a new interval counts from now
-  }
   void Tick() {
     std::function<void()> tick = onTick_;  // the handler may destroy this timer
     if (tick) tick();

@@ -152,11 +152,7 @@ TEST_F(DesignerTest, AStyleFromThePageIsSavedAndReadsBack) {
   headless::PostMouseUp(page->Picture2.hWnd(), kButtonLeft, 0, CLng(cell.Left() / 15) + 3, CLng(cell.Top() / 15) + 3);
   DoEvents();
   const std::wstring cords = b.members().skin_cords;
-  const int t = 10;
-  std::wstring expected = L"3135,795";
-  for (int i = t; i <= t + 2; ++i)
-    expected += L"," + std::to_wstring(ThemeMarginX[i] * 15) + L"," + std::to_wstring(ThemeMarginY[i] * 15);
-  EXPECT_EQ(cords, expected);
+  EXPECT_EQ(cords, L"3135,795" + StyleCoordinates(10).substr(8));  // style 3 starts at picture 10
   designer->EndStylePage(std::move(page));
   EXPECT_TRUE(headless::IsEnabled(designer->window().window().handle()));
   EXPECT_TRUE(designer->dirty());
@@ -195,7 +191,9 @@ TEST_F(DesignerTest, ClosingWithUnsavedChangesAsks) {
     ClickOn(Button(L"ctlButton2"));
     Key(37);  // left
     headless::QueueMessageBoxAnswer(c.answer);
-    EXPECT_EQ(designer->QueryClose(), c.closes);
+    headless::PostClose(designer->window().window().handle());  // the close box
+    DoEvents();
+    EXPECT_EQ(designer->window().window().alive(), !c.closes);
     ASSERT_EQ(headless::MessageBoxes().size(), 1u);
     EXPECT_EQ(headless::MessageBoxes()[0].prompt, L"Save the changes to frmindex.frm?");
     EXPECT_EQ(headless::MessageBoxes()[0].flags, 0x23);
@@ -207,6 +205,33 @@ TEST_F(DesignerTest, ClosingWithUnsavedChangesAsks) {
   Open();
   EXPECT_TRUE(designer->QueryClose());
   EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+TEST_F(DesignerTest, TheMenuSavesAndOpensTheStylePage) {
+  Open();
+  ctlButton& b = Button(L"ctlButton1");
+  ClickOn(b);
+  Key(39);
+  headless::PostMenuCommand(designer->window().window().handle(), Designer::kMenuSave);
+  DoEvents();
+  EXPECT_FALSE(designer->dirty());
+  EXPECT_NE(ReadText(form), original);
+  // The page runs until nothing is left for it to do here (its timer has loaded the button's theme).
+  headless::PostMenuCommand(designer->window().window().handle(), Designer::kMenuStyles);
+  DoEvents();
+  EXPECT_TRUE(headless::IsEnabled(designer->window().window().handle()));
+  EXPECT_FALSE(designer->dirty());  // looking at styles changes nothing
+}
+
+TEST(DesignerEntry, WithoutAFormItAsksForOneAndAnUnreadableOneIsReported) {
+  headless::Reset();
+  headless::QueueOpenDialogAnswer(L"");  // cancelled
+  EXPECT_EQ(KelvaneDesignerMain({}), 0);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+  headless::QueueOpenDialogAnswer((fs::temp_directory_path() / "kv_no_such_form.frm").wstring());
+  EXPECT_EQ(KelvaneDesignerMain({}), 1);
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].prompt.rfind(L"Cannot open ", 0), 0u);
 }
 
 TEST_F(DesignerTest, PictureNamesThatLeaveTheFormsFoldersAreNotRead) {

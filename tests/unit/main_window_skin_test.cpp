@@ -23,9 +23,7 @@ TEST(MainWindowSkin, SavedStateImagesMatchTheRecutStyle) {
   LoadThemeFile(themes[19].wstring(), pictures);  // theme_file_no 19
   const int t = 3 * 20 + 1;                        // theme_no 20
   ASSERT_GT(pictures.size(), static_cast<size_t>(t + 2));
-  std::wstring cords = L"1000,300";
-  for (int i = 0; i < 3; ++i)
-    cords += L"," + std::to_wstring(ThemeMarginX[t + i] * 15) + L"," + std::to_wstring(ThemeMarginY[t + i] * 15);
+  const std::wstring cords = StyleCoordinates(t);
 
   struct Target {
     const char* prefix;

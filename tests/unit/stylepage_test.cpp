@@ -282,6 +282,8 @@ TEST_F(StylePage, FollowsTheMainWindowsButtonsToTheirThemeAndStyle) {
   EXPECT_EQ(page->Caption(), L"Kelvane - Select Button Style!");
   LetTimerRun();
   EXPECT_EQ(page->File1.ListIndex(), 19);
+  EXPECT_EQ(headless::ListSelection(page->File1.hWnd()), 19);  // the list on screen shows it
+  EXPECT_EQ(headless::ControlText(page->Text1.hWnd()), fs::path(KV_RESOURCE_DIR).wstring() + L"\\themes");
   EXPECT_EQ(page->LastThemeFile, page->File1.List(19));
   EXPECT_EQ(page->Caption(), L"Kelvane - Theme File Selected : " + page->File1.List(19) + L" , Style Selected : 20");
   EXPECT_EQ(page->State1(20).Top(), 1870);
@@ -442,6 +444,7 @@ TEST_F(StylePage, TheScrollBarMovesTheCanvas) {
   Open();
   LetTimerRun();
   const uint32_t bar = page->VScroll1.hWnd();
+  EXPECT_EQ(headless::ScrollMaximum(bar), page->VScroll1.Max());
   headless::PostScroll(bar, ScrollRequest::kLineDown);
   headless::PostScroll(bar, ScrollRequest::kPageDown);
   DoEvents();

@@ -46,10 +46,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "recut: the theme has no style %d\n", style);
       return 1;
     }
-    // The same coordinates text a style picker hands over: the reference size, then the margins.
-    std::wstring cords = L"1000,300";
-    for (int i = 0; i < 3; ++i)
-      cords += L"," + std::to_wstring(ThemeMarginX[t + i] * 15) + L"," + std::to_wstring(ThemeMarginY[t + i] * 15);
+    // The same coordinates text the style page hands over.
+    const std::wstring cords = StyleCoordinates(t);
 
     const Target targets[] = {{L"cmd_autorun", "autorun", 3135, 795},
                               {L"cmd_antivirus", "antivirus", 5775, 315},
