@@ -27,8 +27,6 @@ class ctlButton : public UserControl {
 
   ctlButton(std::wstring name, ControlHost& host, double left, double top, double width, double height);
 
-  // The property page a designer offers for selected buttons.
-  static constexpr wchar_t kPropertyPage[] = L"shtStyles";
   // Every key WriteProperties may write; a key it leaves out holds its default.
   static const std::vector<std::wstring>& SavedKeys();
 

@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/units.h"
 
@@ -17,19 +18,6 @@ constexpr wchar_t kTitleSuffix[] = L" - Kelvane Designer";
 constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40, kKeyF4 = 115;
 constexpr Colour kMarkColour = Rgb(0, 0, 128);
 
-int ToPx(double twips) { return static_cast<int>(RoundHalfEven(twips / kTwipsPerPixel)); }
-
-std::wstring FolderOf(const std::wstring& path) {
-  const size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? L"." : path.substr(0, slash);
-}
-
-std::wstring FileNameOf(const std::wstring& path) {
-  const size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-std::wstring Joined(const std::wstring& folder, const std::wstring& name) { return folder + L"\\" + name; }
 
 // Names in form data are outside input: a picture is read, and written, only as a plain file name
 // inside the form's own folders.
@@ -42,13 +30,6 @@ std::wstring FileStem(const std::wstring& name) {
   std::wstring stem;
   for (wchar_t c : name) stem.push_back(std::iswalnum(c) || c == L'_' ? c : L'_');
   return stem.empty() ? L"control" : stem;
-}
-
-std::wstring Extension(const std::vector<uint8_t>& b) {
-  if (b.size() >= 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return L".gif";
-  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return L".jpg";
-  if (b.size() >= 4 && b[0] == 0x89 && b[1] == 'P') return L".png";
-  return L".bmp";
 }
 
 Variant Twips(double v) {
@@ -83,12 +64,12 @@ class Designer::MarkWindow : public WindowEvents {
 };
 
 Designer::Designer(const std::wstring& path) : path_(path), folder_(FolderOf(path)) {
-  pictureFolder_ = backend::FolderExists(Joined(folder_, L"images")) ? Joined(folder_, L"images") : folder_;
+  pictureFolder_ = backend::FolderExists(JoinPath(folder_, L"images")) ? JoinPath(folder_, L"images") : folder_;
   const std::vector<uint8_t> bytes = backend::ReadWholeFile(path);
   doc_ = std::make_unique<FormDocument>(std::string(bytes.begin(), bytes.end()), [this](const std::wstring& name) {
     if (!PlainFileName(name)) Raise(kErrFileNotFound);
-    const std::wstring inImages = Joined(Joined(folder_, L"images"), name);
-    return backend::ReadWholeFile(backend::FileExists(inImages) ? inImages : Joined(folder_, name));
+    const std::wstring inImages = JoinPath(JoinPath(folder_, L"images"), name);
+    return backend::ReadWholeFile(backend::FileExists(inImages) ? inImages : JoinPath(folder_, name));
   });
 
   const FormObject& root = doc_->root();
@@ -154,15 +135,15 @@ std::vector<Designer::Mark> Designer::Marks() const {
   for (const Item& item : selection_) {
     int x, y, w, h;
     if (item.button) {
-      x = ToPx(item.button->Left());
-      y = ToPx(item.button->Top());
-      w = ToPx(item.button->Width());
-      h = ToPx(item.button->Height());
+      x = ToPixels(item.button->Left());
+      y = ToPixels(item.button->Top());
+      w = ToPixels(item.button->Width());
+      h = ToPixels(item.button->Height());
     } else {
-      x = ToPx(item.label->Left);
-      y = ToPx(item.label->Top);
-      w = ToPx(item.label->Width());
-      h = ToPx(item.label->Height());
+      x = ToPixels(item.label->Left);
+      y = ToPixels(item.label->Top);
+      w = ToPixels(item.label->Width());
+      h = ToPixels(item.label->Height());
     }
     // A frame two pixels outside the control, handles at its corners and the middles of its sides.
     const int fx = x - 2, fy = y - 2, fw = w + 4, fh = h + 4;
@@ -273,8 +254,8 @@ std::wstring Designer::SavePicture(const std::wstring& objectName, const std::ws
   for (int n = 1; n <= 3; ++n)
     if (KeysEqual(key, L"PicState" + std::to_wstring(n))) suffix = std::to_wstring(n);
   if (KeysEqual(key, L"BtnPicture")) suffix = L"picture";
-  const std::wstring name = FileStem(objectName) + L"_" + FileStem(suffix) + Extension(bytes);
-  backend::WriteWholeFile(Joined(pictureFolder_, name), bytes);
+  const std::wstring name = FileStem(objectName) + L"_" + FileStem(suffix) + PictureFileExtension(bytes);
+  backend::WriteWholeFile(JoinPath(pictureFolder_, name), bytes);
   return name;
 }
 

@@ -250,7 +250,11 @@ std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFol
 // The folder of the running program, without a trailing backslash.
 std::wstring ApplicationFolder();
 
-// The per-user settings store: texts by application name, section and key.
+// The per-user settings store: texts by application name, section and key, kept as REG_SZ values
+// of HKEY_CURRENT_USER\Software\<application>\<section> (the key below is that subkey). Reading
+// it is the same on every backend, on top of RegistryRead; a missing or unreadable one gives
+// `fallback`.
+std::wstring SettingsKey(const std::wstring& application, const std::wstring& section);
 std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
                         const std::wstring& fallback);
 void SaveSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,

@@ -4,13 +4,13 @@
 #include <cwctype>
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "platform/units.h"
 
 namespace kv {
 
 namespace {
 
-int ToPx(double twips) { return static_cast<int>(RoundHalfEven(twips / kTwipsPerPixel)); }
 float ToTwips(int px) { return static_cast<float>(px * kTwipsPerPixel); }
 
 constexpr int kErrPathNotFound = 76;
@@ -24,10 +24,10 @@ PictureBox::PictureBox(NativeWindow& parent, double left, double top, double wid
     : left_(left), top_(top), width_(width), height_(height), visible_(visible) {
   WindowSpec shape;
   shape.parent = &parent;
-  shape.x = ToPx(left);
-  shape.y = ToPx(top);
-  shape.width = ToPx(width);
-  shape.height = ToPx(height);
+  shape.x = ToPixels(left);
+  shape.y = ToPixels(top);
+  shape.width = ToPixels(width);
+  shape.height = ToPixels(height);
   shape.visible = visible;
   shape.controlParent = controlParent;
   window_ = CreateNativeWindow(shape, this);
@@ -35,18 +35,14 @@ PictureBox::PictureBox(NativeWindow& parent, double left, double top, double wid
   surface_->onChanged = [this] { window_->Invalidate(); };
 }
 
-PictureBox::~PictureBox() {
-  for (WindowlessPictureBox* w : windowless_) w->visible_ = false;  // they no longer draw here
-}
-
 void PictureBox::Move(double left, double top, double width, double height) {
   const int oldW = surface_->widthPx(), oldH = surface_->heightPx();
-  const bool resized = ToPx(width) != ToPx(width_) || ToPx(height) != ToPx(height_);
+  const bool resized = ToPixels(width) != ToPixels(width_) || ToPixels(height) != ToPixels(height_);
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
-  window_->SetBounds(ToPx(left), ToPx(top), ToPx(width), ToPx(height));
+  window_->SetBounds(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
   if (resized) {
     surface_->Resized(oldW, oldH);
     // New area: the windowless boxes that reach into it.
@@ -204,10 +200,10 @@ WindowlessPictureBox::~WindowlessPictureBox() {
   if (visible_) Invalidate();
 }
 
-int WindowlessPictureBox::PxLeft() const { return ToPx(left_); }
-int WindowlessPictureBox::PxTop() const { return ToPx(top_); }
-int WindowlessPictureBox::PxWidth() const { return ToPx(width_); }
-int WindowlessPictureBox::PxHeight() const { return ToPx(height_); }
+int WindowlessPictureBox::PxLeft() const { return ToPixels(left_); }
+int WindowlessPictureBox::PxTop() const { return ToPixels(top_); }
+int WindowlessPictureBox::PxWidth() const { return ToPixels(width_); }
+int WindowlessPictureBox::PxHeight() const { return ToPixels(height_); }
 
 void WindowlessPictureBox::Invalidate() const { container_.Repaint(PxLeft(), PxTop(), PxWidth(), PxHeight()); }
 
@@ -308,7 +304,7 @@ TextBox::TextBox(NativeWindow& parent, double left, double top, double width, do
         int16_t code = static_cast<int16_t>(keyCode);
         TryStep([&] { KeyUp(code, static_cast<int16_t>(shift)); });
       })) {
-  peer_->SetBounds(ToPx(left), ToPx(top), ToPx(width), ToPx(height));
+  peer_->SetBounds(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
   peer_->SetFont(font);
 }
 
@@ -321,16 +317,11 @@ std::wstring Lower(std::wstring s) {
   return s;
 }
 
-std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
-  if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) return folder + name;
-  return folder + L"\\" + name;
-}
-
 }  // namespace
 
 FileListBox::FileListBox(NativeWindow& parent, double left, double top, double width, double height, const Font& font)
     : peer_(CreateListBoxPeer(parent, [this] { RaiseClick(); })) {
-  peer_->SetBounds(ToPx(left), ToPx(top), ToPx(width), ToPx(height));
+  peer_->SetBounds(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
   peer_->SetFont(font);
 }
 
@@ -349,7 +340,7 @@ void FileListBox::SetPattern(const std::wstring& pattern) {
 void FileListBox::Refresh() {
   const std::wstring selected = FileName();
   std::vector<std::wstring> files;
-  if (!path_.empty()) files = backend::FindFiles(Joined(path_, pattern_), false);
+  if (!path_.empty()) files = backend::FindFiles(JoinPath(path_, pattern_), false);
   std::stable_sort(files.begin(), files.end(),
                    [](const std::wstring& a, const std::wstring& b) { return Lower(a) < Lower(b); });
   files_ = std::move(files);
@@ -380,7 +371,7 @@ void FileListBox::RaiseClick() {
 
 VScrollBar::VScrollBar(NativeWindow& parent, double left, double top, double width, double height)
     : peer_(CreateVScrollBarPeer(parent, [this](ScrollRequest r, int position) { OnRequest(r, position); })) {
-  peer_->SetBounds(ToPx(left), ToPx(top), ToPx(width), ToPx(height));
+  peer_->SetBounds(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
   peer_->SetRange(min_, max_);
   peer_->SetPosition(value_);
 }

@@ -23,7 +23,6 @@ class PictureBox : protected WindowEvents {
  public:
   PictureBox(NativeWindow& parent, double left, double top, double width, double height, bool visible = true,
              bool controlParent = false);
-  ~PictureBox() override;
   PictureBox(const PictureBox&) = delete;
   PictureBox& operator=(const PictureBox&) = delete;
 
@@ -98,6 +97,7 @@ class PictureBox : protected WindowEvents {
 };
 
 // A picture box without a window: its container draws it and passes it the mouse events over it.
+// It must go before its container does (a control array declared after the container).
 // Hovering, pressing and bringing one to the front repaint only its rectangle.
 class WindowlessPictureBox {
  public:

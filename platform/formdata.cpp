@@ -309,14 +309,6 @@ std::string Quote(const std::wstring& s) {
 // The shortest text that reads back as the same double.
 std::string FormatNumber(double d) { return ShortestDecimal(d, std::chars_format::general, 15, 17); }
 
-std::wstring ExtensionOf(const std::vector<uint8_t>& b) {
-  if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return L".bmp";
-  if (b.size() >= 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return L".gif";
-  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return L".jpg";
-  if (b.size() >= 4 && b[0] == 0x89 && b[1] == 'P') return L".png";
-  return L".bin";
-}
-
 // A value as the reader reads it back; a picture is stored through `savePicture`, which names its file.
 std::string FormatValue(const Variant& value, const std::function<std::wstring(const std::vector<uint8_t>&)>& savePicture) {
   const auto& v = value.value();
@@ -347,7 +339,7 @@ void WriteObject(std::string& out, const FormObject& o, int indent, const FileSa
   out += pad + "Begin " + ToUtf8(o.kind) + " " + ToUtf8(o.name) + "\n";
   for (const PropertyBag::Entry& e : o.props.entries()) {
     const std::string value = FormatValue(e.value, [&](const std::vector<uint8_t>& bytes) {
-      return save(o.name + L"_" + e.key + ExtensionOf(bytes), bytes);
+      return save(o.name + L"_" + e.key + PictureFileExtension(bytes), bytes);
     });
     out += pad + "   " + ToUtf8(e.key) + " = " + value + "\n";
   }

@@ -13,7 +13,6 @@ std::wstring& TitleStorage() {
   static std::wstring title = L"Project1";
   return title;
 }
-int ToPx(double twips) { return static_cast<int>(RoundHalfEven(twips / kTwipsPerPixel)); }
 }  // namespace
 
 const std::wstring& app::Title() { return TitleStorage(); }
@@ -73,7 +72,7 @@ void DrawingSurface::Cls() {
 void DrawingSurface::Line(double x1, double y1, double x2, double y2) {
   PixelBuffer& px = pixels();
   const Colour c = ResolveColour(foreColor_);
-  int ax = ToPx(x1), ay = ToPx(y1), bx = ToPx(x2), by = ToPx(y2);
+  int ax = ToPixels(x1), ay = ToPixels(y1), bx = ToPixels(x2), by = ToPixels(y2);
   // Bresenham, end point excluded as GDI's LineTo does.
   int dx = std::abs(bx - ax), sx = ax < bx ? 1 : -1;
   int dy = -std::abs(by - ay), sy = ay < by ? 1 : -1;
@@ -90,7 +89,7 @@ void DrawingSurface::Line(double x1, double y1, double x2, double y2) {
 }
 
 void DrawingSurface::Print(const std::wstring& text) {
-  if (!text.empty()) store_.DrawTextAt(ToPx(CurrentX), ToPx(CurrentY), text, font, ResolveColour(foreColor_));
+  if (!text.empty()) store_.DrawTextAt(ToPixels(CurrentX), ToPixels(CurrentY), text, font, ResolveColour(foreColor_));
   const TextExtent e = MeasureText(font, text);
   CurrentY += static_cast<double>(e.height) * kTwipsPerPixel;
   CurrentX = 0;
@@ -168,10 +167,10 @@ UserControl::UserControl(std::wstring name, ControlHost& host, double left, doub
   WindowSpec shape;
   shape.parent = host.HostWindow();
   shape.text = name_;
-  shape.x = ToPx(left);
-  shape.y = ToPx(top);
-  shape.width = ToPx(width);
-  shape.height = ToPx(height);
+  shape.x = ToPixels(left);
+  shape.y = ToPixels(top);
+  shape.width = ToPixels(width);
+  shape.height = ToPixels(height);
   shape.tabStop = true;
   window_ = CreateNativeWindow(shape, this);
   surface_ = std::make_unique<DrawingSurface>(window_->surface());
@@ -187,7 +186,7 @@ void UserControl::Move(double left, double top, double width, double height) {
   top_ = top;
   width_ = width;
   height_ = height;
-  window_->SetBounds(ToPx(left), ToPx(top), ToPx(width), ToPx(height));
+  window_->SetBounds(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
   if (resized) {
     surface_->Resized(oldW, oldH);
     UserControl_Resize();
@@ -220,7 +219,7 @@ bool UserControl::ToDesigner(int button, int shift, int x, int y) {
   DesignInput* designer = host_.Designer();
   if (!designer) return false;
   // Form coordinates: the control's position plus the point inside it.
-  Dispatch([&] { designer->DesignMouseDown(this, nullptr, button, shift, ToPx(left_) + x, ToPx(top_) + y); });
+  Dispatch([&] { designer->DesignMouseDown(this, nullptr, button, shift, ToPixels(left_) + x, ToPixels(top_) + y); });
   return true;
 }
 
@@ -285,8 +284,8 @@ void UserControl::OnResized() {
   // Sizes set from outside the control (the window was resized by the system).
   const double w = static_cast<double>(window_->width()) * kTwipsPerPixel;
   const double h = static_cast<double>(window_->height()) * kTwipsPerPixel;
-  if (ToPx(width_) == window_->width() && ToPx(height_) == window_->height()) return;
-  const int oldW = ToPx(width_), oldH = ToPx(height_);
+  if (ToPixels(width_) == window_->width() && ToPixels(height_) == window_->height()) return;
+  const int oldW = ToPixels(width_), oldH = ToPixels(height_);
   width_ = w;
   height_ = h;
   surface_->Resized(oldW, oldH);
@@ -322,8 +321,8 @@ Form::Form(std::wstring name, const Style& style)
   shape.parent = style.parent;
   shape.owner = style.owner;
   shape.text = style.caption;
-  shape.width = ToPx(style.clientWidth);
-  shape.height = ToPx(style.clientHeight);
+  shape.width = ToPixels(style.clientWidth);
+  shape.height = ToPixels(style.clientHeight);
   shape.centred = style.centred;
   shape.fixedBorder = style.fixedBorder;
   shape.minimizeBox = style.minimizeBox;
@@ -364,9 +363,9 @@ void Form::RepaintLabels() {
   for (auto& l : labels_) {
     if (!l->Visible || l->Caption().empty()) continue;
     if (!l->Transparent)
-      surface_->pixels().FillRect(ToPx(l->Left), ToPx(l->Top), ToPx(l->Width()), ToPx(l->Height()),
+      surface_->pixels().FillRect(ToPixels(l->Left), ToPixels(l->Top), ToPixels(l->Width()), ToPixels(l->Height()),
                                   ResolveColour(l->BackColor()));
-    window_->surface().DrawTextInBox(ToPx(l->Left), ToPx(l->Top), ToPx(l->Width()), ToPx(l->Height()), l->Caption(),
+    window_->surface().DrawTextInBox(ToPixels(l->Left), ToPixels(l->Top), ToPixels(l->Width()), ToPixels(l->Height()), l->Caption(),
                                      *l->GetFont(), ResolveColour(l->ForeColor()), l->Alignment, l->WordWrap);
   }
   window_->Invalidate();
@@ -407,8 +406,8 @@ Label* Form::LabelAt(int x, int y) {
   for (auto it = labels_.rbegin(); it != labels_.rend(); ++it) {
     Label& l = **it;
     if (!l.Visible) continue;
-    const int lx = ToPx(l.Left), ly = ToPx(l.Top);
-    if (x >= lx && y >= ly && x < lx + ToPx(l.Width()) && y < ly + ToPx(l.Height())) return &l;
+    const int lx = ToPixels(l.Left), ly = ToPixels(l.Top);
+    if (x >= lx && y >= ly && x < lx + ToPixels(l.Width()) && y < ly + ToPixels(l.Height())) return &l;
   }
   return nullptr;
 }

@@ -147,4 +147,12 @@ std::vector<uint8_t> EncodeBmp24(const PixelBuffer& px) {
   return out;
 }
 
+std::wstring PictureFileExtension(const std::vector<uint8_t>& b) {
+  if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return L".bmp";
+  if (b.size() >= 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return L".gif";
+  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return L".jpg";
+  if (b.size() >= 4 && b[0] == 0x89 && b[1] == 'P') return L".png";
+  return L".bin";
+}
+
 }  // namespace kv

@@ -50,6 +50,8 @@ class Picture {
 
 // 24-bit BMP file bytes of a pixel buffer (for saving snapshots).
 std::vector<uint8_t> EncodeBmp24(const PixelBuffer& pixels);
+// The file extension for a picture's bytes: ".bmp", ".gif", ".jpg", ".png", or ".bin" for others.
+std::wstring PictureFileExtension(const std::vector<uint8_t>& bytes);
 
 struct Font {
   std::wstring name = L"MS Sans Serif";

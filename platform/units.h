@@ -12,6 +12,9 @@ double RoundHalfEven(double v);
 int32_t CLng(double v);
 int16_t CInt(double v);
 
+// A position or size in twips as whole pixels of a window: nearest, halves to even, no range check.
+inline int ToPixels(double twips) { return static_cast<int>(RoundHalfEven(twips / kTwipsPerPixel)); }
+
 // floor(himetric * 567 / 1000): the product in 32-bit signed arithmetic (overflow raises),
 // the division in floating point.
 int32_t HimetricToTwips(int32_t himetric);

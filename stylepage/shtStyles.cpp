@@ -4,6 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "platform/units.h"
 #include "skin/stretchskin.h"
 #include "skin/themefile.h"
@@ -150,8 +151,7 @@ void shtStyles::Text1_KeyUp(int16_t&, int16_t) {
 void shtStyles::File1_Click() {
   const std::wstring name = File1.FileName();
   if (name == LastThemeFile) return;  // case counts; another folder's file of that name counts too
-  const std::wstring folder = File1.Path();
-  const std::wstring path = folder.empty() || folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
+  const std::wstring path = JoinPath(File1.Path(), name);
   TryStep([&] { LoadThemeFile(path, ThemePictures); });
   TryStep([] { DoEvents(); });
   TryStep([&] { BuildPreview(); });

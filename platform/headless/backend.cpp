@@ -165,8 +165,7 @@ struct State {
   std::deque<Event> queue;
   uint64_t nextSeq = 0;
   std::vector<HeadlessTimer*> timers;
-  std::vector<class HeadlessStandard*> standards;
-  std::map<std::wstring, std::wstring> settings;  // "app\\section\\key", lower case
+  std::vector<class StandardPeer*> standards;
   std::wstring appFolder = L".";
   std::deque<std::wstring> openAnswers;
   uint32_t focus = 0;
@@ -359,60 +358,25 @@ std::unique_ptr<TimerPeer> CreateTimerPeer(int milliseconds, std::function<void(
 
 namespace {
 
-class HeadlessStandard {
+// One peer class serves the three kinds; each interface sees its own part, tests see all of it.
+class StandardPeer : public TextBoxPeer, public ListBoxPeer, public ScrollBarPeer {
  public:
-  HeadlessStandard(NativeWindow& parent) : parent_(static_cast<HeadlessWindow*>(&parent)), handle_(S().nextHandle += 2) {
+  explicit StandardPeer(NativeWindow& parent)
+      : parent_(static_cast<HeadlessWindow*>(&parent)), handle_(S().nextHandle += 2) {
     S().standards.push_back(this);
   }
-  virtual ~HeadlessStandard() {
+  ~StandardPeer() override {
     auto& all = S().standards;
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     if (S().focus == handle_) S().focus = 0;
   }
-  uint32_t Handle() const { return handle_; }
-  bool Enabled() const { return enabled_; }
-  bool Shown() const { return visible_ && parent_->Visible(); }
-  void Focus() { S().focus = handle_; }
-  Point origin;
-  int width = 0, height = 0;
-  Font font;
-  std::wstring text;
-  std::vector<std::wstring> items;
-  int selected = -1;
-  int minimum = 0, maximum = 0, position = 0;
-  std::function<void(int, int)> keyUp;
-  std::function<void()> select;
-  std::function<void(ScrollRequest, int)> scroll;
-
- protected:
-  HeadlessWindow* parent_;
-  uint32_t handle_;
-  bool enabled_ = true;
-  bool visible_ = true;
-  friend class StandardPeer;
-};
-
-HeadlessStandard* FindStandard(uint32_t handle) {
-  for (HeadlessStandard* c : S().standards)
-    if (c->Handle() == handle) return c;
-  return nullptr;
-}
-
-// One peer class serves the three kinds; each interface sees its own part.
-class StandardPeer : public TextBoxPeer, public ListBoxPeer, public ScrollBarPeer, public HeadlessStandard {
- public:
-  using HeadlessStandard::HeadlessStandard;
   uint32_t handle() const override { return handle_; }
-  void SetBounds(int x, int y, int w, int h) override {
-    origin = {x, y};
-    width = w;
-    height = h;
-  }
+  void SetBounds(int, int, int, int) override {}
   void SetEnabled(bool on) override { enabled_ = on; }
   bool enabled() const override { return enabled_; }
   void SetVisible(bool on) override { visible_ = on; }
-  void SetFont(const Font& f) override { font = f; }
-  void SetFocus() override { Focus(); }
+  void SetFont(const Font&) override {}
+  void SetFocus() override { S().focus = handle_; }
   std::wstring Text() const override { return text; }
   void SetText(const std::wstring& t) override { text = t; }
   void SetItems(const std::vector<std::wstring>& list) override {
@@ -421,12 +385,30 @@ class StandardPeer : public TextBoxPeer, public ListBoxPeer, public ScrollBarPee
   }
   int Selected() const override { return selected; }
   void SetSelected(int index) override { selected = index >= 0 && index < static_cast<int>(items.size()) ? index : -1; }
-  void SetRange(int lo, int hi) override {
-    minimum = lo;
-    maximum = hi;
-  }
+  void SetRange(int, int hi) override { maximum = hi; }
   void SetPosition(int value) override { position = value; }
+  bool Shown() const { return visible_ && parent_->Visible(); }
+
+  std::wstring text;
+  std::vector<std::wstring> items;
+  int selected = -1;
+  int maximum = 0, position = 0;
+  std::function<void(int, int)> keyUp;
+  std::function<void()> select;
+  std::function<void(ScrollRequest, int)> scroll;
+
+ private:
+  HeadlessWindow* parent_;
+  uint32_t handle_;
+  bool enabled_ = true;
+  bool visible_ = true;
 };
+
+StandardPeer* FindStandard(uint32_t handle) {
+  for (StandardPeer* c : S().standards)
+    if (c->handle() == handle) return c;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -677,23 +659,10 @@ std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFol
 
 std::wstring ApplicationFolder() { return S().appFolder; }
 
-namespace {
-std::wstring SettingKey(const std::wstring& a, const std::wstring& s, const std::wstring& k) {
-  std::wstring key = a + L"\\" + s + L"\\" + k;
-  for (auto& c : key) c = static_cast<wchar_t>(std::towlower(c));
-  return key;
-}
-}  // namespace
-
-std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
-                        const std::wstring& fallback) {
-  auto it = S().settings.find(SettingKey(application, section, key));
-  return it == S().settings.end() ? fallback : it->second;
-}
-
 void SaveSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
                  const std::wstring& value) {
-  S().settings[SettingKey(application, section, key)] = value;
+  Store(RegistryRoot::kCurrentUser, RegistryView::k64)[Lower(SettingsKey(application, section))].values[Lower(key)] =
+      RegistryString(value);
 }
 
 std::wstring ShowOpenDialog(const std::wstring&, const std::vector<std::wstring>&) {
@@ -742,7 +711,6 @@ void Reset() {
     for (auto& view : root) view.clear();
   s.windows64 = true;
   s.regFailure = RegistryFailure::kNone;
-  s.settings.clear();
   s.appFolder = L".";
   s.openAnswers.clear();
   s.regError = kErrSystemAccessDenied;
@@ -788,8 +756,8 @@ void PostKeyDown(uint32_t window, int keyCode, int shift) {
 
 void PostTyping(uint32_t textBox, const std::wstring& text, int keyCode) {
   Enqueue([=] {
-    HeadlessStandard* c = FindStandard(textBox);
-    if (!c || !c->Enabled()) return;
+    StandardPeer* c = FindStandard(textBox);
+    if (!c || !c->enabled()) return;
     c->text = text;
     if (c->keyUp) c->keyUp(keyCode, 0);
   });
@@ -797,8 +765,8 @@ void PostTyping(uint32_t textBox, const std::wstring& text, int keyCode) {
 
 void PostListPick(uint32_t listBox, int index) {
   Enqueue([=] {
-    HeadlessStandard* c = FindStandard(listBox);
-    if (!c || !c->Enabled() || index < 0 || index >= static_cast<int>(c->items.size())) return;
+    StandardPeer* c = FindStandard(listBox);
+    if (!c || !c->enabled() || index < 0 || index >= static_cast<int>(c->items.size())) return;
     c->selected = index;
     if (c->select) c->select();
   });
@@ -806,38 +774,38 @@ void PostListPick(uint32_t listBox, int index) {
 
 void PostScroll(uint32_t scrollBar, ScrollRequest request, int position) {
   Enqueue([=] {
-    HeadlessStandard* c = FindStandard(scrollBar);
-    if (c && c->Enabled() && c->scroll) c->scroll(request, position);
+    StandardPeer* c = FindStandard(scrollBar);
+    if (c && c->enabled() && c->scroll) c->scroll(request, position);
   });
 }
 
 std::wstring ControlText(uint32_t textBox) {
-  HeadlessStandard* c = FindStandard(textBox);
+  StandardPeer* c = FindStandard(textBox);
   return c ? c->text : std::wstring();
 }
 std::vector<std::wstring> ListItems(uint32_t listBox) {
-  HeadlessStandard* c = FindStandard(listBox);
+  StandardPeer* c = FindStandard(listBox);
   return c ? c->items : std::vector<std::wstring>();
 }
 int ListSelection(uint32_t listBox) {
-  HeadlessStandard* c = FindStandard(listBox);
+  StandardPeer* c = FindStandard(listBox);
   return c ? c->selected : -1;
 }
 int ScrollPosition(uint32_t scrollBar) {
-  HeadlessStandard* c = FindStandard(scrollBar);
+  StandardPeer* c = FindStandard(scrollBar);
   return c ? c->position : 0;
 }
 int ScrollMaximum(uint32_t scrollBar) {
-  HeadlessStandard* c = FindStandard(scrollBar);
+  StandardPeer* c = FindStandard(scrollBar);
   return c ? c->maximum : 0;
 }
 bool IsEnabled(uint32_t window) {
-  if (HeadlessStandard* c = FindStandard(window)) return c->Enabled();
+  if (StandardPeer* c = FindStandard(window)) return c->enabled();
   HeadlessWindow* w = Find(window);
   return w && w->enabled();
 }
 bool IsVisible(uint32_t window) {
-  if (HeadlessStandard* c = FindStandard(window)) return c->Shown();
+  if (StandardPeer* c = FindStandard(window)) return c->Shown();
   HeadlessWindow* w = Find(window);
   return w && w->Visible();
 }

@@ -11,9 +11,11 @@ namespace kv::backend {
 namespace {
 
 // Tab and the arrows move among the standard controls of a window that asks for it.
-bool DialogKey(MSG& msg) {
+void Dispatch(MSG& msg) {
   HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-  return root && win32::IsDialogWindow(root) && IsDialogMessageW(root, &msg);
+  if (root && win32::IsDialogWindow(root) && IsDialogMessageW(root, &msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
 }
 
 }  // namespace
@@ -26,11 +28,7 @@ void DoEvents() {
       PostQuitMessage(static_cast<int>(msg.wParam));  // the outer loop still has to see it
       return;
     }
-    win32::Sync([&] {
-      if (DialogKey(msg)) return;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    });
+    win32::Sync([&] { Dispatch(msg); });
   }
 }
 
@@ -40,9 +38,7 @@ int RunMessageLoop() {
     const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0) return static_cast<int>(msg.wParam);
     if (r < 0) return 1;
-    if (DialogKey(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    Dispatch(msg);
   }
 }
 
@@ -54,11 +50,7 @@ void RunMessageLoopUntil(const std::function<bool()>& done) {
       if (r == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // the program's own loop ends too
       return;
     }
-    win32::Sync([&] {
-      if (DialogKey(msg)) return;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    });
+    win32::Sync([&] { Dispatch(msg); });
   }
 }
 
