@@ -67,6 +67,9 @@ int KelvaneMain() {
   } catch (const RuntimeError& e) {
     MsgBox(L"Kelvane cannot start: " + e.description(), 0x10);
     return 1;
+  } catch (const std::exception& e) {
+    MsgBox(L"Kelvane cannot start: " + FromUtf8(e.what()), 0x10);
+    return 1;
   }
   main->Show();
   return backend::RunMessageLoop();

@@ -247,7 +247,7 @@ void ctlButton::UserControl_Resize() {
 void ctlButton::Draw(const bool& Down, int16_t lngState) {
   try {
     WaitBusy(2, false, L"Draw");
-    SubBusy = true;
+    BusyScope busy(SubBusy);
     DrawingSurface& s = surface();
     if (Present(m_.PicState1)) {
       switch (lngState) {
@@ -275,7 +275,7 @@ void ctlButton::Draw(const bool& Down, int16_t lngState) {
       s.Line(W - 15, 0, W - 15, H);
       s.Line(0, H - 15, W, H - 15);
     }
-    SubBusy = false;
+    busy.Clear();
     if (!m_.ToolbarMode) DrawContent(Down);
   } catch (...) {
     // A failed drawing ends silently; what was drawn stays.
@@ -405,11 +405,8 @@ void ctlButton::DrawContent(bool Down) {
 void ctlButton::SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3,
                         std::wstring Cords, int16_t File, int16_t Selection, const bool& InControlCall) {
   WaitBusy(2, false, L"SetSkin");
-  SubBusy = true;
-  if (!Present(stdState1)) {
-    SubBusy = false;
-    return;
-  }
+  BusyScope busy(SubBusy);
+  if (!Present(stdState1)) return;
   m_.theme_file_no = File;
   m_.theme_no = Selection;
   m_.PicState1 = stdState1;
@@ -422,14 +419,14 @@ void ctlButton::SetSkin(const PictureRef& stdState1, const PictureRef& stdState2
     PropertyChanged(L"Skin_Cords");
   }
   m_.skin_cords = std::move(Cords);
-  SubBusy = false;
+  busy.Clear();
   if (!InControlCall) ResizenSave(true);
   Draw(false, 0);
 }
 
 void ctlButton::ResizenSave(const bool& Save) {
   WaitBusy(2, false, L"Resizensave");
-  SubBusy = true;
+  BusyScope busy(SubBusy);
   DoEvents();
   if (Present(m_.PicState1)) {
     std::wstring margins;
@@ -454,7 +451,7 @@ void ctlButton::ResizenSave(const bool& Save) {
       s.Cls();
     }
   }
-  SubBusy = false;
+  busy.Clear();
   Draw(false, 0);
 }
 

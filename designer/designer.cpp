@@ -32,6 +32,39 @@ std::wstring FileStem(const std::wstring& name) {
   return stem.empty() ? L"control" : stem;
 }
 
+// Puts the staged pictures (each written as "<path>.new") and then the form data in place. A file
+// the old form may name is kept as "<path>.old" until the form data is in place, and put back if
+// anything fails, so a failed save leaves the form and every picture as they were.
+void CommitSave(const std::vector<std::wstring>& pictures, const std::wstring& form) {
+  struct Placed {
+    std::wstring path;
+    bool hadOld;
+  };
+  std::vector<Placed> placed;
+  try {
+    for (const std::wstring& p : pictures) {
+      const bool hadOld = backend::FileExists(p);
+      if (hadOld) backend::MoveFileReplacing(p, p + L".old");
+      placed.push_back({p, hadOld});
+      backend::MoveFileReplacing(p + L".new", p);
+    }
+    backend::MoveFileReplacing(form + L".new", form);
+  } catch (...) {
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+      const std::wstring& p = it->path;
+      if (it->hadOld)
+        TryStep([&] { backend::MoveFileReplacing(p + L".old", p); });
+      else
+        TryStep([&] { backend::RemoveFile(p); });
+    }
+    for (const std::wstring& p : pictures) TryStep([&] { backend::RemoveFile(p + L".new"); });
+    TryStep([&] { backend::RemoveFile(form + L".new"); });
+    throw;
+  }
+  for (const Placed& p : placed)
+    if (p.hadOld) TryStep([&] { backend::RemoveFile(p.path + L".old"); });
+}
+
 Variant Twips(double v) {
   if (v == std::floor(v) && std::abs(v) < 2147483647.0) return Variant(static_cast<int32_t>(v));
   return Variant(v);
@@ -240,29 +273,42 @@ void Designer::EndStylePage(std::unique_ptr<shtStyles> page) {
 }
 
 void Designer::RunStylePage() {
-  std::unique_ptr<shtStyles> page = ShowStylePage();
+  std::unique_ptr<shtStyles> page;
+  // The designer window comes back however the page ends, an error in its loop included.
+  Finally end([&] {
+    if (page)
+      EndStylePage(std::move(page));
+    else
+      window_->window().SetEnabled(true);
+  });
+  page = ShowStylePage();
   shtStyles* shown = page.get();
   backend::RunMessageLoopUntil([shown] { return !shown->window().alive(); });
-  EndStylePage(std::move(page));
 }
 
 // ---------------------------------------------------------------- saving
 
-std::wstring Designer::SavePicture(const std::wstring& objectName, const std::wstring& key,
-                                   const std::vector<uint8_t>& bytes) {
+std::wstring Designer::StagePicture(const std::wstring& objectName, const std::wstring& key,
+                                    const std::vector<uint8_t>& bytes, std::vector<std::wstring>& staged) {
   std::wstring suffix = key;
   for (int n = 1; n <= 3; ++n)
     if (KeysEqual(key, L"PicState" + std::to_wstring(n))) suffix = std::to_wstring(n);
   if (KeysEqual(key, L"BtnPicture")) suffix = L"picture";
   const std::wstring name = FileStem(objectName) + L"_" + FileStem(suffix) + PictureFileExtension(bytes);
-  backend::WriteWholeFile(JoinPath(pictureFolder_, name), bytes);
+  const std::wstring path = JoinPath(pictureFolder_, name);
+  backend::WriteWholeFile(path + L".new", bytes);
+  if (std::find(staged.begin(), staged.end(), path) == staged.end()) staged.push_back(path);
   return name;
 }
 
 bool Designer::Save() {
+  std::vector<std::wstring> staged;
+  // The document learns the new picture names as it goes: a failed save takes them back, so the
+  // next one writes the pictures again.
+  const FormDocument before = *doc_;
   try {
-    auto save = [this](const std::wstring& object, const std::wstring& key, const std::vector<uint8_t>& bytes) {
-      return SavePicture(object, key, bytes);
+    auto save = [&](const std::wstring& object, const std::wstring& key, const std::vector<uint8_t>& bytes) {
+      return StagePicture(object, key, bytes, staged);
     };
     for (const auto& b : form_.buttons) {
       PropertyBag bag;
@@ -286,12 +332,14 @@ bool Designer::Save() {
       place.WriteProperty(L"Height", Twips(l->Height()));
       doc_->Update(l->name(), place, {}, save);
     }
-    // A new file first, then in place of the old one: a failed write never leaves half a form.
+    // New files first, then in place of the old ones: a failed write never leaves half a form.
     const std::string text = doc_->Text();
-    const std::wstring fresh = path_ + L".new";
-    backend::WriteWholeFile(fresh, std::vector<uint8_t>(text.begin(), text.end()));
-    backend::MoveFileReplacing(fresh, path_);
+    backend::WriteWholeFile(path_ + L".new", std::vector<uint8_t>(text.begin(), text.end()));
+    CommitSave(staged, path_);
   } catch (const RuntimeError& e) {
+    *doc_ = before;
+    for (const std::wstring& p : staged) TryStep([&] { backend::RemoveFile(p + L".new"); });
+    TryStep([&] { backend::RemoveFile(path_ + L".new"); });
     MsgBox(L"Cannot save " + FileNameOf(path_) + L":\r\n" + e.description(), 0x10);
     return false;
   }
@@ -318,6 +366,9 @@ int KelvaneDesignerMain(const std::vector<std::wstring>& arguments) {
     designer = std::make_unique<Designer>(path);
   } catch (const RuntimeError& e) {
     MsgBox(L"Cannot open " + path + L":\r\n" + e.description(), 0x10);
+    return 1;
+  } catch (const std::exception& e) {
+    MsgBox(L"Cannot open " + path + L":\r\n" + FromUtf8(e.what()), 0x10);
     return 1;
   }
   return backend::RunMessageLoop();

@@ -63,7 +63,9 @@ class Designer : public DesignInput {
   void UpdateTitle();
   void ShowMarks();
   void Nudge(int dx, int dy, bool resize);
-  std::wstring SavePicture(const std::wstring& objectName, const std::wstring& key, const std::vector<uint8_t>& bytes);
+  // Writes a picture as "<name>.new" beside the others and adds its final path to `staged`.
+  std::wstring StagePicture(const std::wstring& objectName, const std::wstring& key, const std::vector<uint8_t>& bytes,
+                            std::vector<std::wstring>& staged);
 
   std::wstring path_;
   std::wstring folder_;         // the form's folder

@@ -244,6 +244,8 @@ std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
 void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
 // Puts a file in the place of another, which it replaces; raises Path/File access error.
 void MoveFileReplacing(const std::wstring& from, const std::wstring& to);
+// Deletes a file; one that is not there is no error. Raises Path/File access error.
+void RemoveFile(const std::wstring& path);
 // Names (without folder) of the entries a pattern matches ("C:\\themes\\*.qsk", or a plain path):
 // normal files (not hidden or system), and folders too when asked, in the order the system gives.
 std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFolders);

@@ -317,6 +317,17 @@ std::wstring Lower(std::wstring s) {
   return s;
 }
 
+// "C:\themes", "c:\Themes\": one folder. "C:\" keeps its separator ("C:" is another folder).
+bool SameFolder(const std::wstring& a, const std::wstring& b) {
+  auto key = [](std::wstring s) {
+    while (s.size() > 1 && (s.back() == L'\\' || s.back() == L'/') && s[s.size() - 2] != L':') s.pop_back();
+    for (auto& c : s)
+      if (c == L'/') c = L'\\';
+    return Lower(s);
+  };
+  return key(a) == key(b);
+}
+
 }  // namespace
 
 FileListBox::FileListBox(NativeWindow& parent, double left, double top, double width, double height, const Font& font)
@@ -327,8 +338,12 @@ FileListBox::FileListBox(NativeWindow& parent, double left, double top, double w
 
 void FileListBox::SetPath(const std::wstring& path) {
   if (!backend::FolderExists(path)) Raise(kErrPathNotFound, L"Path not found");
+  // The folder it already shows keeps the list and its selection; another one starts unselected.
+  if (!SameFolder(path, path_)) {
+    files_.clear();
+    peer_->SetItems(files_);
+  }
   path_ = path;
-  files_.clear();
   Refresh();
 }
 

@@ -2,6 +2,7 @@
 // The run time's error mechanism: one exception type with a number and a description.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace kv {
 
@@ -50,5 +51,18 @@ bool TryStep(F&& step) noexcept {
     return false;
   }
 }
+
+// Runs at the end of the scope, whatever happened in it; its own failure is dropped.
+template <class F>
+class Finally {
+ public:
+  explicit Finally(F f) : f_(std::move(f)) {}
+  ~Finally() { TryStep(f_); }
+  Finally(const Finally&) = delete;
+  Finally& operator=(const Finally&) = delete;
+
+ private:
+  F f_;
+};
 
 }  // namespace kv

@@ -189,7 +189,7 @@ void UserControl::Move(double left, double top, double width, double height) {
   window_->SetBounds(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
   if (resized) {
     surface_->Resized(oldW, oldH);
-    UserControl_Resize();
+    Dispatch([&] { UserControl_Resize(); });
   }
 }
 
@@ -424,7 +424,7 @@ void Form::OnMouseDown(int button, int shift, int x, int y) {
 void Form::OnMouseUp(int button, int, int x, int y) {
   Label* pressed = pressedLabel_;
   pressedLabel_ = nullptr;
-  if (button == kButtonLeft && pressed && LabelAt(x, y) == pressed && pressed->Click) pressed->Click();
+  if (button == kButtonLeft && pressed && LabelAt(x, y) == pressed && pressed->Click) TryStep(pressed->Click);
 }
 
 CursorKind Form::OnCursorQuery(int x, int y) {

@@ -44,13 +44,6 @@ uint64_t Footprint(const Picture& p) {
   return pixels * 4 + p.source().size();
 }
 
-struct GeneralBusyGuard {
-  GeneralBusyGuard() { GeneralBusy = true; }
-  ~GeneralBusyGuard() { GeneralBusy = false; }
-  GeneralBusyGuard(const GeneralBusyGuard&) = delete;
-  GeneralBusyGuard& operator=(const GeneralBusyGuard&) = delete;
-};
-
 // The frame shared by both entry points: `withContent` gets a callable that scans the bytes.
 // The content and the busy flag are gone before the failure box comes up.
 template <class WithContent>
@@ -59,7 +52,7 @@ void RunLoad(std::vector<PictureRef>& Pictures, WithContent&& withContent) {
   WaitBusy(2, true, L"LoadThemeFile");
   std::optional<std::wstring> failure;
   {
-    GeneralBusyGuard busy;
+    BusyScope busy(GeneralBusy);
     try {
       Pictures.assign(1, nullptr);
       withContent([&](const uint8_t* data, size_t size) { ScanThemeBytes(data, size, Pictures); });

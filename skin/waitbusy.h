@@ -11,4 +11,22 @@ extern bool SubBusy;      // a button is being drawn or re-skinned
 // Lets pending events run until the chosen flag is clear or Seconds have passed; at least one pass.
 void WaitBusy(int32_t Seconds, bool UseGeneral, const std::wstring& Caller);
 
+// Sets a busy flag for a step; the flag is clear again when the step ends, however it ends (an
+// error that left it set would make the next step wait out its two seconds).
+class BusyScope {
+ public:
+  explicit BusyScope(bool& flag) : flag_(&flag) { flag = true; }
+  ~BusyScope() { Clear(); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+  // Ends the busy part early, before the step's own drawing.
+  void Clear() {
+    if (flag_) *flag_ = false;
+    flag_ = nullptr;
+  }
+
+ private:
+  bool* flag_;
+};
+
 }  // namespace kv

@@ -45,19 +45,6 @@ bool Finds(const std::wstring& pattern, bool includeFolders = false) {
   return found;
 }
 
-// Runs at the end of the scope, whatever happened in it.
-template <class F>
-class Finally {
- public:
-  explicit Finally(F f) : f_(std::move(f)) {}
-  ~Finally() { TryStep(f_); }
-  Finally(const Finally&) = delete;
-  Finally& operator=(const Finally&) = delete;
-
- private:
-  F f_;
-};
-
 }  // namespace
 
 shtStyles::shtStyles(std::vector<UserControl*> selected, NativeWindow* owner)
@@ -132,7 +119,7 @@ void shtStyles::PropertyPage_Initialize() {
   });
   TryStep([&] {
     const std::wstring saved = backend::GetSetting(kSettingsApp, kSettingsSection, L"Path", L"");
-    if (!saved.empty() && Finds(saved, true)) Text1.SetText(saved);
+    if (!saved.empty() && Finds(FolderSearchPattern(saved), true)) Text1.SetText(saved);
   });
   TryStep([&] {
     File1.SetPath(Text1.Text());
@@ -144,18 +131,29 @@ void shtStyles::Text1_KeyUp(int16_t&, int16_t) {
   const std::wstring typed = Text1.Text();
   TryStep([&] { File1.SetPath(typed); });
   TryStep([&] {
-    if (!typed.empty() && Finds(typed + L"\\*.qsk")) backend::SaveSetting(kSettingsApp, kSettingsSection, L"Path", typed);
+    if (!typed.empty() && Finds(JoinPath(typed, L"*.qsk"))) backend::SaveSetting(kSettingsApp, kSettingsSection, L"Path", typed);
   });
 }
 
 void shtStyles::File1_Click() {
-  const std::wstring name = File1.FileName();
-  if (name == LastThemeFile) return;  // case counts; another folder's file of that name counts too
-  const std::wstring path = JoinPath(File1.Path(), name);
-  TryStep([&] { LoadThemeFile(path, ThemePictures); });
-  TryStep([] { DoEvents(); });
-  TryStep([&] { BuildPreview(); });
-  LastThemeFile = name;
+  // Loading lets events run, so the user may pick again meanwhile: that pick waits for this one,
+  // and the file loaded last is always the one the list shows selected.
+  if (picking_) {
+    pickAgain_ = true;
+    return;
+  }
+  picking_ = true;
+  Finally done([this] { picking_ = false; });
+  do {
+    pickAgain_ = false;
+    const std::wstring name = File1.FileName();
+    if (name == LastThemeFile) continue;  // case counts; another folder's file of that name counts too
+    const std::wstring path = JoinPath(File1.Path(), name);
+    TryStep([&] { LoadThemeFile(path, ThemePictures); });
+    TryStep([] { DoEvents(); });
+    TryStep([&] { BuildPreview(); });
+    LastThemeFile = name;
+  } while (pickAgain_);
   // The list was disabled while the preview was built: the keyboard goes back to it.
   TryStep([&] { File1.SetFocus(); });
 }
@@ -273,6 +271,11 @@ void shtStyles::BuildPreview() {
     DrawPreviewImage(t + 1, s2);
     DrawPreviewImage(t + 2, s3);
   }
+  // One row needs no scrolling: a canvas left scrolled by a longer theme would hide it.
+  if (k <= 4 && VScroll1.Max() != 0) {
+    Picture2.SetHeight(Picture3.Height());
+    VScroll1.SetMax(0);
+  }
 }
 
 void shtStyles::DrawPreviewImage(int32_t i, WindowlessPictureBox& box) {
@@ -302,7 +305,8 @@ void shtStyles::State_MouseMove(int Index) {
 
 void shtStyles::State_MouseDown(int Index, int16_t Button) {
   TryStep([&] { State3(Index).ZOrder(); });
-  if (Button == kButtonLeft) ApplyStyle(Index);
+  // While a theme file loads, the styles on screen are about to be replaced.
+  if (Button == kButtonLeft && !picking_) ApplyStyle(Index);
 }
 
 void shtStyles::State_MouseUp(int Index) {
@@ -314,11 +318,15 @@ void shtStyles::ApplyStyle(int k) {
   if (!TryStep([&] { t = std::stoi(State1(k).Tag); })) return;
   // The theme may have lost these pictures since (a later file failed to load).
   if (t < 1 || t + 2 > 1000 || t + 2 >= static_cast<int32_t>(ThemePictures.size())) return;
+  // Pictures and margins are taken once: a button's SetSkin lets events run, and a load among them
+  // would hand the next button another theme's margins.
   const PictureRef p1 = ThemePictures[t], p2 = ThemePictures[t + 1], p3 = ThemePictures[t + 2];
+  const std::wstring cords = StyleCoordinates(t);
+  int16_t file = 0;
+  if (!TryStep([&] { file = CInt(File1.ListIndex()); })) return;
   for (ctlButton* b : SelectedButtons()) {
-    const std::wstring cords = StyleCoordinates(t);
     // One button that fails does not keep the others from their new style.
-    TryStep([&] { b->SetSkin(p1, p2, p3, cords, CInt(File1.ListIndex()), CInt(k), false); });
+    TryStep([&] { b->SetSkin(p1, p2, p3, cords, file, CInt(k), false); });
   }
 }
 

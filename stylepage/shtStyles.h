@@ -72,6 +72,9 @@ class shtStyles : public PropertyPage {
   void ApplyStyle(int k);
   Colour BackColorOfPage() { return surface().BackColor(); }
   std::vector<ctlButton*> SelectedButtons() const;
+
+  bool picking_ = false;    // a theme file is being loaded and shown
+  bool pickAgain_ = false;  // the user picked another file meanwhile
 };
 
 }  // namespace kv

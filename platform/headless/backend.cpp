@@ -167,6 +167,7 @@ struct State {
   std::vector<HeadlessTimer*> timers;
   std::vector<class StandardPeer*> standards;
   std::wstring appFolder = L".";
+  std::wstring failMovesTo;
   std::deque<std::wstring> openAnswers;
   uint32_t focus = 0;
   uint32_t capture = 0;  // the window that gets the mouse from a press to the last release
@@ -631,9 +632,15 @@ void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes)
 }
 
 void MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
+  if (!S().failMovesTo.empty() && Native(to) == Native(S().failMovesTo)) Raise(kErrPathAccess);
   std::error_code ec;
   std::filesystem::rename(Native(from), Native(to), ec);
   if (ec) Raise(kErrPathAccess);
+}
+
+void RemoveFile(const std::wstring& path) {
+  std::error_code ec;
+  if (!std::filesystem::remove(Native(path), ec) && ec) Raise(kErrPathAccess);
 }
 
 std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFolders) {
@@ -712,6 +719,7 @@ void Reset() {
   s.windows64 = true;
   s.regFailure = RegistryFailure::kNone;
   s.appFolder = L".";
+  s.failMovesTo.clear();
   s.openAnswers.clear();
   s.regError = kErrSystemAccessDenied;
   s.regFailureView.reset();
@@ -819,6 +827,7 @@ void PostClose(uint32_t window) {
 }
 
 void SetApplicationFolder(const std::wstring& folder) { S().appFolder = folder; }
+void FailMovesTo(const std::wstring& path) { S().failMovesTo = path; }
 void QueueOpenDialogAnswer(const std::wstring& path) { S().openAnswers.push_back(path); }
 
 uint32_t FocusedWindow() { return S().focus; }

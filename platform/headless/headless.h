@@ -80,6 +80,8 @@ void PostMenuCommand(uint32_t window, int id);
 void PostClose(uint32_t window);  // the close box
 
 void SetApplicationFolder(const std::wstring& folder);
+// Moving a file onto this path fails with Path/File access error ("" for none).
+void FailMovesTo(const std::wstring& path);
 void QueueOpenDialogAnswer(const std::wstring& path);  // "" cancels
 
 // Registry: for each root and view, key path (lower case) -> the key's values by lower-case name,

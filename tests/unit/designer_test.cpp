@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -221,6 +222,60 @@ TEST_F(DesignerTest, TheMenuSavesAndOpensTheStylePage) {
   DoEvents();
   EXPECT_TRUE(headless::IsEnabled(designer->window().window().handle()));
   EXPECT_FALSE(designer->dirty());  // looking at styles changes nothing
+}
+
+TEST_F(DesignerTest, AnErrorInTheStylePagesLoopGivesTheDesignerBack) {
+  Open();
+  ClickOn(Button(L"cmd_autorun"));
+  bool thrown = false;
+  headless::SetDuringDoEvents([&] {
+    if (!thrown) {
+      thrown = true;
+      Raise(kErrOutOfMemory);
+    }
+  });
+  EXPECT_THROW(designer->RunStylePage(), RuntimeError);
+  headless::SetDuringDoEvents(nullptr);
+  EXPECT_TRUE(headless::IsEnabled(designer->window().window().handle()));
+  ClickOn(Button(L"ctlButton1"));  // the designer takes input again
+  ASSERT_EQ(designer->selection().size(), 1u);
+  EXPECT_EQ(designer->selection()[0].button, &Button(L"ctlButton1"));
+}
+
+TEST_F(DesignerTest, AFailedSaveLeavesTheFormAndItsPicturesAsTheyWere) {
+  Open();
+  ctlButton& b = Button(L"cmd_autorun");
+  auto restyle = [&](Colour face) {
+    PixelBuffer px(40, 20);
+    px.Fill(face);
+    const PictureRef skin = Picture::FromPixels(px);
+    b.SetSkin(skin, skin, skin, L"1000,300,60,60,60,60,60,60", 1, 2, false);
+  };
+  restyle(Rgb(10, 200, 10));
+  ASSERT_TRUE(designer->Save());
+  const fs::path images = root / "res" / "images";
+  auto folder = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(images)) files[e.path().filename().string()] = ReadText(e.path());
+    files["frmindex.frm"] = ReadText(form);
+    return files;
+  };
+  const auto before = folder();
+  ASSERT_EQ(before.count("cmd_autorun_1.bmp"), 1u);
+
+  restyle(Rgb(200, 10, 10));
+  headless::FailMovesTo(form.wstring());
+  EXPECT_FALSE(designer->Save());
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].prompt.rfind(L"Cannot save frmindex.frm:", 0), 0u);
+  EXPECT_TRUE(designer->dirty());
+  EXPECT_TRUE(folder() == before);  // no picture replaced, nothing left behind
+  EXPECT_FALSE(fs::exists(root / "res" / "frmindex.frm.new"));
+
+  headless::FailMovesTo(L"");
+  ASSERT_TRUE(designer->Save());
+  EXPECT_TRUE(ReadText(images / "cmd_autorun_1.bmp") != before.at("cmd_autorun_1.bmp"));
+  EXPECT_EQ(folder().size(), before.size());
 }
 
 TEST(DesignerEntry, WithoutAFormItAsksForOneAndAnUnreadableOneIsReported) {

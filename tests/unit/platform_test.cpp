@@ -10,6 +10,7 @@
 #include "platform/formdata.h"
 #include "platform/gdi.h"
 #include "platform/numbers.h"
+#include "platform/paths.h"
 #include "platform/propertybag.h"
 #include "platform/units.h"
 
@@ -249,6 +250,23 @@ TEST(Gdi, FloodFillStopsAtBoundaryOnly) {
   EXPECT_TRUE(gdi::FloodFill(dc.get(), 3, 3, kSysButtonFace));  // a system colour bounds nothing
   EXPECT_EQ(gdi::GetPixel(dc.get(), 4, 4), Rgb(255, 255, 255));
   EXPECT_EQ(gdi::GetPixel(dc.get(), 2, 2), Rgb(255, 255, 255));
+}
+
+TEST(Paths, AFolderIsSearchedForByItselfOrARootByItsEntries) {
+  const struct {
+    const wchar_t* folder;
+    const wchar_t* pattern;
+  } cases[] = {
+      {L"C:\\themes", L"C:\\themes"},
+      {L"C:\\themes\\", L"C:\\themes"},
+      {L"C:\\themes//", L"C:\\themes"},
+      {L"D:\\", L"D:\\*"},
+      {L"D:", L"D:\\*"},
+      {L"\\\\server\\share\\", L"\\\\server\\share\\*"},
+      {L"\\\\server\\share\\themes\\", L"\\\\server\\share\\themes"},
+      {L"\\", L"\\*"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FolderSearchPattern(c.folder), c.pattern) << c.folder;
 }
 
 }  // namespace

@@ -141,6 +141,24 @@ TEST_F(SkinState, SetSkinWithoutAPictureChangesNothing) {
   EXPECT_FALSE(SubBusy);
 }
 
+// Saved data with the normal image alone is accepted; re-cutting it fails at the missing hover
+// image, and that failure must not leave the next paint waiting for the busy flag.
+TEST_F(SkinState, AFailedReCutLeavesNoBusyFlag) {
+  auto b = std::make_unique<ctlButton>(L"b", host, 0, 0, 600, 300);
+  PropertyBag bag;
+  bag.WriteProperty(L"PicState1", Variant(BorderedSkin(Rgb(60, 60, 60), Rgb(220, 220, 220))));
+  bag.WriteProperty(L"Skin_Cords", Variant(L"600,300,60,60,60,60,60,60"));
+  b->ReadProperties(bag);
+  ASSERT_FALSE(SubBusy);
+  EXPECT_THROW(b->ResizenSave(false), RuntimeError);  // its caller hears of it
+  EXPECT_FALSE(SubBusy);
+  b->Move(0, 0, 1500, 450);  // the resize handler's failure stays inside it
+  EXPECT_FALSE(SubBusy);
+  const int passes = headless::DoEventsPasses();
+  b->Draw(false, 1);
+  EXPECT_EQ(headless::DoEventsPasses() - passes, 1);  // no two-second wait
+}
+
 TEST_F(SkinState, ResizenSaveMarksOnlyWhenAsked) {
   auto b = Restored(3135, 795, L"3135,795,60,60,60,60,60,60");
   b->ResizenSave(false);

@@ -117,7 +117,7 @@ TEST_F(StylePage, FolderComesFromTheHighestSourceThatHasOne) {
   struct Case {
     const char* name;
     bool themePathSetting, qskInAppFolder, qskInThemes;
-    int savedPath;  // 0 none, 1 an existing folder, 2 a folder that is not there
+    int savedPath;  // 0 none, 1 an existing folder, 2 a folder that is not there, 3 one ending in "\\"
     const char* expected;  // "initial", "setting", "app", "themes", "saved"
   } cases[] = {
       {"nothing", false, false, false, 0, "initial"},
@@ -126,6 +126,7 @@ TEST_F(StylePage, FolderComesFromTheHighestSourceThatHasOne) {
       {"themes over app folder", true, true, true, 0, "themes"},
       {"saved path over all", true, true, true, 1, "saved"},
       {"saved path that is gone", false, false, true, 2, "themes"},
+      {"saved path with a trailing separator", false, false, true, 3, "saved"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,9 +140,9 @@ TEST_F(StylePage, FolderComesFromTheHighestSourceThatHasOne) {
     if (c.themePathSetting) backend::SaveSetting(L"Kelvane", L"Settings", L"ThemePath", setting.wstring());
     if (c.qskInAppFolder) WriteFile(root / "app" / "a.qsk", ThemeBytes(3));
     if (c.qskInThemes) WriteFile(root / "app" / "themes" / "b.qsk", ThemeBytes(3));
+    const std::wstring savedText = c.savedPath == 3 ? saved.wstring() + L"\\" : saved.wstring();
     if (c.savedPath)
-      backend::SaveSetting(L"Dorrimel", L"Button Themes", L"Path",
-                           c.savedPath == 1 ? saved.wstring() : (root / "gone").wstring());
+      backend::SaveSetting(L"Dorrimel", L"Button Themes", L"Path", c.savedPath == 2 ? (root / "gone").wstring() : savedText);
     Open();
     const std::wstring app = (root / "app").wstring();
     const std::string want = c.expected;
@@ -149,7 +150,7 @@ TEST_F(StylePage, FolderComesFromTheHighestSourceThatHasOne) {
                                   : want == "setting" ? setting.wstring()
                                   : want == "app"     ? app
                                   : want == "themes"  ? app + L"\\themes"
-                                                      : saved.wstring();
+                                                      : savedText;
     EXPECT_EQ(page->Text1.Text(), expected);
     EXPECT_EQ(page->File1.Path(), want == "initial" ? L"" : expected);  // the initial folder is not there
     EXPECT_EQ(page->Caption(), L"Kelvane - Select Button Style!");
@@ -221,19 +222,21 @@ TEST_F(StylePage, GridGeometry) {
   }
 }
 
-TEST_F(StylePage, AThemeOfFourStylesKeepsTheCanvasOfThePreviousOne) {
+TEST_F(StylePage, AShortThemeAfterAScrolledLongOneStartsAtTheTop) {
   WriteFile(root / "app" / "themes" / "a_big.qsk", ThemeBytes(40 * 3));
   WriteFile(root / "app" / "themes" / "b_small.qsk", ThemeBytes(4 * 3));
   Open();
   LetTimerRun();
-  const double canvas = page->Picture2.Height();
-  const int max = page->VScroll1.Max();
-  ASSERT_GT(canvas, 3135);
+  ASSERT_GT(page->Picture2.Height(), 3135);
+  page->VScroll1.SetValue(page->VScroll1.Max());
+  ASSERT_LT(page->Picture2.Top(), 0);
   Pick(1);
   EXPECT_EQ(page->LastThemeFile, L"b_small.qsk");
   EXPECT_EQ(page->State1.Count(), 4);
-  EXPECT_EQ(page->Picture2.Height(), canvas);
-  EXPECT_EQ(page->VScroll1.Max(), max);
+  EXPECT_EQ(page->Picture2.Height(), page->Picture3.Height());
+  EXPECT_EQ(page->VScroll1.Max(), 0);
+  EXPECT_EQ(page->VScroll1.Value(), 0);
+  EXPECT_EQ(page->Picture2.Top(), 0);  // the four styles are in view
 }
 
 TEST_F(StylePage, PreviewImagesAreTheSkinStretchedToTheCell) {
@@ -381,6 +384,87 @@ TEST_F(StylePage, EverySelectedButtonGetsTheStyleCutForItsOwnSize) {
   LetTimerRun();
   Mouse(page->State1(0), kButtonLeft, true);
   EXPECT_EQ(four.members().skin_cords, L"1000,300,60,60,60,60,60,60");
+}
+
+// ---------------------------------------------------------------- events that run in the middle
+
+// The page lets events run while it loads a theme and while a button takes a style; what the user
+// does meanwhile must not mix two files.
+TEST_F(StylePage, KeysInTheFolderBoxKeepTheChosenFile) {
+  WriteFile(root / "app" / "themes" / "a.qsk", ThemeBytes(3));
+  WriteFile(root / "app" / "themes" / "b.qsk", ThemeBytes(3));
+  ctlButton& b = Button(1000, 300);
+  Open({&b});
+  LetTimerRun();
+  Pick(1);
+  const std::wstring folder = page->File1.Path();
+  for (const std::wstring& typed : {folder, folder + L"\\"}) {  // End, Home, an arrow: the text stays
+    headless::PostTyping(page->Text1.hWnd(), typed, 35);
+    DoEvents();
+    EXPECT_EQ(page->File1.ListIndex(), 1);
+    EXPECT_EQ(page->File1.FileName(), L"b.qsk");
+  }
+  Click(0);
+  EXPECT_EQ(b.theme_file_no(), 1);
+}
+
+TEST_F(StylePage, APickDuringALoadWaitsForIt) {
+  WriteFile(root / "app" / "themes" / "a.qsk", ThemeBytes(3 * 3, {{4, 4}}));
+  WriteFile(root / "app" / "themes" / "b.qsk", ThemeBytes(6 * 3, {{2, 3}}));
+  WriteFile(root / "app" / "themes" / "c.qsk", ThemeBytes(3, {{5, 1}}));
+  ctlButton& button = Button(1000, 300);
+  Open({&button});
+  LetTimerRun();
+  ASSERT_EQ(page->LastThemeFile, L"a.qsk");
+  bool posted = false;
+  headless::SetDuringDoEvents([&] {
+    // Arrowing down the list while c.qsk loads.
+    if (!posted && page->File1.FileName() == L"c.qsk") {
+      posted = true;
+      headless::PostListPick(page->File1.hWnd(), 1);
+    }
+  });
+  Pick(2);
+  headless::SetDuringDoEvents(nullptr);
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(page->File1.FileName(), L"b.qsk");
+  EXPECT_EQ(page->LastThemeFile, L"b.qsk");
+  EXPECT_EQ(page->State1.Count(), 6);
+  Click(5);
+  EXPECT_EQ(button.theme_file_no(), 1);
+  EXPECT_EQ(button.theme_no(), 5);
+  EXPECT_EQ(button.members().skin_cords, L"1000,300,30,45,30,45,30,45");
+  // c.qsk was never shown, so it can still be chosen.
+  Pick(2);
+  EXPECT_EQ(page->LastThemeFile, L"c.qsk");
+  EXPECT_EQ(page->State1.Count(), 1);
+}
+
+TEST_F(StylePage, AStyleClickGivesEveryButtonTheSameLoad) {
+  WriteFile(root / "app" / "themes" / "a.qsk", ThemeBytes(3, {{4, 4}}));
+  WriteFile(root / "app" / "themes" / "b.qsk", ThemeBytes(3, {{2, 3}}));
+  ctlButton& first = Button(1000, 300);
+  ctlButton& second = Button(2000, 600);
+  Open({&first, &second});
+  LetTimerRun();
+  ASSERT_EQ(page->LastThemeFile, L"a.qsk");
+  bool posted = false;
+  headless::SetDuringDoEvents([&] {
+    // The other file is picked while the first button takes the style.
+    if (!posted && first.members().PicState1 && !second.members().PicState1) {
+      posted = true;
+      headless::PostListPick(page->File1.hWnd(), 1);
+    }
+  });
+  Click(0);
+  headless::SetDuringDoEvents(nullptr);
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(page->LastThemeFile, L"b.qsk");
+  for (ctlButton* b : {&first, &second}) {
+    EXPECT_EQ(ReadCordsField(b->members().skin_cords, 3), 60);
+    EXPECT_EQ(ReadCordsField(b->members().skin_cords, 4), 60);
+    EXPECT_EQ(b->theme_file_no(), 0);
+  }
 }
 
 // ---------------------------------------------------------------- broken themes
