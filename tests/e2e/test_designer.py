@@ -54,8 +54,15 @@ class Designer(unittest.TestCase):
             self.assertEqual(folder["value"], kvharness.windows_path(kvharness.DESIGNER_EXE.parent / "themes"))
             self.assertTrue(any(c["class"] == "ScrollBar" for c in children))
 
-            # Style 2: third cell of the first row (the viewport starts 135, 2280 twips into the page).
+            # A key in the folder box re-reads the folder it shows: the theme file stays selected.
             ox, oy = page["client_origin"]["x"], page["client_origin"]["y"]
+            r = folder["rect"]
+            s.tap_screen(ox + r["x"] + r["w"] // 2, oy + r["y"] + r["h"] // 2)
+            s.key("End")
+            s.wait_until(lambda: next(c for c in s.children(PAGE) if c["class"] == "ListBox")["selected"] == 19, 10,
+                         "the theme file still selected after a key in the folder box")
+
+            # Style 2: third cell of the first row (the viewport starts 135, 2280 twips into the page).
             s.tap_screen(ox + (135 + 120 + 2 * 1385) // 15 + 40, oy + (2280 + 120) // 15 + 10)
             s.wait_until(lambda: s.x_window_shown(CHANGED), 15, "the designer to see the change")
             s.probe("close", PAGE)

@@ -129,6 +129,22 @@ TEST_F(MainWindow, LinksRunTheirCommands) {
   EXPECT_EQ(headless::MessageBoxes()[0].prompt, kFailedEs);
 }
 
+// A failure in a label's click handler stays in it, as it does for the buttons' handlers.
+TEST_F(MainWindow, AFailingLinkHandlerLeavesTheWindowWorking) {
+  Label& link = *window->lbl_autorun_no;
+  const auto command = link.Click;
+  link.Click = [] { Raise(kErrInvalidCall); };
+  const uint32_t form = window->form().window().handle();
+  headless::PostMouseDown(form, kButtonLeft, 0, 150, 260);
+  headless::PostMouseUp(form, kButtonLeft, 0, 150, 260);
+  EXPECT_NO_THROW(DoEvents());
+  link.Click = command;
+  headless::PostMouseDown(form, kButtonLeft, 0, 150, 260);
+  headless::PostMouseUp(form, kButtonLeft, 0, 150, 260);
+  DoEvents();
+  EXPECT_EQ(headless::MessageBoxes().size(), 1u);
+}
+
 struct CommandCase {
   const char* name;
   bool english;
