@@ -130,6 +130,9 @@ class Packages(unittest.TestCase):
         for name, value in (("DisplayName", "Kelvane"), ("Publisher", "Tavro"), ("DisplayVersion", VERSION),
                             ("HelpLink", package.HOME_PAGE)):
             self.assertEqual(entry.get(name), value, name)
+        # The entry's icon: Windows Installer keeps the product icon in its cache for the product.
+        icon = DRIVE_C / "windows" / "Installer" / code / "kelvane.ico"
+        self.assertEqual(icon.read_bytes(), package.ICON.read_bytes())
 
         status, out = self.cli("status")
         self.assertEqual(status, 1, out)
@@ -140,6 +143,7 @@ class Packages(unittest.TestCase):
         self.assertFalse(folder.exists(), files_under(folder))
         self.assertEqual(shortcuts(), [])
         self.assertIsNone(self.arp(code))
+        self.assertFalse(icon.exists())
 
     def test_designer_feature_on_request(self):
         self.assertEqual(self.install(MSI["win64"], "ADDLOCAL=ALL", code=product_code("win64")), 0)
