@@ -65,6 +65,12 @@ class Packages(unittest.TestCase):
         WORK.mkdir(parents=True)
         with zipfile.ZipFile(package.archive_path(DIST, "win64", VERSION)) as z:
             cls.archived = {n: z.read(n) for n in z.namelist()}
+        # A run that was cut short may have left a package installed.
+        codes = [product_code(a) for a in package.ARCHES] + [product_code("win64", v) for v in ("0.99", "9.99")]
+        if any(folder.exists() for folder in INSTALLED.values()) or any(
+                kvharness.reg_query(cls.env, UNINSTALL + c) is not None for c in codes):
+            for c in codes:
+                kvharness.run([kvharness.WINE, "msiexec", "/x", c, "/qn"], cls.env, timeout=300, check=False)
 
     @classmethod
     def tearDownClass(cls):
