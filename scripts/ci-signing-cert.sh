@@ -6,6 +6,7 @@
 #   KV_SIGN_CERT=DIR/cert.pem KV_SIGN_KEY=DIR/key.pem KV_SIGN_PASS_FILE=DIR/pass KV_SIGN_CA=DIR/ca.pem bash scripts/package.sh
 set -euo pipefail
 dir="${1:-build/ci-signing}"
+case "$dir" in ""|/|.) echo "usage: ci-signing-cert.sh DIR" >&2; exit 64 ;; esac
 rm -rf "$dir"
 mkdir -p "$dir"
 chmod 700 "$dir"
