@@ -80,7 +80,7 @@ class Packages(unittest.TestCase):
     def setUp(self):
         clean_registry(self.env)
         for arch, folder in INSTALLED.items():
-            self.assertFalse(folder.exists(), f"{folder} is left from an earlier run")
+            self.assertFalse(folder.exists(), f"{folder} is left installed by an earlier test")
         self.addCleanup(clean_registry, self.env)
 
     def msiexec(self, *args, log=None):
