@@ -16,8 +16,12 @@ for preset in native asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
-# The programs for i686 and x86_64, and the release archives made from them and checked.
-bash scripts/package.sh
+# The programs for i686 and x86_64, and the release archives and packages made from them and checked.
+# Signed with a certificate made for this run alone, and verified, so that signing cannot rot.
+bash scripts/ci-signing-cert.sh build/ci-signing
+KV_SIGN_CERT=build/ci-signing/cert.pem KV_SIGN_KEY=build/ci-signing/key.pem \
+  KV_SIGN_PASS_FILE=build/ci-signing/pass KV_SIGN_CA=build/ci-signing/ca.pem \
+  bash scripts/package.sh
 
 echo "== tests"
 export KV_E2E_REQUIRED=1

@@ -1,0 +1,269 @@
+"""The Windows Installer packages of build/dist under 64-bit Wine: silent install and uninstall, the
+shortcut and the Apps & Features entry, IMMUNIZE=1, upgrades and downgrades.
+
+The x64 package is the one tested throughout (this machine runs no 32-bit code); of the x86 package,
+that it installs its files where 32-bit programs go, and that the two replace each other."""
+import os
+import shutil
+import sys
+import unittest
+import zipfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import kvharness  # noqa: E402
+
+sys.path.insert(0, str(kvharness.ROOT / "scripts"))
+import package  # noqa: E402
+
+KEY = r"HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\IniFileMapping\Autorun.inf"
+KEY32 = r"HKLM\SOFTWARE\Wow6432Node\Microsoft\Windows NT\CurrentVersion\IniFileMapping\Autorun.inf"
+VACCINE = {"": "@SYS:DoesNotExist"}
+UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall" "\\"
+DIST = Path(os.environ.get("KV_DIST") or kvharness.ROOT / "build" / "dist")
+VERSION = package.version()
+MSI = {arch: package.msi_path(DIST, arch, VERSION) for arch in package.ARCHES}
+WORK = kvharness.WORK / "msi"
+DRIVE_C = kvharness.PREFIX / "drive_c"
+INSTALLED = {"win64": DRIVE_C / "Program Files" / "Kelvane", "win32": DRIVE_C / "Program Files (x86)" / "Kelvane"}
+MAIN_FILES = ["Kelvane.exe", "README.txt", "kelvane-cli.exe"]
+# ERROR_INSTALL_FAILURE (1603), as Wine hands it to Linux: an exit status keeps the low 8 bits.
+INSTALL_FAILURE = 1603 & 0xFF
+
+
+def product_code(arch, ver=VERSION):
+    return "{" + package.product_code(arch, ver) + "}"
+
+
+def shortcuts():
+    """Kelvane.lnk wherever a Start menu's Programs folder holds it. (Wine puts the shortcuts of a
+    per-machine package into the user's Start menu; Windows into the one of all users.)"""
+    found = list(DRIVE_C.glob("users/*/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Kelvane.lnk"))
+    return found + list(DRIVE_C.glob("ProgramData/Microsoft/Windows/Start Menu/Programs/Kelvane.lnk"))
+
+
+def files_under(folder):
+    return sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*") if p.is_file()) if folder.exists() else []
+
+
+def clean_registry(env):
+    for key in (KEY, KEY32):
+        kvharness.reg_delete(env, key)
+
+
+class Packages(unittest.TestCase):
+    """Each test starts with no Kelvane installed and the PC not immunized, and leaves it so."""
+
+    @classmethod
+    def setUpClass(cls):
+        kvharness.prepare_prefix()
+        cls.env = kvharness.wine_env()
+        kvharness.kill_wineserver(cls.env)  # nothing of an earlier run may linger in the prefix
+        kvharness.start_wine(cls.env)
+        if WORK.exists():
+            shutil.rmtree(WORK)
+        WORK.mkdir(parents=True)
+        with zipfile.ZipFile(package.archive_path(DIST, "win64", VERSION)) as z:
+            cls.archived = {n: z.read(n) for n in z.namelist()}
+        # A run that was cut short may have left a package installed.
+        codes = [product_code(a) for a in package.ARCHES] + [product_code("win64", v) for v in ("0.99", "9.99")]
+        if any(folder.exists() for folder in INSTALLED.values()) or any(
+                kvharness.reg_query(cls.env, UNINSTALL + c) is not None for c in codes):
+            for c in codes:
+                kvharness.run([kvharness.WINE, "msiexec", "/x", c, "/qn"], cls.env, timeout=300, check=False)
+
+    @classmethod
+    def tearDownClass(cls):
+        clean_registry(cls.env)
+        kvharness.kill_wineserver(cls.env)
+
+    def setUp(self):
+        clean_registry(self.env)
+        for arch, folder in INSTALLED.items():
+            self.assertFalse(folder.exists(), f"{folder} is left installed by an earlier test")
+        self.addCleanup(clean_registry, self.env)
+
+    def msiexec(self, *args, log=None):
+        """Runs msiexec; returns its exit code and, with log, the text of its verbose log."""
+        extra = []
+        if log:
+            log_path = WORK / f"{log}.log"
+            log_path.unlink(missing_ok=True)
+            extra = ["/l*v", kvharness.windows_path(log_path)]
+        r = kvharness.run([kvharness.WINE, "msiexec", *map(str, args), *extra], self.env, timeout=300, check=False)
+        if not log:
+            return r.returncode
+        data = log_path.read_bytes() if log_path.exists() else b""
+        text = data.decode("utf-16") if data.startswith(b"\xff\xfe") else data.decode("latin-1")
+        return r.returncode, text
+
+    def install(self, msi, *props, code):
+        """Installs silently and uninstalls again at the end of the test (code: the product code)."""
+        got = self.msiexec("/i", kvharness.windows_path(msi), "/qn", *props)
+        self.addCleanup(self.msiexec, "/x", code, "/qn")
+        return got
+
+    def arp(self, code):
+        return kvharness.reg_query(self.env, UNINSTALL + code)
+
+    def cli(self, *args):
+        exe = "C:\\Program Files\\Kelvane\\kelvane-cli.exe"
+        r = kvharness.run([kvharness.WINE, exe, *args], self.env, timeout=120, check=False)
+        return r.returncode, r.stdout.decode("utf-8", errors="replace")
+
+    def variant(self, ver, name):
+        """A package of the staged x64 files under another version (an older or newer release)."""
+        target = WORK / name
+        package.build_msi(package.STAGE / "win64", "win64", ver, target)
+        return target
+
+    # ------------------------------------------------------------------ tests
+
+    def test_silent_install_shortcut_entry_status_and_uninstall(self):
+        code = product_code("win64")
+        self.assertEqual(self.install(MSI["win64"], code=code), 0)
+
+        folder = INSTALLED["win64"]
+        self.assertEqual(files_under(folder), MAIN_FILES, "the designer is not installed by default")
+        for name in MAIN_FILES:
+            self.assertEqual((folder / name).read_bytes(), self.archived[name], name)
+        links = shortcuts()
+        self.assertEqual(len(links), 1, links)
+        self.assertIn(b"C:\\Program Files\\Kelvane\\Kelvane.exe", links[0].read_bytes())
+
+        entry = self.arp(code)
+        self.assertIsNotNone(entry, "no Apps & Features entry")
+        for name, value in (("DisplayName", "Kelvane"), ("Publisher", "Tavro"), ("DisplayVersion", VERSION),
+                            ("HelpLink", package.HOME_PAGE)):
+            self.assertEqual(entry.get(name), value, name)
+        # The entry's icon: Windows Installer keeps the product icon in its cache for the product.
+        icon = DRIVE_C / "windows" / "Installer" / code / "kelvane.ico"
+        self.assertEqual(icon.read_bytes(), package.ICON.read_bytes())
+
+        status, out = self.cli("status")
+        self.assertEqual(status, 1, out)
+        self.assertIn("This PC is not immunized.", out)
+        self.assertIsNone(kvharness.reg_query(self.env, KEY), "installing without IMMUNIZE changes nothing")
+
+        self.assertEqual(self.msiexec("/x", kvharness.windows_path(MSI["win64"]), "/qn"), 0)
+        self.assertFalse(folder.exists(), files_under(folder))
+        self.assertEqual(shortcuts(), [])
+        self.assertIsNone(self.arp(code))
+        self.assertFalse(icon.exists())
+
+    def test_designer_feature_on_request(self):
+        self.assertEqual(self.install(MSI["win64"], "ADDLOCAL=ALL", code=product_code("win64")), 0)
+        self.assertEqual(files_under(INSTALLED["win64"]), sorted(self.archived))
+
+    def test_immunize_property_immunizes_and_uninstalling_keeps_it(self):
+        code = product_code("win64")
+        self.assertEqual(self.install(MSI["win64"], "IMMUNIZE=1", code=code), 0)
+        for key in (KEY, KEY32):
+            self.assertEqual(kvharness.reg_query(self.env, key), VACCINE, key)
+        self.assertEqual(self.cli("status")[0], 0)
+
+        self.assertEqual(self.msiexec("/x", code, "/qn"), 0)
+        self.assertFalse(INSTALLED["win64"].exists())
+        for key in (KEY, KEY32):
+            self.assertEqual(kvharness.reg_query(self.env, key), VACCINE, key)
+
+    def test_immunize_failures_fail_the_installation(self):
+        # Another value than 1 is refused before anything is done.
+        code, log = self.msiexec("/i", kvharness.windows_path(MSI["win64"]), "/qn", "IMMUNIZE=yes", log="immunize-yes")
+        self.assertEqual(code, INSTALL_FAILURE)
+        # Wine logs no launch condition's message (the table check reads it); it stopped there.
+        self.assertIn("LaunchConditions", log)
+        self.assertNotIn("InstallFiles", log)
+        self.assertFalse(INSTALLED["win64"].exists())
+
+        # The command failing (here with a usage error) rolls the installation back.
+        broken = WORK / "broken-action.msi"
+        shutil.copyfile(MSI["win64"], broken)
+        package.msi_query(broken, "UPDATE `CustomAction` SET `Target` = 'vaccinate' WHERE `Action` = 'Immunize'", WORK)
+        self.addCleanup(self.msiexec, "/x", product_code("win64"), "/qn")
+        # Windows ends such an installation with 1603, Wine with 1627 (ERROR_FUNCTION_FAILED).
+        self.assertIn(self.msiexec("/i", kvharness.windows_path(broken), "/qn", "IMMUNIZE=1"), (INSTALL_FAILURE, 1627 & 0xFF))
+        self.assertFalse(INSTALLED["win64"].exists(), files_under(INSTALLED["win64"]))
+        self.assertIsNone(self.arp(product_code("win64")))
+        self.assertEqual(shortcuts(), [])
+        self.assertIsNone(kvharness.reg_query(self.env, KEY))
+
+    def test_upgrade_replaces_older_and_downgrade_is_refused(self):
+        older, newer = self.variant("0.99", "Kelvane-0.99-x64.msi"), self.variant("9.99", "Kelvane-9.99-x64.msi")
+        old_code, code, new_code = product_code("win64", "0.99"), product_code("win64"), product_code("win64", "9.99")
+
+        self.assertEqual(self.install(older, code=old_code), 0)
+        self.assertEqual(self.arp(old_code)["DisplayVersion"], "0.99")
+        self.assertEqual(self.install(MSI["win64"], code=code), 0)
+        self.assertIsNone(self.arp(old_code), "the older version stays installed")
+        self.assertEqual(self.arp(code)["DisplayVersion"], VERSION)
+        self.assertEqual(files_under(INSTALLED["win64"]), MAIN_FILES)
+        self.assertEqual(len(shortcuts()), 1)
+
+        self.assertEqual(self.install(newer, code=new_code), 0)
+        self.assertIsNone(self.arp(code))
+        result, log = self.msiexec("/i", kvharness.windows_path(MSI["win64"]), "/qn", log="downgrade")
+        self.assertEqual(result, INSTALL_FAILURE)
+        self.assertIn(f"WIX_DOWNGRADE_DETECTED = {new_code}", log)
+        self.assertNotIn("InstallFiles", log)
+        self.assertIsNone(self.arp(code))
+        self.assertEqual(self.arp(new_code)["DisplayVersion"], "9.99")
+        self.assertEqual(files_under(INSTALLED["win64"]), MAIN_FILES)
+
+    def test_x86_package_installs_its_files_and_the_architectures_replace_each_other(self):
+        x86, x64 = product_code("win32"), product_code("win64")
+        self.assertEqual(self.install(MSI["win32"], code=x86), 0)
+        with zipfile.ZipFile(package.archive_path(DIST, "win32", VERSION)) as z:
+            for name in MAIN_FILES:
+                self.assertEqual((INSTALLED["win32"] / name).read_bytes(), z.read(name), name)
+        self.assertEqual(files_under(INSTALLED["win32"]), MAIN_FILES)
+        self.assertFalse(INSTALLED["win64"].exists())
+
+        self.assertEqual(self.install(MSI["win64"], code=x64), 0)
+        self.assertFalse(INSTALLED["win32"].exists(), "the x86 package stays beside the x64 one")
+        self.assertEqual(files_under(INSTALLED["win64"]), MAIN_FILES)
+        self.assertEqual(len(shortcuts()), 1)
+
+
+class TableCheck(unittest.TestCase):
+    """The package check of scripts/package.py catches a package whose tables went wrong."""
+
+    def test_broken_tables_are_caught(self):
+        import msicheck
+
+        with zipfile.ZipFile(package.archive_path(DIST, "win64", VERSION)) as z:
+            files = {n: z.read(n) for n in z.namelist()}
+        args = ("x64", VERSION, files, package.product_code("win64", VERSION), package.upgrade_code())
+        msicheck.check_msi(MSI["win64"], *args)  # the real one passes
+        cases = {
+            "ignores the exit code": "UPDATE `CustomAction` SET `Type` = 3154 WHERE `Action` = 'Immunize'",
+            "impersonates the user": "UPDATE `CustomAction` SET `Type` = 1042 WHERE `Action` = 'Immunize'",
+            "runs without being asked": "UPDATE `InstallExecuteSequence` SET `Condition` = 'NOT REMOVE' WHERE `Action` = 'Immunize'",
+            "runs before the files": "UPDATE `InstallExecuteSequence` SET `Sequence` = 3999 WHERE `Action` = 'Immunize'",
+            "designer by default": "UPDATE `Feature` SET `Level` = 1 WHERE `Feature` = 'Designer'",
+            "immunizes by default": "INSERT INTO `Property` (`Property`, `Value`) VALUES ('IMMUNIZE', '1')",
+            "downgrades allowed": "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_DOWNGRADE_DETECTED'",
+            "a file less": "DELETE FROM `File` WHERE `FileName` = 'README.txt'",
+            "an advertised shortcut": "UPDATE `Shortcut` SET `Target` = 'Main' WHERE `Shortcut` = 'KelvaneShortcut'",
+        }
+        WORK.mkdir(parents=True, exist_ok=True)
+        for what, sql in cases.items():
+            with self.subTest(what):
+                broken = WORK / "broken-table.msi"
+                shutil.copyfile(MSI["win64"], broken)
+                package.msi_query(broken, sql, WORK)
+                with self.assertRaises(msicheck.MsiError):
+                    msicheck.check_msi(broken, *args)
+
+
+def main():
+    missing = [str(p) for p in MSI.values() if not p.is_file()]
+    if missing:
+        word = "FAIL" if os.environ.get("KV_E2E_REQUIRED") else "SKIP"
+        print(f"{word}: missing {', '.join(missing)} (bash scripts/package.sh makes them)")
+        sys.exit(1 if word == "FAIL" else kvharness.SKIP)
+    kvharness.main()
+
+
+if __name__ == "__main__":
+    main()
