@@ -125,10 +125,14 @@ DriveProtection ProtectDrive(wchar_t letter, bool force) {
   if (result.before == DriveState::kKelvane || result.before == DriveState::kOtherTool) return result;
 
   const std::wstring folder = ProtectionFolder(letter), marker = MarkerPath(letter);
-  // Never deleted: the file may be the only copy of something its owner wants to look at.
+  // Never deleted: the file may be the only copy of something its owner wants to look at. A failure
+  // puts it back under the name it had, its letters' case included.
+  std::wstring original = folder;
   if (result.before == DriveState::kAutorunFile) {
+    for (const std::wstring& entry : backend::FolderEntries(Root(letter)))
+      if (SameNameNoCase(entry, L"autorun.inf")) original = Root(letter) + entry;
     result.renamedTo = AsideName(letter);
-    backend::RenamePath(folder, result.renamedTo);
+    backend::RenamePath(original, result.renamedTo);
   }
   bool made = false;
   try {
@@ -147,7 +151,7 @@ DriveProtection ProtectDrive(wchar_t letter, bool force) {
       }
       TryStep([&] { backend::RemoveFolder(folder); });
     }
-    if (!result.renamedTo.empty()) TryStep([&] { backend::RenamePath(result.renamedTo, folder); });
+    if (!result.renamedTo.empty()) TryStep([&] { backend::RenamePath(result.renamedTo, original); });
     throw;
   }
   return result;

@@ -49,8 +49,8 @@ bool TargetPresent(RegistryView view) {
 }
 
 TargetRemoval RemoveTarget(RegistryView view) {
-  TargetRemoval removal{view, false, false};
-  removal.wasPresent = backend::RegistryDeleteTree(RegistryRoot::kLocalMachine, kTargetSubKey, view);
+  TargetRemoval removal{view, TargetPresent(view), false};
+  if (removal.wasPresent) backend::RegistryDeleteTree(RegistryRoot::kLocalMachine, kTargetSubKey, view);
   removal.gone = !TargetPresent(view);
   return removal;
 }
