@@ -301,6 +301,7 @@ enum FileAttribute : uint32_t {
   kAttrDirectory = 0x10,
   kAttrArchive = 0x20,
   kAttrNormal = 0x80,
+  kAttrReparsePoint = 0x400,
 };
 // Nothing when there is no such file or folder (hidden and system ones included).
 std::optional<uint32_t> FileAttributesOf(const std::wstring& path);

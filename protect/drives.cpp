@@ -1,4 +1,5 @@
 // Removable drives: AUTORUN.INF made a folder no program can replace with a file.
+#include <algorithm>
 #include <cwctype>
 
 #include "platform/errors.h"
@@ -99,6 +100,8 @@ DriveReport InspectDrive(wchar_t letter) {
     report.state = DriveState::kNotProtected;
   else if (!(*attributes & backend::kAttrDirectory))
     report.state = DriveState::kAutorunFile;
+  else if (*attributes & backend::kAttrReparsePoint)
+    report.state = DriveState::kOtherTool;  // a link to elsewhere: never followed to delete in it
   else
     report.state = IsKelvaneMarker(letter) ? DriveState::kKelvane : DriveState::kOtherTool;
   return report;

@@ -201,7 +201,8 @@ std::optional<uint32_t> FileAttributesOf(const std::wstring& path) {
   if (drive && !drive->medium) return std::nullopt;
   const auto p = Host(path);
   std::error_code ec;
-  if (std::filesystem::is_directory(p, ec)) return kAttrDirectory | StoredAttributes(p, 0);
+  const uint32_t link = std::filesystem::is_symlink(p, ec) ? uint32_t{kAttrReparsePoint} : 0u;  // a junction, on Windows
+  if (std::filesystem::is_directory(p, ec)) return kAttrDirectory | link | StoredAttributes(p, 0);
   if (std::filesystem::exists(p, ec)) return StoredAttributes(p, kAttrArchive);
   return std::nullopt;
 }

@@ -398,6 +398,18 @@ TEST_F(Protection, AnotherToolsFolderIsLeftAlone) {
   EXPECT_EQ(Snapshot(e), before);
 }
 
+TEST_F(Protection, AFolderThatLinksElsewhereIsNeverEntered) {
+  const fs::path e = AddDrive(L'E');
+  const fs::path elsewhere = temp_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  WriteFile(elsewhere / "KELVANE.TXT", "Kelvane made this folder, says the link");
+  fs::create_directory_symlink(elsewhere, e / "AUTORUN.INF");
+  EXPECT_TRUE(RunCli({L"drives"}).Says(L"E:  protected by another tool"));
+  EXPECT_EQ(RunCli({L"unprotect-drive", L"E:"}).code, cli::kExitFailure);
+  EXPECT_TRUE(fs::exists(elsewhere / "KELVANE.TXT"));
+  EXPECT_TRUE(fs::is_symlink(e / "AUTORUN.INF"));
+}
+
 TEST_F(Protection, KelvanesFolderWithSomethingElseInItIsNotRemoved) {
   const fs::path e = AddDrive(L'E');
   ASSERT_EQ(RunCli({L"protect-drive", L"E:"}).code, 0);
