@@ -117,6 +117,9 @@ struct Drive {
 void AddDrive(wchar_t letter, const Drive& drive);
 // Where TempFolderPath points; the host's temporary folder after Reset.
 void SetTempFolder(const std::wstring& folder);
+// ProfileString honours IniFileMapping as Windows does; false models a system that reads the file
+// whatever the registry says (true after Reset).
+void SetIniFileMappingHonoured(bool honoured);
 
 // Between the backend's own files, not for tests.
 namespace detail {

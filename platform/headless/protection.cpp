@@ -26,6 +26,7 @@ struct DriveState {
   std::map<wchar_t, headless::Drive> drives;
   std::map<std::wstring, uint32_t> attributes;  // by host path; the folder bit comes from the host
   std::wstring temp;
+  bool mappingHonoured = true;
 };
 
 DriveState& D() {
@@ -276,7 +277,7 @@ std::wstring ProfileString(const std::wstring& file, const std::wstring& section
   const auto mapping = RegistryRead(RegistryRoot::kLocalMachine,
                                     L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping\\" + name, L"",
                                     RegistryView::k64);
-  if (mapping && mapping->type == kRegSz) {
+  if (mapping && mapping->type == kRegSz && D().mappingHonoured) {
     std::wstring target = RegistryText(*mapping);
     bool fileNever = false;
     size_t flags = 0;
@@ -313,6 +314,8 @@ namespace headless {
 void AddDrive(wchar_t letter, const Drive& drive) { D().drives[static_cast<wchar_t>(std::towupper(letter))] = drive; }
 
 void SetTempFolder(const std::wstring& folder) { D().temp = folder; }
+
+void SetIniFileMappingHonoured(bool honoured) { D().mappingHonoured = honoured; }
 
 namespace detail {
 
@@ -360,6 +363,7 @@ void ResetDrives() {
   D().drives.clear();
   D().attributes.clear();
   D().temp.clear();
+  D().mappingHonoured = true;
 }
 
 }  // namespace detail

@@ -238,6 +238,14 @@ TEST_F(MainWindow, ACacheThatCannotBeClearedStillShowsTheSuccess) {
   EXPECT_EQ(CliStatus(), cli::kExitDone);
 }
 
+TEST_F(MainWindow, ImmunizeFailsWhenWindowsStillReadsAutorunInf) {
+  headless::SetIniFileMappingHonoured(false);
+  ImmunizeCommand();
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].prompt, kFailedEs);
+  EXPECT_EQ(headless::MessageBoxes()[0].flags, 0x10);
+}
+
 struct WindowCase {
   const char* name;
   bool in64, in32;

@@ -191,6 +191,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 L"\"proof\":{\"result\":\"registry-text\",\"text\":\"evil.exe\"}"}),
     [](const ::testing::TestParamInfo<ProofCase>& i) { return std::string(i.param.name); });
 
+TEST_F(Protection, AValueWindowsDoesNotHonourIsNoImmunization) {
+  headless::SetIniFileMappingHonoured(false);
+  const Result immunize = RunCli({L"immunize"});
+  EXPECT_EQ(immunize.code, cli::kExitFailure);
+  EXPECT_TRUE(immunize.Says(L"kelvane-cli: written, but a test autorun.inf read as Explorer reads one gives "
+                            L"\"kelvane-proof.exe\", what the file says"))
+      << immunize.err;
+  EXPECT_FALSE(immunize.Says(L"This PC is immunized"));
+  const Result status = RunCli({L"status"});
+  EXPECT_EQ(status.code, cli::kExitNotImmunized);
+  EXPECT_TRUE(status.Says(L"This PC is not immunized: Windows still answers autorun.inf reads")) << status.out;
+}
+
 TEST_F(Protection, AProofThatCannotRunDecidesNothing) {
   Immunize(k64);
   Immunize(k32);
