@@ -4,6 +4,7 @@
 #include "platform/backend.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "protect/protect.h"
 
 namespace kv {
 
@@ -26,9 +27,13 @@ void OpenInBrowser(const std::wstring& address) {
 
 }  // namespace
 
+// Every registry view, the key the vaccine points to and the proof are checked before success is
+// shown. The cache of drives seen before is cleared too; a failure there leaves the PC immunized
+// and is no failure of the immunization.
 void ImmunizeCommand() {
   try {
-    backend::RegistryWriteDefaultString(MachineSubKey(kVaccineKey), kVaccineValue);
+    protect::ImmunizeMachine();
+    TryStep([] { protect::ClearCache(); });
     if (MsgBox(Messages.Applied, kYesNoInformation) == kAnswerYes) OpenInBrowser(kAntivirusPage);
   } catch (...) {
     MsgBox(Messages.Failed, kOkCritical);
@@ -37,7 +42,7 @@ void ImmunizeCommand() {
 
 void RemoveCommand() {
   try {
-    backend::RegistryDeleteKey(MachineSubKey(kVaccineKey));
+    protect::RemoveFromMachine();
     MsgBox(Messages.Removed, kOkExclamation);
   } catch (...) {
     MsgBox(Messages.Failed, kOkCritical);

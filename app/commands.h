@@ -1,8 +1,8 @@
 #pragma once
-// The commands that reach outside the program: the registry change and the web pages.
+// The commands that reach outside the program: the protection and the web pages.
 #include <string>
 
-#include "app/vaccine.h"
+#include "protect/vaccine.h"
 
 namespace kv {
 

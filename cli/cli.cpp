@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "app/vaccine.h"
 #include "platform/errors.h"
 #include "platform/littleendian.h"
 #include "platform/text.h"
@@ -17,9 +16,10 @@ namespace {
 using backend::RegistryRoot;
 using backend::RegistryValue;
 using backend::RegistryView;
-
-const wchar_t kPolicyKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
-const wchar_t kPolicyValue[] = L"NoDriveTypeAutoRun";
+using protect::DriveState;
+using protect::ProofResult;
+using protect::ViewReading;
+using protect::ViewState;
 // Drive type bits of the policy that matter here.
 constexpr uint32_t kRemovableDrives = 0x04;
 constexpr uint32_t kCdDrives = 0x20;
@@ -27,7 +27,9 @@ constexpr uint32_t kCdDrives = 0x20;
 constexpr size_t kShownChars = 200;
 
 const wchar_t kUsage[] =
-    L"Usage: kelvane-cli status [--json] | immunize [--quiet] | remove [--quiet] | --help | --version\n";
+    L"Usage: kelvane-cli status [--json] | immunize [--quiet] [--all-users] | remove [--quiet]\n"
+    L"                   | policy status|apply|restore [--quiet] | drives [--json]\n"
+    L"                   | protect-drive E: [--force] [--quiet] | unprotect-drive E: [--quiet] | --help | --version\n";
 
 std::wstring Lower(std::wstring s) {
   for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
@@ -41,8 +43,10 @@ std::wstring Hex(uint64_t value, int digits) {
   return s;
 }
 
-std::wstring VaccineSubKey() { return MachineSubKey(kVaccineKey); }
-std::wstring VaccineKeyShown() { return L"HKLM\\" + VaccineSubKey(); }
+
+std::wstring VaccineKeyShown() { return L"HKLM\\" + protect::VaccineSubKey(); }
+std::wstring Shown(const wchar_t* machineSubKey) { return L"HKLM\\" + std::wstring(machineSubKey); }
+std::wstring Bool(bool b) { return b ? L"true" : L"false"; }
 
 // ---------------------------------------------------------------- values as text
 
@@ -81,12 +85,9 @@ std::wstring Describe(const RegistryValue& v) {
   return (IsText(v.type) ? Quote(data, false, kShownChars) : data) + L" (" + TypeName(v.type) + L")";
 }
 
-// ---------------------------------------------------------------- views
+std::wstring DescribeOrAbsent(const std::optional<RegistryValue>& v) { return v ? Describe(*v) : L"not set"; }
 
-std::vector<RegistryView> ViewsToUse() {
-  if (backend::IsWindows64Bit()) return {RegistryView::k64, RegistryView::k32};
-  return {RegistryView::k64};
-}
+// ---------------------------------------------------------------- views
 
 std::wstring ViewLabel(RegistryView view) {
   if (!backend::IsWindows64Bit()) return L"registry";
@@ -107,22 +108,12 @@ const wchar_t* StateName(ViewState state) {
   return L"absent";
 }
 
-struct ViewReading {
-  RegistryView view;
-  std::optional<RegistryValue> value;
-  ViewState state;
-};
-
-ViewReading ReadView(RegistryView view) {
-  auto value = backend::RegistryRead(RegistryRoot::kLocalMachine, VaccineSubKey(), L"", view);
-  return {view, value, Classify(value)};
-}
-
 std::wstring StateText(const ViewReading& r) {
   switch (r.state) {
     case ViewState::kAbsent: return L"not set";
     case ViewState::kImmunized: return L"immunized";
-    default: return L"holds " + Describe(*r.value) + L" instead of " + Quote(kVaccineValue, false) + L" (REG_SZ)";
+    default:
+      return L"holds " + Describe(*r.value) + L" instead of " + Quote(protect::kVaccineValue, false) + L" (REG_SZ)";
   }
 }
 
@@ -133,25 +124,18 @@ struct PolicyReading {
   std::wstring error;  // when it could not be read
 };
 
-PolicyReading ReadPolicy(RegistryRoot root) {
+PolicyReading ReadPolicyValue(RegistryRoot root, const wchar_t* name) {
   try {
-    return {backend::RegistryRead(root, kPolicyKey, kPolicyValue, RegistryView::k64), {}};
+    return {backend::RegistryRead(root, protect::kPolicySubKey, name, RegistryView::k64), {}};
   } catch (const RuntimeError& e) {
     return {std::nullopt, e.description()};
   }
 }
 
-// Older systems kept the policy as four bytes of REG_BINARY; Explorer reads both.
-std::optional<uint32_t> PolicyNumber(const PolicyReading& p) {
-  if (!p.value || p.value->data.size() != 4) return std::nullopt;
-  if (p.value->type != backend::kRegDword && p.value->type != backend::kRegBinary) return std::nullopt;
-  return ReadLe32(p.value->data.data());
-}
-
 std::wstring PolicyText(const PolicyReading& p) {
   if (!p.error.empty()) return L"could not be read (" + Quote(p.error, false, kShownChars) + L")";
   if (!p.value) return L"not set";
-  const auto n = PolicyNumber(p);
+  const auto n = protect::PolicyNumber(p.value);
   if (!n) return L"holds " + Describe(*p.value) + L", not a number";
   const bool removable = *n & kRemovableDrives, cd = *n & kCdDrives;
   std::wstring off = removable && cd ? L"off for removable drives and CDs"
@@ -161,109 +145,361 @@ std::wstring PolicyText(const PolicyReading& p) {
   return L"0x" + Hex(*n, 8) + L" (AutoRun " + off + L")";
 }
 
-std::wstring PolicyJson(const PolicyReading& p) {
-  const auto n = PolicyNumber(p);
+std::wstring NumberJson(const std::optional<RegistryValue>& v) {
+  const auto n = protect::PolicyNumber(v);
   return n ? std::to_wstring(*n) : L"null";
 }
 
-// ---------------------------------------------------------------- commands
+// Applied when both values are Kelvane's; partly when one is.
+ExitCode PolicyExitCode(const protect::PolicyState& p) {
+  const int applied = protect::NoDriveTypeApplied(p.noDriveTypeAutoRun) + protect::NoAutorunApplied(p.noAutorun);
+  return applied == 2 ? kExitDone : applied == 1 ? kExitPartly : kExitNotImmunized;
+}
+
+const wchar_t* PolicyStateName(ExitCode code) {
+  return code == kExitDone ? L"applied" : code == kExitPartly ? L"partly-applied" : L"not-applied";
+}
+
+// ---------------------------------------------------------------- the proof
+
+const wchar_t* ProofName(ProofResult r) {
+  switch (r) {
+    case ProofResult::kBlocked: return L"blocked";
+    case ProofResult::kFileRead: return L"file-read";
+    case ProofResult::kRegistryText: return L"registry-text";
+    case ProofResult::kNotRun: return L"not-run";
+  }
+  return L"not-run";
+}
+
+std::wstring ProofText(const protect::Proof& p) {
+  switch (p.result) {
+    case ProofResult::kBlocked: return L"a test autorun.inf read as Explorer reads one gives nothing: Windows ignores it";
+    case ProofResult::kFileRead:
+      return L"a test autorun.inf read as Explorer reads one gives " + Quote(p.text, false, kShownChars) +
+             L", what the file says: Windows still reads autorun.inf files";
+    case ProofResult::kRegistryText:
+      return L"a test autorun.inf read as Explorer reads one gives " + Quote(p.text, false, kShownChars) +
+             L" from the registry: something answers in the file's place";
+    case ProofResult::kNotRun: return L"could not be made (" + Quote(p.error, false, kShownChars) + L")";
+  }
+  return L"";
+}
+
+// ---------------------------------------------------------------- status
 
 const wchar_t kImmunizedHeadline[] =
     L"This PC is immunized: programs on USB sticks, memory cards and CDs no longer start by themselves.";
 
-std::wstring StatusHeadline(ExitCode code) {
-  switch (code) {
-    case kExitDone: return kImmunizedHeadline + std::wstring(L"\n");
-    case kExitPartly:
-      return L"This PC is partly immunized: run \"kelvane-cli immunize\" as administrator to finish.\n";
-    default: return L"This PC is not immunized.\n";
-  }
-}
-
 int Status(const Invocation& how, Output& out) {
   std::vector<ViewReading> readings;
   std::vector<ViewState> states;
-  for (RegistryView view : ViewsToUse()) {
-    readings.push_back(ReadView(view));
+  std::vector<std::pair<RegistryView, bool>> targets;
+  bool targetPresent = false;
+  for (RegistryView view : protect::Views()) {
+    readings.push_back(protect::ReadView(view));
     states.push_back(readings.back().state);
+    targets.emplace_back(view, protect::TargetPresent(view));
+    targetPresent |= targets.back().second;
   }
-  const ExitCode code = StatusExitCode(states);
-  const PolicyReading machine = ReadPolicy(RegistryRoot::kLocalMachine), user = ReadPolicy(RegistryRoot::kCurrentUser);
+  std::optional<size_t> cacheEntries;
+  std::wstring cacheError;
+  try {
+    cacheEntries = protect::CacheEntries();
+  } catch (const RuntimeError& e) {
+    cacheError = e.description();
+  }
+  const PolicyReading machine = ReadPolicyValue(RegistryRoot::kLocalMachine, protect::kNoDriveTypeAutoRun),
+                      user = ReadPolicyValue(RegistryRoot::kCurrentUser, protect::kNoDriveTypeAutoRun),
+                      noAutorun = ReadPolicyValue(RegistryRoot::kLocalMachine, protect::kNoAutorun);
+  protect::PolicyState policy{machine.value, noAutorun.value, false};
+  TryStep([&] { policy.saved = protect::ReadPolicy().saved; });
+  const ExitCode policyCode = PolicyExitCode(policy);
+  const protect::Proof proof = protect::RunProof();
+
+  // The value alone is not enough: an existing target key or a proof that Windows still answers
+  // makes the PC not immunized, whatever the views hold.
+  ExitCode code = StatusExitCode(states);
+  std::wstring reason;
+  if (targetPresent) {
+    code = kExitNotImmunized;
+    reason = L"This PC is not immunized: " + Shown(protect::kTargetSubKey) +
+             L" exists, so it would answer every autorun.inf read.\nRun \"kelvane-cli immunize\" as administrator to "
+             L"remove it.\n";
+  } else if (code == kExitDone && !protect::ProofHolds(proof)) {
+    code = kExitNotImmunized;
+    reason = L"This PC is not immunized: Windows still answers autorun.inf reads (see Proof below).\n";
+  }
 
   if (how.json) {
     static const wchar_t* const kStates[] = {L"immunized", L"not-immunized", L"partly-immunized"};
-    std::wstring j = L"{\"state\":\"" + std::wstring(kStates[code]) + L"\",\"immunized\":" +
-                     (code == kExitDone ? L"true" : L"false") + L",\"exitCode\":" + std::to_wstring(code) +
-                     L",\"windows64\":" + (backend::IsWindows64Bit() ? L"true" : L"false") +
-                     L",\"key\":" + Quote(VaccineKeyShown(), true) + L",\"value\":" + Quote(kVaccineValue, true) +
-                     L",\"views\":[";
+    std::wstring j = L"{\"state\":\"" + std::wstring(kStates[code]) + L"\",\"immunized\":" + Bool(code == kExitDone) +
+                     L",\"exitCode\":" + std::to_wstring(code) + L",\"windows64\":" + Bool(backend::IsWindows64Bit()) +
+                     L",\"key\":" + Quote(VaccineKeyShown(), true) + L",\"value\":" +
+                     Quote(protect::kVaccineValue, true) + L",\"views\":[";
     for (size_t i = 0; i < readings.size(); ++i) {
       const ViewReading& r = readings[i];
       j += std::wstring(i ? L"," : L"") + L"{\"view\":\"" + ViewName(r.view) + L"\",\"state\":\"" + StateName(r.state) +
            L"\",\"type\":" + (r.value ? Quote(TypeName(r.value->type), true) : L"null") +
            L",\"data\":" + (r.value ? Quote(DataText(*r.value), true) : L"null") + L"}";
     }
-    j += L"],\"noDriveTypeAutoRun\":{\"hklm\":" + PolicyJson(machine) + L",\"hkcu\":" + PolicyJson(user) +
-         L"},\"version\":\"" + kVersion + L"\"}\n";
+    j += L"],\"target\":{\"key\":" + Quote(Shown(protect::kTargetSubKey), true) + L",\"present\":" +
+         Bool(targetPresent) + L",\"views\":[";
+    for (size_t i = 0; i < targets.size(); ++i)
+      j += std::wstring(i ? L"," : L"") + L"{\"view\":\"" + ViewName(targets[i].first) + L"\",\"present\":" +
+           Bool(targets[i].second) + L"}";
+    j += L"]},\"cache\":{\"entries\":" + (cacheEntries ? std::to_wstring(*cacheEntries) : L"null") +
+         (cacheError.empty() ? L"" : L",\"error\":" + Quote(cacheError, true)) + L"}";
+    j += L",\"noDriveTypeAutoRun\":{\"hklm\":" + NumberJson(machine.value) + L",\"hkcu\":" + NumberJson(user.value) +
+         L"},\"policy\":{\"state\":\"" + PolicyStateName(policyCode) + L"\",\"noDriveTypeAutoRun\":" +
+         NumberJson(policy.noDriveTypeAutoRun) + L",\"noAutorun\":" + NumberJson(policy.noAutorun) + L",\"saved\":" +
+         Bool(policy.saved) + L"}";
+    j += L",\"proof\":{\"result\":\"" + std::wstring(ProofName(proof.result)) + L"\",\"text\":" +
+         (proof.result == ProofResult::kNotRun ? L"null" : Quote(proof.text, true)) +
+         (proof.error.empty() ? L"" : L",\"error\":" + Quote(proof.error, true)) + L"}";
+    j += L",\"version\":\"" + std::wstring(kVersion) + L"\"}\n";
     out.Out(j);
     return code;
   }
 
-  std::wstring text = StatusHeadline(code);
+  std::wstring text;
+  if (!reason.empty())
+    text = reason;
+  else if (code == kExitDone)
+    text = kImmunizedHeadline + std::wstring(L"\n");
+  else if (code == kExitPartly)
+    text = L"This PC is partly immunized: run \"kelvane-cli immunize\" as administrator to finish.\n";
+  else
+    text = L"This PC is not immunized.\n";
   for (const ViewReading& r : readings) text += L"  " + ViewLabel(r.view) + L": " + StateText(r) + L"\n";
   text += L"Key: " + VaccineKeyShown() + L" (default value)\n";
+  std::wstring where;
+  for (const auto& t : targets)
+    if (t.second) where += std::wstring(where.empty() ? L"" : L" and ") + L"the " + ViewLabel(t.first);
+  text += L"Key it points to, " + Shown(protect::kTargetSubKey) + L": " +
+          (where.empty() ? L"absent, as it must be" : L"present in " + where + L" (it must not exist)") + L"\n";
+  text += L"Drives seen before (this user's MountPoints2): " +
+          (cacheEntries ? std::to_wstring(*cacheEntries) + L" remembered; immunize clears them"
+                        : L"could not be read (" + Quote(cacheError, false, kShownChars) + L")") +
+          L"\n";
   text += L"AutoRun policy NoDriveTypeAutoRun (information only): HKLM " + PolicyText(machine) + L"; HKCU " +
           PolicyText(user) + L"\n";
+  text += L"AutoRun policy NoAutorun: HKLM " + PolicyText(noAutorun).substr(0, PolicyText(noAutorun).find(L" (AutoRun")) +
+          L"; policy " + (policyCode == kExitDone ? L"applied" : policyCode == kExitPartly ? L"partly applied" : L"not applied") +
+          (policy.saved ? L" (earlier values saved: \"kelvane-cli policy restore\" puts them back)" : L"") + L"\n";
+  text += L"Proof: " + ProofText(proof) + L"\n";
   out.Out(text);
   return code;
 }
 
-// One change per view, in order, each saying what it did unless quiet; a step's failure ends it.
-template <class Step>
-int ChangeEachView(const Invocation& how, Output& out, const std::wstring& done, Step step) {
-  auto say = [&](const std::wstring& line) {
+// ---------------------------------------------------------------- immunize and remove
+
+struct Say {
+  const Invocation& how;
+  Output& out;
+  void operator()(const std::wstring& line) const {
     if (!how.quiet) out.Out(line + L"\n");
-  };
-  for (RegistryView view : ViewsToUse()) {
-    const int code = step(ReadView(view), ViewLabel(view) + L": ", say);
-    if (code != kExitDone) return code;
   }
-  say(done);
-  return kExitDone;
+};
+
+void ReportCache(const protect::CacheClearing& c, const Say& say, Output& out) {
+  const std::wstring whose = c.profile.empty() ? L"this user" : L"profile " + Quote(c.profile, false, 80);
+  if (c.error.empty() || c.cleared)
+    say(L"Drives seen before (" + whose + L"): " + std::to_wstring(c.cleared) + L" remembered " +
+        (c.cleared == 1 ? L"entry" : L"entries") + L" cleared");
+  if (!c.error.empty())
+    out.Err(L"kelvane-cli: warning: the drives seen before (" + whose + L") could not all be cleared: " + c.error +
+            L"\nkelvane-cli: the immunization holds; those drives are forgotten at the next restart.\n");
 }
 
 int Immunize(const Invocation& how, Output& out) {
-  return ChangeEachView(
-      how, out, kImmunizedHeadline, [&](const ViewReading& before, const std::wstring& label, auto say) {
-        if (before.state == ViewState::kImmunized) {
-          say(label + L"already immunized");
-          return kExitDone;
-        }
-        if (before.value) say(label + L"holds " + Describe(*before.value) + L"; replacing it");
-        backend::RegistryWriteDefaultString(VaccineSubKey(), kVaccineValue, before.view);
-        const ViewReading after = ReadView(before.view);
-        if (after.state != ViewState::kImmunized) {
-          out.Err(L"kelvane-cli: " + label + L"written, but it reads back as " +
-                  (after.value ? Describe(*after.value) : std::wstring(L"not set")) + L"\n");
-          return kExitFailure;
-        }
-        say(label + L"immunized");
-        return kExitDone;
-      });
+  const Say say{how, out};
+  for (RegistryView view : protect::Views()) {
+    const std::wstring label = ViewLabel(view) + L": ";
+    const ViewReading before = protect::ReadView(view);
+    if (before.state == ViewState::kImmunized) {
+      say(label + L"already immunized");
+      continue;
+    }
+    if (before.value) say(label + L"holds " + Describe(*before.value) + L"; replacing it");
+    const protect::ViewChange change = protect::ImmunizeView(view);
+    if (change.after.state != ViewState::kImmunized) {
+      out.Err(L"kelvane-cli: " + label + L"written, but it reads back as " + DescribeOrAbsent(change.after.value) +
+              L"\n");
+      return kExitFailure;
+    }
+    say(label + L"immunized");
+  }
+  for (RegistryView view : protect::Views()) {
+    const protect::TargetRemoval t = protect::RemoveTarget(view);
+    if (!t.gone) {
+      out.Err(L"kelvane-cli: " + ViewLabel(view) + L": " + Shown(protect::kTargetSubKey) + L" is still there\n");
+      return kExitFailure;
+    }
+    if (t.wasPresent)
+      say(ViewLabel(view) + L": " + Shown(protect::kTargetSubKey) + L" removed: it would have answered autorun.inf reads");
+  }
+  if (how.allUsers) {
+    const auto all = protect::ClearCacheAllUsers();
+    for (const auto& c : all) ReportCache(c, say, out);
+    if (all.empty()) say(L"Drives seen before: no profiles loaded");
+  } else {
+    ReportCache(protect::ClearCache(), say, out);
+  }
+  const protect::Proof proof = protect::RunProof();
+  if (!protect::ProofHolds(proof)) {
+    out.Err(L"kelvane-cli: written, but " + ProofText(proof) + L"\n");
+    return kExitFailure;
+  }
+  say(L"Proof: " + ProofText(proof));
+  say(kImmunizedHeadline);
+  return kExitDone;
 }
 
 int Remove(const Invocation& how, Output& out) {
-  return ChangeEachView(
-      how, out, L"The immunization is removed: Windows treats Autorun.inf files as it did before.",
-      [&](const ViewReading& before, const std::wstring& label, auto say) {
-        if (!backend::RegistryDeleteKeyIfPresent(VaccineSubKey(), before.view))
-          say(label + L"nothing to remove");
-        else if (before.state == ViewState::kImmunized || !before.value)
-          say(label + L"immunization removed");
-        else
-          say(label + L"key removed; it held " + Describe(*before.value));
-        return kExitDone;
-      });
+  const Say say{how, out};
+  for (RegistryView view : protect::Views()) {
+    const std::wstring label = ViewLabel(view) + L": ";
+    const protect::ViewRemoval r = protect::RemoveView(view);
+    if (!r.removed)
+      say(label + L"nothing to remove");
+    else if (r.before.state == ViewState::kImmunized || !r.before.value)
+      say(label + L"immunization removed");
+    else
+      say(label + L"key removed; it held " + Describe(*r.before.value));
+  }
+  say(L"The immunization is removed: Windows treats Autorun.inf files as it did before.");
+  return kExitDone;
+}
+
+// ---------------------------------------------------------------- the policy command
+
+std::wstring PolicyLines(const protect::PolicyState& p) {
+  return L"  " + std::wstring(protect::kNoDriveTypeAutoRun) + L": " + DescribeOrAbsent(p.noDriveTypeAutoRun) + L"\n  " +
+         protect::kNoAutorun + L": " + DescribeOrAbsent(p.noAutorun) + L"\nKey: " + Shown(protect::kPolicySubKey) +
+         L"\n";
+}
+
+int PolicyStatus(const Invocation&, Output& out) {
+  const protect::PolicyState p = protect::ReadPolicy();
+  const ExitCode code = PolicyExitCode(p);
+  std::wstring text = code == kExitDone    ? L"The AutoRun policy is applied: AutoRun is off for every drive type.\n"
+                      : code == kExitPartly ? L"The AutoRun policy is partly applied.\n"
+                                            : L"The AutoRun policy is not applied.\n";
+  text += PolicyLines(p);
+  text += p.saved ? L"Values from before \"policy apply\" are saved under " + Shown(protect::kSavedPolicySubKey) +
+                        L"; \"kelvane-cli policy restore\" puts them back.\n"
+                  : L"No values saved by \"policy apply\".\n";
+  out.Out(text);
+  return code;
+}
+
+int PolicyApply(const Invocation& how, Output& out) {
+  const Say say{how, out};
+  const bool savedNow = protect::ApplyPolicy();
+  say(savedNow ? L"Values before: saved under " + Shown(protect::kSavedPolicySubKey)
+               : L"Values before: kept as an earlier \"policy apply\" saved them");
+  say(L"AutoRun policy applied: NoDriveTypeAutoRun = 0x000000FF, NoAutorun = 1 in " + Shown(protect::kPolicySubKey) +
+      L" (Explorer reads it at the next logon).");
+  return kExitDone;
+}
+
+int PolicyRestore(const Invocation& how, Output& out) {
+  const Say say{how, out};
+  if (!protect::RestorePolicy()) {
+    say(L"Nothing to restore: \"policy apply\" has saved no values.");
+    return kExitDone;
+  }
+  const protect::PolicyState p = protect::ReadPolicy();
+  say(L"AutoRun policy restored to the values from before \"policy apply\":");
+  say(PolicyLines(p).substr(0, PolicyLines(p).size() - 1));
+  return kExitDone;
+}
+
+// ---------------------------------------------------------------- drives
+
+const wchar_t* DriveStateName(DriveState s) {
+  switch (s) {
+    case DriveState::kAutorunFile: return L"autorun-file";
+    case DriveState::kKelvane: return L"protected-by-kelvane";
+    case DriveState::kOtherTool: return L"protected-by-other-tool";
+    case DriveState::kNotProtected: return L"not-protected";
+    case DriveState::kNoMedium: return L"no-medium";
+  }
+  return L"no-medium";
+}
+
+const wchar_t* DriveStateText(DriveState s) {
+  switch (s) {
+    case DriveState::kAutorunFile: return L"has an autorun.inf file (a risk)";
+    case DriveState::kKelvane: return L"protected by Kelvane";
+    case DriveState::kOtherTool: return L"protected by another tool";
+    case DriveState::kNotProtected: return L"not protected";
+    case DriveState::kNoMedium: return L"no medium";
+  }
+  return L"";
+}
+
+std::wstring DriveName(wchar_t letter) { return std::wstring(1, letter) + L":"; }
+
+int Drives(const Invocation& how, Output& out) {
+  const auto drives = protect::RemovableDrives();
+  if (how.json) {
+    std::wstring j = L"{\"drives\":[";
+    for (size_t i = 0; i < drives.size(); ++i) {
+      const auto& d = drives[i];
+      j += std::wstring(i ? L"," : L"") + L"{\"drive\":\"" + DriveName(d.letter) + L"\",\"label\":" +
+           Quote(d.label, true) + L",\"fileSystem\":" + Quote(d.fileSystem, true) + L",\"state\":\"" +
+           DriveStateName(d.state) + L"\"}";
+    }
+    out.Out(j + L"]}\n");
+    return kExitDone;
+  }
+  if (drives.empty()) {
+    out.Out(L"No removable drives.\n");
+    return kExitDone;
+  }
+  std::wstring text;
+  for (const auto& d : drives) {
+    text += DriveName(d.letter) + L"  " + DriveStateText(d.state);
+    if (d.state != DriveState::kNoMedium)
+      text += L"  (label " + Quote(d.label, false, 40) + L", " + Quote(d.fileSystem, false, 20) + L")";
+    text += L"\n";
+  }
+  out.Out(text);
+  return kExitDone;
+}
+
+int ProtectDrive(const Invocation& how, Output& out) {
+  const Say say{how, out};
+  const std::wstring drive = DriveName(how.drive);
+  const protect::DriveProtection p = protect::ProtectDrive(how.drive, how.force);
+  if (p.before == DriveState::kKelvane) {
+    say(drive + L" is already protected by Kelvane.");
+  } else if (p.before == DriveState::kOtherTool) {
+    say(drive + L" is already protected by another tool (" + protect::ProtectionFolder(how.drive) +
+        L" is a folder); left as it is.");
+  } else {
+    if (!p.renamedTo.empty())
+      say(drive + L" had an autorun.inf file: renamed to " + p.renamedTo + L" (not deleted; look at it before you "
+          L"delete it).");
+    say(drive + L" is protected: " + protect::ProtectionFolder(how.drive) +
+        L" is a folder (hidden, system, read-only), so no program can put an autorun.inf file there.");
+  }
+  return kExitDone;
+}
+
+int UnprotectDrive(const Invocation& how, Output& out) {
+  const Say say{how, out};
+  const std::wstring drive = DriveName(how.drive);
+  switch (protect::UnprotectDrive(how.drive)) {
+    case DriveState::kKelvane: say(drive + L" is no longer protected: Kelvane's AUTORUN.INF folder is removed."); break;
+    case DriveState::kAutorunFile:
+      say(drive + L" is not protected by Kelvane, and its autorun.inf is a file (a risk): left as it is.");
+      break;
+    default: say(drive + L" is not protected by Kelvane: nothing to remove."); break;
+  }
+  return kExitDone;
 }
 
 std::wstring HelpText() {
@@ -271,23 +507,52 @@ std::wstring HelpText() {
          L": immunizes this PC against programs that start by themselves from USB sticks,\n"
          L"memory cards and CDs (Autorun.inf), for scripts and deployment tools.\n"
          L"\n"
-         L"  kelvane-cli status [--json]     tell whether this PC is immunized (--json: one object)\n"
-         L"  kelvane-cli immunize [--quiet]  immunize it (administrator)\n"
-         L"  kelvane-cli remove [--quiet]    remove the immunization (administrator)\n"
+         L"  kelvane-cli status [--json]       tell whether this PC is immunized (--json: one object)\n"
+         L"  kelvane-cli immunize [--quiet] [--all-users]\n"
+         L"                                    immunize it (administrator); --all-users clears the drives\n"
+         L"                                    seen before of every loaded profile, not only this user's\n"
+         L"  kelvane-cli remove [--quiet]      remove the immunization (administrator)\n"
+         L"  kelvane-cli policy status         tell whether the AutoRun policy is applied\n"
+         L"  kelvane-cli policy apply|restore [--quiet]\n"
+         L"                                    set NoDriveTypeAutoRun = 0xFF and NoAutorun = 1 (administrator),\n"
+         L"                                    saving the values before; restore puts back exactly those\n"
+         L"  kelvane-cli drives [--json]       list removable drives and whether each is protected\n"
+         L"  kelvane-cli protect-drive E: [--force] [--quiet]\n"
+         L"                                    make E:\\AUTORUN.INF a folder no program can replace with a\n"
+         L"                                    file; an autorun.inf file is renamed aside, never deleted;\n"
+         L"                                    --force: also the system drive and drives not removable\n"
+         L"  kelvane-cli unprotect-drive E: [--quiet]\n"
+         L"                                    remove that folder, only if Kelvane made it\n"
          L"  kelvane-cli --help | --version\n"
          L"\n"
          L"The immunization is the default value \"" +
-         kVaccineValue + L"\" (REG_SZ) of\n  " + VaccineKeyShown() +
-         L"\nin the 64-bit registry view and, on 64-bit Windows, in the 32-bit view too.\n"
-         L"immunize and remove succeed when there is nothing to do. --quiet prints nothing\n"
-         L"but errors, which always go to standard error.\n"
+         protect::kVaccineValue + L"\" (REG_SZ) of\n  " + VaccineKeyShown() +
+         L"\nin the 64-bit registry view and, on 64-bit Windows, in the 32-bit view too. immunize also\n"
+         L"removes " + Shown(protect::kTargetSubKey) +
+         L" (it would answer in an autorun.inf's place), clears\n"
+         L"the drives Explorer remembers (MountPoints2) and checks that Windows really ignores a test\n"
+         L"autorun.inf. remove deletes the value's key only. immunize, remove, policy apply|restore and\n"
+         L"unprotect-drive succeed when there is nothing to do. --quiet prints nothing but errors and\n"
+         L"warnings, which always go to standard error.\n"
+         L"\n"
+         L"Undo: immunize with remove; policy apply with policy restore (the saved values, absent ones\n"
+         L"deleted); protect-drive with unprotect-drive (a renamed autorun.inf stays). The removed\n"
+         L"DoesNotExist key and the cleared drives seen before are not put back: neither protects.\n"
+         L"\n"
+         L"status --json: state, immunized, exitCode, windows64, key, value, views [{view, state, type,\n"
+         L"data}], target {key, present, views}, cache {entries}, noDriveTypeAutoRun {hklm, hkcu},\n"
+         L"policy {state, noDriveTypeAutoRun, noAutorun, saved}, proof {result: blocked | file-read |\n"
+         L"registry-text | not-run, text}, version. drives --json: drives [{drive, label, fileSystem,\n"
+         L"state: autorun-file | protected-by-kelvane | protected-by-other-tool | not-protected |\n"
+         L"no-medium}].\n"
          L"\n"
          L"Exit codes:\n"
-         L"  0   done; status: immunized\n"
-         L"  1   status: not immunized\n"
-         L"  2   status: partly immunized (one registry view only)\n"
+         L"  0   done; status: immunized; policy status: applied\n"
+         L"  1   status: not immunized (also when " + Shown(protect::kTargetSubKey) +
+         L" exists or the\n      proof fails); policy status: not applied\n"
+         L"  2   status: partly immunized (one registry view only); policy status: partly applied\n"
          L"  3   access denied: run it elevated (as administrator, or as SYSTEM)\n"
-         L"  4   other failure\n"
+         L"  4   other failure (a drive refused, write-protected or full, a value that does not read back)\n"
          L"  64  usage error\n";
 }
 
@@ -309,32 +574,59 @@ ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
     return {Invocation{Command::kVersion}, {}};
   }
   Invocation how;
-  const wchar_t* option = nullptr;  // the one option the command takes
+  std::vector<std::wstring> options;  // the options the command takes
+  size_t at = 1;
+  std::wstring named = first;
   if (first == L"status") {
     how.command = Command::kStatus;
-    option = L"--json";
+    options = {L"--json"};
   } else if (first == L"immunize") {
     how.command = Command::kImmunize;
-    option = L"--quiet";
+    options = {L"--quiet", L"--all-users"};
   } else if (first == L"remove") {
     how.command = Command::kRemove;
-    option = L"--quiet";
+    options = {L"--quiet"};
+  } else if (first == L"policy") {
+    const std::wstring action = args.size() > 1 ? Lower(args[1]) : L"";
+    if (action == L"status") {
+      how.command = Command::kPolicyStatus;
+    } else if (action == L"apply" || action == L"restore") {
+      how.command = action == L"apply" ? Command::kPolicyApply : Command::kPolicyRestore;
+      options = {L"--quiet"};
+    } else {
+      return fail(args.size() > 1 ? L"unknown policy action " + Quote(args[1], false, 60) + L": status, apply or restore"
+                                  : std::wstring(L"policy needs an action: status, apply or restore"));
+    }
+    named = L"policy " + action;
+    at = 2;
+  } else if (first == L"drives") {
+    how.command = Command::kDrives;
+    options = {L"--json"};
+  } else if (first == L"protect-drive" || first == L"unprotect-drive") {
+    how.command = first == L"protect-drive" ? Command::kProtectDrive : Command::kUnprotectDrive;
+    options = first == L"protect-drive" ? std::vector<std::wstring>{L"--force", L"--quiet"}
+                                        : std::vector<std::wstring>{L"--quiet"};
+    // One letter and a colon: the text reaches file paths, so nothing else gets through.
+    const auto drive = args.size() > 1 ? protect::ParseDrive(args[1]) : std::nullopt;
+    if (!drive)
+      return fail(args.size() > 1 ? L"not a drive: " + Quote(args[1], false, 60) + L" (give a letter and a colon, as E:)"
+                                  : first + L" needs a drive, as E:");
+    how.drive = *drive;
+    at = 2;
   } else {
     return fail(L"unknown command " + Quote(args[0], false, 60));
   }
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (Lower(args[i]) != option)
+  for (size_t i = at; i < args.size(); ++i) {
+    const std::wstring a = Lower(args[i]);
+    if (std::find(options.begin(), options.end(), a) == options.end())
       return fail(std::wstring(args[i].rfind(L"-", 0) == 0 ? L"unknown option " : L"unexpected argument ") +
-                  Quote(args[i], false, 60) + L" for " + first);
-    (how.command == Command::kStatus ? how.json : how.quiet) = true;
+                  Quote(args[i], false, 60) + L" for " + named);
+    if (a == L"--json") how.json = true;
+    if (a == L"--quiet") how.quiet = true;
+    if (a == L"--all-users") how.allUsers = true;
+    if (a == L"--force") how.force = true;
   }
   return {how, {}};
-}
-
-ViewState Classify(const std::optional<RegistryValue>& value) {
-  if (!value) return ViewState::kAbsent;
-  if (value->type != backend::kRegSz) return ViewState::kOtherType;
-  return backend::RegistryText(*value) == kVaccineValue ? ViewState::kImmunized : ViewState::kOtherValue;
 }
 
 ExitCode StatusExitCode(const std::vector<ViewState>& views) {
@@ -358,6 +650,12 @@ int Run(const std::vector<std::wstring>& args, Output& output) {
       case Command::kStatus: return Status(how, output);
       case Command::kImmunize: return Immunize(how, output);
       case Command::kRemove: return Remove(how, output);
+      case Command::kPolicyStatus: return PolicyStatus(how, output);
+      case Command::kPolicyApply: return PolicyApply(how, output);
+      case Command::kPolicyRestore: return PolicyRestore(how, output);
+      case Command::kDrives: return Drives(how, output);
+      case Command::kProtectDrive: return ProtectDrive(how, output);
+      case Command::kUnprotectDrive: return UnprotectDrive(how, output);
     }
   } catch (const RuntimeError& e) {
     output.Err(L"kelvane-cli: " + e.description() + L"\n");

@@ -1,12 +1,13 @@
 #pragma once
-// kelvane-cli: status, immunize and remove from a script. Everything but the Windows entry point
-// lives here (arguments, the status decision, messages, exit codes, JSON), over the platform's
-// registry, so the unit tests run it on the headless backend.
+// kelvane-cli: the protection from a script. Everything but the Windows entry point lives here
+// (arguments, the status decision, messages, exit codes, JSON), over the shared protection and the
+// platform backend, so the unit tests run it on the headless backend.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "protect/protect.h"
 
 namespace kv::cli {
 
@@ -21,12 +22,27 @@ enum ExitCode : int {
   kExitUsage = 64,
 };
 
-enum class Command { kStatus, kImmunize, kRemove, kHelp, kVersion };
+enum class Command {
+  kStatus,
+  kImmunize,
+  kRemove,
+  kPolicyStatus,
+  kPolicyApply,
+  kPolicyRestore,
+  kDrives,
+  kProtectDrive,
+  kUnprotectDrive,
+  kHelp,
+  kVersion
+};
 
 struct Invocation {
   Command command = Command::kHelp;
   bool json = false;
   bool quiet = false;
+  bool allUsers = false;  // immunize: every loaded profile's cache of drives seen before
+  bool force = false;     // protect-drive: a drive that is not removable, or the system drive
+  wchar_t drive = 0;      // protect-drive, unprotect-drive
 };
 
 // The arguments after the program name: an invocation, or what is wrong with them.
@@ -36,11 +52,8 @@ struct ParsedArguments {
 };
 ParsedArguments ParseArguments(const std::vector<std::wstring>& args);
 
-// What one registry view holds in the vaccine key's default value.
-enum class ViewState { kAbsent, kImmunized, kOtherValue, kOtherType };
-ViewState Classify(const std::optional<backend::RegistryValue>& value);
 // Immunized only when every view looked at is; partly when some are.
-ExitCode StatusExitCode(const std::vector<ViewState>& views);
+ExitCode StatusExitCode(const std::vector<protect::ViewState>& views);
 
 // Where the program's text goes: whole lines, each ending in "\n".
 class Output {

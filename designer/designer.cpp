@@ -55,14 +55,14 @@ void CommitSave(const std::vector<std::wstring>& pictures, const std::wstring& f
       if (it->hadOld)
         TryStep([&] { backend::MoveFileReplacing(p + L".old", p); });
       else
-        TryStep([&] { backend::RemoveFile(p); });
+        TryStep([&] { backend::DeleteFileAt(p); });
     }
-    for (const std::wstring& p : pictures) TryStep([&] { backend::RemoveFile(p + L".new"); });
-    TryStep([&] { backend::RemoveFile(form + L".new"); });
+    for (const std::wstring& p : pictures) TryStep([&] { backend::DeleteFileAt(p + L".new"); });
+    TryStep([&] { backend::DeleteFileAt(form + L".new"); });
     throw;
   }
   for (const Placed& p : placed)
-    if (p.hadOld) TryStep([&] { backend::RemoveFile(p.path + L".old"); });
+    if (p.hadOld) TryStep([&] { backend::DeleteFileAt(p.path + L".old"); });
 }
 
 Variant Twips(double v) {
@@ -338,8 +338,8 @@ bool Designer::Save() {
     CommitSave(staged, path_);
   } catch (const RuntimeError& e) {
     *doc_ = before;
-    for (const std::wstring& p : staged) TryStep([&] { backend::RemoveFile(p + L".new"); });
-    TryStep([&] { backend::RemoveFile(path_ + L".new"); });
+    for (const std::wstring& p : staged) TryStep([&] { backend::DeleteFileAt(p + L".new"); });
+    TryStep([&] { backend::DeleteFileAt(path_ + L".new"); });
     MsgBox(L"Cannot save " + FileNameOf(path_) + L":\r\n" + e.description(), 0x10);
     return false;
   }

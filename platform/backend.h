@@ -192,7 +192,7 @@ std::wstring WindowsFolder();
 // (Wow6432Node). k64 is the view 64-bit programs see, Explorer among them; on 32-bit Windows both
 // name the one registry.
 enum class RegistryView { k64, k32 };
-enum class RegistryRoot { kLocalMachine, kCurrentUser };
+enum class RegistryRoot { kLocalMachine, kCurrentUser, kUsers };  // kUsers: HKEY_USERS
 
 // Value types, numbered as Windows numbers them.
 enum RegistryType : uint32_t {
@@ -244,8 +244,6 @@ std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
 void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
 // Puts a file in the place of another, which it replaces; raises Path/File access error.
 void MoveFileReplacing(const std::wstring& from, const std::wstring& to);
-// Deletes a file; one that is not there is no error. Raises Path/File access error.
-void RemoveFile(const std::wstring& path);
 // Names (without folder) of the entries a pattern matches ("C:\\themes\\*.qsk", or a plain path):
 // normal files (not hidden or system), and folders too when asked, in the order the system gives.
 std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFolders);
@@ -267,6 +265,56 @@ std::wstring ShowOpenDialog(const std::wstring& title, const std::vector<std::ws
 
 Colour SystemColour(int index);
 int ScreenTwipsPerPixelX();
+
+// ---------------------------------------------------------------- the complete protection
+// Whole registry keys, typed values, removable drives, folders and attributes, and the profile
+// functions as Explorer reads an autorun.inf. Failures raise the system's error (0x8007xxxx) with a
+// description naming what could not be done.
+
+// Names of a key's subkeys / values; nothing when the key is absent.
+std::optional<std::vector<std::wstring>> RegistrySubkeys(RegistryRoot root, const std::wstring& subKey,
+                                                         RegistryView view);
+std::vector<std::wstring> RegistryValueNames(RegistryRoot root, const std::wstring& subKey, RegistryView view);
+// A key with everything below it; false when there was no key. A symbolic link below it is deleted
+// as a link, never followed: a user's own hive must not steer a SYSTEM deletion elsewhere.
+bool RegistryDeleteTree(RegistryRoot root, const std::wstring& subKey, RegistryView view);
+// Writes a value of any type, creating the key ("" names the default value).
+void RegistryWrite(RegistryRoot root, const std::wstring& subKey, const std::wstring& name, const RegistryValue& value,
+                   RegistryView view);
+// false when the key or the value was absent.
+bool RegistryDeleteValue(RegistryRoot root, const std::wstring& subKey, const std::wstring& name, RegistryView view);
+
+// Drive types, numbered as GetDriveType numbers them.
+enum class DriveType { kUnknown = 0, kNoRootDir = 1, kRemovable = 2, kFixed = 3, kRemote = 4, kCdRom = 5, kRamDisk = 6 };
+std::vector<wchar_t> DriveLetters();  // upper case, in order
+DriveType DriveKind(wchar_t letter);
+struct VolumeInfo {
+  std::wstring label, fileSystem;
+};
+std::optional<VolumeInfo> VolumeOf(wchar_t letter);  // nothing when the drive holds no medium
+
+// File attributes, numbered as Windows numbers them.
+enum FileAttribute : uint32_t {
+  kAttrReadOnly = 0x1,
+  kAttrHidden = 0x2,
+  kAttrSystem = 0x4,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+  kAttrNormal = 0x80,
+  kAttrReparsePoint = 0x400,
+};
+// Nothing when there is no such file or folder (hidden and system ones included).
+std::optional<uint32_t> FileAttributesOf(const std::wstring& path);
+void SetFileAttributesOf(const std::wstring& path, uint32_t attributes);
+void MakeFolder(const std::wstring& path);    // raises when it exists
+void RemoveFolder(const std::wstring& path);  // an empty one
+void DeleteFileAt(const std::wstring& path);
+void RenamePath(const std::wstring& from, const std::wstring& to);  // never replaces
+// Every entry of a folder, hidden and system ones too, without "." and "..".
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+// GetPrivateProfileString with an empty default: what a program reading an .ini file is given.
+std::wstring ProfileString(const std::wstring& file, const std::wstring& section, const std::wstring& key);
+std::wstring TempFolderPath();  // without a trailing backslash
 
 }  // namespace backend
 }  // namespace kv

@@ -48,7 +48,10 @@ std::wstring RegistryText(const RegistryValue& value) {
 std::wstring RegistryError(const std::wstring& action, RegistryRoot root, const std::wstring& subKey, RegistryView view,
                            const std::wstring& reason) {
   std::wstring text = action + L" \"" +
-                      (root == RegistryRoot::kCurrentUser ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\") + subKey +
+                      (root == RegistryRoot::kCurrentUser ? L"HKEY_CURRENT_USER\\"
+                       : root == RegistryRoot::kUsers     ? L"HKEY_USERS\\"
+                                                          : L"HKEY_LOCAL_MACHINE\\") +
+                      subKey +
                       L"\"";
   if (view == RegistryView::k32) text += L" (32-bit view)";
   return text + L": " + reason;

@@ -176,7 +176,7 @@ struct State {
   std::deque<int> answers;
   std::vector<headless::ProgramStartCall> starts;
   bool failStarts = false;
-  headless::RegistryStore registry[2][2];  // [root][view]
+  headless::RegistryStore registry[3][2];  // [root][view]
   bool windows64 = true;
   headless::RegistryFailure regFailure = headless::RegistryFailure::kNone;
   int regError = kErrSystemAccessDenied;
@@ -513,7 +513,7 @@ std::wstring Lower(std::wstring s) {
 // Like Windows: 32-bit Windows has one view, whichever is asked for.
 headless::RegistryStore& Store(RegistryRoot root, RegistryView view) {
   if (!S().windows64) view = RegistryView::k64;
-  return S().registry[root == RegistryRoot::kCurrentUser][view == RegistryView::k32];
+  return S().registry[static_cast<int>(root)][view == RegistryView::k32];
 }
 
 bool HasSubkeys(const headless::RegistryStore& store, const std::wstring& key) {
@@ -581,6 +581,7 @@ namespace {
 
 // Windows paths in tests: a backslash separates folders as a slash does.
 std::filesystem::path Native(const std::wstring& path) {
+  if (auto onDrive = headless::detail::DrivePath(path)) return *onDrive;
   std::wstring p = path;
   std::replace(p.begin(), p.end(), L'\\', L'/');
   return std::filesystem::path(p);
@@ -625,6 +626,7 @@ std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
 }
 
 void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+  headless::detail::CheckWritable(L"Cannot write", path, true);
   std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
   if (!out) Raise(kErrPathAccess);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -633,14 +635,10 @@ void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes)
 
 void MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
   if (!S().failMovesTo.empty() && Native(to) == Native(S().failMovesTo)) Raise(kErrPathAccess);
+  headless::detail::CheckWritable(L"Cannot move", to, false);
   std::error_code ec;
   std::filesystem::rename(Native(from), Native(to), ec);
   if (ec) Raise(kErrPathAccess);
-}
-
-void RemoveFile(const std::wstring& path) {
-  std::error_code ec;
-  if (!std::filesystem::remove(Native(path), ec) && ec) Raise(kErrPathAccess);
 }
 
 std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFolders) {
@@ -725,6 +723,7 @@ void Reset() {
   s.regFailureView.reset();
   s.quit = false;
   TextsPrinted().clear();
+  detail::ResetDrives();
 }
 
 void SetClock(uint32_t ms) { S().clock = ms; }
@@ -869,6 +868,15 @@ RegistryStore& RegistryKeys(backend::RegistryRoot root, backend::RegistryView vi
   return backend::Store(root, view);
 }
 void SetWindows64Bit(bool windows64) { S().windows64 = windows64; }
+void detail::FailIfRegistry(RegistryFailure failure, const wchar_t* action, backend::RegistryRoot root,
+                            const std::wstring& subKey, backend::RegistryView view) {
+  backend::FailIf(failure, action, root, subKey, view);
+}
+
+bool detail::WriteLost(backend::RegistryView view) {
+  return S().regFailure == RegistryFailure::kWriteLost && (!S().regFailureView || *S().regFailureView == view);
+}
+
 void FailRegistry(RegistryFailure failure, int error, std::optional<backend::RegistryView> view) {
   S().regFailure = failure;
   S().regError = error;

@@ -1,7 +1,8 @@
 #pragma once
 // Test controls of the headless backend: a fake clock and pointer, posted input, scripted message
-// box answers, recorded program starts and an in-memory registry.
+// box answers, recorded program starts, an in-memory registry and drives backed by host folders.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -103,5 +104,33 @@ void SetWindows64Bit(bool windows64);
 enum class RegistryFailure { kNone, kCreate, kWrite, kDelete, kRead, kWriteLost };
 void FailRegistry(RegistryFailure failure, int error = kErrSystemAccessDenied,
                   std::optional<backend::RegistryView> view = std::nullopt);
+
+// Drives: a letter backed by a host folder. Paths on it ("E:\\x") reach that folder with names
+// matched regardless of case, as on Windows; attributes other than "folder" are kept here, as the
+// host file system has none. The Windows folder is on C:. Reset removes every drive.
+struct Drive {
+  backend::DriveType type = backend::DriveType::kRemovable;
+  std::wstring folder;  // on the host
+  std::wstring label, fileSystem = L"FAT32";
+  bool medium = true;
+  bool readOnly = false;  // every change fails: write-protected
+  bool full = false;      // writing file data fails: no space left
+};
+void AddDrive(wchar_t letter, const Drive& drive);
+// Where TempFolderPath points; the host's temporary folder after Reset.
+void SetTempFolder(const std::wstring& folder);
+// ProfileString honours IniFileMapping as Windows does; false models a system that reads the file
+// whatever the registry says (true after Reset).
+void SetIniFileMappingHonoured(bool honoured);
+
+// Between the backend's own files, not for tests.
+namespace detail {
+std::optional<std::filesystem::path> DrivePath(const std::wstring& path);
+void CheckWritable(const wchar_t* action, const std::wstring& path, bool fileData);
+void FailIfRegistry(RegistryFailure failure, const wchar_t* action, backend::RegistryRoot root,
+                    const std::wstring& subKey, backend::RegistryView view);
+bool WriteLost(backend::RegistryView view);
+void ResetDrives();
+}  // namespace detail
 
 }  // namespace kv::headless

@@ -37,10 +37,6 @@ void MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) Raise(kErrPathAccess);
 }
 
-void RemoveFile(const std::wstring& path) {
-  if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) Raise(kErrPathAccess);
-}
-
 bool FolderExists(const std::wstring& path) {
   if (path.empty()) return false;
   const DWORD a = GetFileAttributesW(path.c_str());

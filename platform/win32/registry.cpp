@@ -1,4 +1,4 @@
-// The registry: HKEY_LOCAL_MACHINE in either view, and the values of HKEY_CURRENT_USER policies.
+// The registry: HKEY_LOCAL_MACHINE in either view, and reading the values of the other roots.
 #include <windows.h>
 
 #include "platform/backend.h"
@@ -10,7 +10,9 @@ namespace kv::backend {
 
 namespace {
 
-HKEY RootKey(RegistryRoot root) { return root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+HKEY RootKey(RegistryRoot root) {
+  return root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER : root == RegistryRoot::kUsers ? HKEY_USERS : HKEY_LOCAL_MACHINE;
+}
 
 // Ignored by 32-bit Windows, which has one view.
 REGSAM ViewFlag(RegistryView view) { return view == RegistryView::k32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }

@@ -153,16 +153,14 @@ class WindowThenCli(kvharness.SessionTest, unittest.TestCase):
         self.assertIsNotNone(self.s.msgbox(), "the success box")
         self.s.press("No")
         self.assertEqual(self.s.reg_query(KEY), VACCINE)
+        self.assertEqual(self.s.reg_query(KEY32), VACCINE)
 
+        # The window and kelvane-cli immunize alike: both views, and Windows shown to ignore autorun.inf.
         code, out, err = cli(self.s.env, "status", "--json")
-        # The window writes the view Explorer reads, the 64-bit one, and no other.
-        self.assertEqual(code, 2, out + err)
-        views = {v["view"]: v["state"] for v in json.loads(out)["views"]}
-        self.assertEqual(views, {"64-bit": "immunized", "32-bit": "absent"})
-
-        code, out, err = cli(self.s.env, "immunize", "--quiet")
-        self.assertEqual((code, out, err), (0, "", ""))
-        self.assertEqual(cli(self.s.env, "status")[0], 0)
+        self.assertEqual(code, 0, out + err)
+        status = json.loads(out)
+        self.assertEqual({v["view"]: v["state"] for v in status["views"]}, {"64-bit": "immunized", "32-bit": "immunized"})
+        self.assertEqual(status["proof"]["result"], "blocked")
 
 
 if __name__ == "__main__":

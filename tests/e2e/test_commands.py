@@ -6,6 +6,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import kvharness  # noqa: E402
+from test_cli import KEY32, cli  # noqa: E402
 
 KEY = r"HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\IniFileMapping\Autorun.inf"
 REMOVE_LINK = (144 + 209 // 2, 256 + 17 // 2)
@@ -35,6 +36,7 @@ class Commands(kvharness.SessionTest, unittest.TestCase):
 
     def setUp(self):
         self.s.reg_delete(KEY)
+        self.s.reg_delete(KEY32)
 
     def expect_box(self, text, icon, buttons):
         box = self.s.msgbox()
@@ -53,6 +55,8 @@ class Commands(kvharness.SessionTest, unittest.TestCase):
         self.assertEqual(urls[-1], "https://www.tavro.example/antivirus/")
         self.assertEqual(self.s.reg_query(KEY), {"": "@SYS:DoesNotExist"})  # no value named Autorun.inf
         self.assertEqual(self.s.reg_types(KEY), {"": "REG_SZ"})
+        self.assertEqual(self.s.reg_types(KEY32), {"": "REG_SZ"})
+        self.assertEqual(cli(self.s.env, "status")[0], 0, "both views, as kelvane-cli immunizes")
 
     def test_enter_on_the_focused_button_immunizes_and_no_opens_nothing(self):
         for _ in range(4):
@@ -70,10 +74,13 @@ class Commands(kvharness.SessionTest, unittest.TestCase):
 
     def test_remove_then_remove_again_fails(self):
         self.s.reg_add(KEY, data="@SYS:DoesNotExist")
+        self.s.reg_add(KEY32, data="@SYS:DoesNotExist")
         self.s.click(*REMOVE_LINK)
         self.expect_box(REMOVED_ES, "exclamation", ["OK"])
         self.s.press("OK")
         self.assertIsNone(self.s.reg_query(KEY))
+        self.assertIsNone(self.s.reg_query(KEY32))
+        self.assertEqual(cli(self.s.env, "status")[0], 1)
         self.s.click(*REMOVE_LINK)
         self.expect_box(FAILED_ES, "critical", ["OK"])
         self.s.press("OK")
@@ -87,6 +94,7 @@ class Commands(kvharness.SessionTest, unittest.TestCase):
             self.expect_box(APPLIED_EN, "information", ["Yes", "No"])
             self.s.press("No")
             self.s.reg_delete(KEY)
+            self.s.reg_delete(KEY32)
             self.s.click(*REMOVE_LINK)
             self.expect_box("Error", "critical", ["OK"])
             self.s.press("OK")

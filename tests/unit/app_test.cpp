@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/frmindex.h"
 #include "app/idioma.h"
+#include "cli/cli.h"
 #include "platform/headless/headless.h"
 
 namespace kv {
@@ -208,6 +209,91 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"RemoveMissing", false, F::kNone, false, true, 0, false, {{kFailedEs, 0x10}}, false, 0},
         CommandCase{"DeleteFails", false, F::kDelete, true, true, 0, false, {{kFailedEs, 0x10}}, true, 0}),
     [](const ::testing::TestParamInfo<CommandCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------- the same protection as kelvane-cli
+
+struct Discard : cli::Output {
+  void Out(const std::wstring&) override {}
+  void Err(const std::wstring&) override {}
+};
+
+int CliStatus() {
+  Discard out;
+  return cli::Run({L"status"}, out);
+}
+
+using backend::RegistryRoot;
+using backend::RegistryView;
+headless::RegistryStore& View(RegistryView view) { return headless::RegistryKeys(RegistryRoot::kLocalMachine, view); }
+const std::wstring kCache = L"software\\microsoft\\windows\\currentversion\\explorer\\mountpoints2";
+
+TEST_F(MainWindow, ImmunizeProtectsBothViewsTheTargetAndTheCacheAndStatusAgrees) {
+  View(RegistryView::k32)[L"software\\doesnotexist\\autorun"].values[L"open"] = backend::RegistryString(L"evil.exe");
+  headless::RegistryKeys(RegistryRoot::kCurrentUser)[kCache + L"\\e\\shell"] = L"x";
+  ImmunizeCommand();
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].flags, 0x44);
+  EXPECT_TRUE(View(RegistryView::k64)[kVaccineSubKey] == L"@SYS:DoesNotExist");
+  EXPECT_TRUE(View(RegistryView::k32)[kVaccineSubKey] == L"@SYS:DoesNotExist");
+  EXPECT_EQ(View(RegistryView::k32).count(L"software\\doesnotexist\\autorun"), 0u);
+  EXPECT_EQ(headless::RegistryKeys(RegistryRoot::kCurrentUser).count(kCache + L"\\e\\shell"), 0u);
+  EXPECT_EQ(CliStatus(), cli::kExitDone);
+
+  RemoveCommand();
+  ASSERT_EQ(headless::MessageBoxes().size(), 2u);
+  EXPECT_EQ(headless::MessageBoxes()[1].flags, 0x30);
+  EXPECT_EQ(CliStatus(), cli::kExitNotImmunized);
+}
+
+TEST_F(MainWindow, ACacheThatCannotBeClearedStillShowsTheSuccess) {
+  headless::RegistryKeys(RegistryRoot::kCurrentUser)[kCache + L"\\e"] = L"x";
+  headless::FailRegistry(headless::RegistryFailure::kDelete);
+  ImmunizeCommand();
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].prompt, kSpanish.applied);
+  EXPECT_EQ(CliStatus(), cli::kExitDone);
+}
+
+TEST_F(MainWindow, ImmunizeFailsWhenWindowsStillReadsAutorunInf) {
+  headless::SetIniFileMappingHonoured(false);
+  ImmunizeCommand();
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].prompt, kFailedEs);
+  EXPECT_EQ(headless::MessageBoxes()[0].flags, 0x10);
+}
+
+struct WindowCase {
+  const char* name;
+  bool in64, in32;
+  headless::RegistryFailure failure;
+  std::optional<RegistryView> failing;
+  int flags;  // of the one box shown
+};
+
+class BothViews : public MainWindow, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(BothViews, ImmunizeChecksEachViewAndRemoveTakesBoth) {
+  const WindowCase& c = GetParam();
+  if (c.in64) View(RegistryView::k64)[kVaccineSubKey] = L"@SYS:DoesNotExist";
+  if (c.in32) View(RegistryView::k32)[kVaccineSubKey] = L"@SYS:DoesNotExist";
+  headless::FailRegistry(c.failure, kErrSystemAccessDenied, c.failing);
+  if (c.flags == 0x30) RemoveCommand(); else ImmunizeCommand();
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].flags, c.flags);
+  if (c.flags == 0x30) {
+    EXPECT_EQ(View(RegistryView::k64).count(kVaccineSubKey) + View(RegistryView::k32).count(kVaccineSubKey), 0u);
+  }
+}
+
+using F = headless::RegistryFailure;
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, BothViews,
+    ::testing::Values(WindowCase{"ImmunizeFinishesThe32BitView", true, false, F::kNone, {}, 0x44},
+                      WindowCase{"A32BitWriteThatDoesNotHoldFails", false, false, F::kWriteLost, RegistryView::k32, 0x10},
+                      WindowCase{"A32BitWriteDeniedFails", false, false, F::kWrite, RegistryView::k32, 0x10},
+                      WindowCase{"RemoveBoth", true, true, F::kNone, {}, 0x30},
+                      WindowCase{"RemoveWhatThe32BitViewAloneHolds", false, true, F::kNone, {}, 0x30}),
+    [](const ::testing::TestParamInfo<WindowCase>& i) { return std::string(i.param.name); });
 
 TEST(CommandsKey, WritesTheKeysDefaultValueBelowTheMachineRoot) {
   EXPECT_EQ(MachineSubKey(kVaccineKey),

@@ -129,7 +129,7 @@ TEST(CliHelp, DocumentsEveryExitCode) {
 struct ValueCase {
   const char* name;
   std::optional<RegistryValue> value;
-  cli::ViewState state;
+  protect::ViewState state;
 };
 
 RegistryValue Typed(uint32_t type, std::vector<uint8_t> data) { return {type, std::move(data)}; }
@@ -142,10 +142,10 @@ std::vector<uint8_t> WithoutNul(std::vector<uint8_t> bytes) {
 class ValueStates : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ValueStates, OnlyTheExactStringImmunizes) {
-  EXPECT_EQ(cli::Classify(GetParam().value), GetParam().state);
+  EXPECT_EQ(protect::Classify(GetParam().value), GetParam().state);
 }
 
-using S = cli::ViewState;
+using S = protect::ViewState;
 INSTANTIATE_TEST_SUITE_P(
     Cli, ValueStates,
     ::testing::Values(
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, Changes,
     ::testing::Values(
         ChangeCase{"Immunize", {L"immunize"}, Held::kNothing, Held::kNothing, F::kNone, 0, {}, 0, true, true, false,
-                   L"64-bit registry view: immunized\n32-bit registry view: immunized\nThis PC is immunized"},
+                   L"64-bit registry view: immunized\n32-bit registry view: immunized\n"},
         ChangeCase{"ImmunizeAgain", {L"immunize"}, Held::kVaccine, Held::kVaccine, F::kNone, 0, {}, 0, true, true,
                    false, L"64-bit registry view: already immunized\n32-bit registry view: already immunized\n"},
         ChangeCase{"ImmunizeFinishesAPartlyImmunizedPc", {L"immunize"}, Held::kVaccine, Held::kNothing, F::kNone, 0,
@@ -385,8 +385,10 @@ TEST_F(Cli, OnWindows32TheOneRegistryIsWrittenOnce) {
   headless::SetWindows64Bit(false);
   const Result r = RunCli({L"immunize"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, L"registry: immunized\nThis PC is immunized: programs on USB sticks, memory cards and CDs no "
-                   L"longer start by themselves.\n");
+  EXPECT_EQ(r.out, L"registry: immunized\n"
+                   L"Drives seen before (this user): 0 remembered entries cleared\n"
+                   L"Proof: a test autorun.inf read as Explorer reads one gives nothing: Windows ignores it\n"
+                   L"This PC is immunized: programs on USB sticks, memory cards and CDs no longer start by themselves.\n");
   EXPECT_TRUE(Immunized(k64));
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The registry value that immunizes a PC, shared by the window's commands and kelvane-cli.
+// The registry value that immunizes a PC.
 #include <string>
 
 namespace kv {
