@@ -174,7 +174,7 @@ void Form::DrawLabelFocus(const Label& l) {
     x += l.Alignment == kAlignCenter ? (w - tw) / 2 : l.Alignment == kAlignRight ? w - tw : 0;
     x -= 2;
     w = tw + 4;
-    h = std::min(e.height + 1, h);
+    h = std::min(e.height + 2, h);
   }
   DrawFocusRectangle(surface_->pixels(), x, y, w, h);
 }
