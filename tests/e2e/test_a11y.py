@@ -1,4 +1,6 @@
 """The main window as a screen reader reads it from another process (Active Accessibility)."""
+import json
+import subprocess
 import sys
 import unittest
 from pathlib import Path
@@ -84,6 +86,38 @@ class Accessibility(kvharness.SessionTest, unittest.TestCase):
         finally:
             self.s.click(*SPANISH_FLAG)
         self.s.wait_until(lambda: self.tree()["children"][0]["name"] == "Vacunar PC", 10, "Spanish names again")
+
+    def test_focus_state_and_name_changes_are_announced(self):
+        # A screen reader's view: window events of the program, heard from another process.
+        watch = subprocess.Popen([kvharness.WINE, str(kvharness.PROBE_EXE), "acc-watch", "Kelvane", "15"], env=self.s.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        try:
+            self.assertIn(b'"watching":true', watch.stdout.readline())
+            for _ in range(6):
+                self.s.key("Tab")
+                if self.s.probe("acc-focus", "Kelvane")["element"]["name"] == "Eliminar Vacuna":
+                    break
+            self.s.click(*BRITISH_FLAG)
+            out, _ = watch.communicate(timeout=90)
+        finally:
+            if watch.poll() is None:
+                watch.kill()
+                watch.wait(timeout=10)
+            self.s.click(*SPANISH_FLAG)
+        events = json.loads(out.decode("utf-8").strip().splitlines()[-1])["events"]
+        form = self.s.info["hwnd"]
+        flag = next(c["hwnd"] for c in self.s.children() if c["rect"]["x"] == BRITISH_FLAG[0] - 20)
+        large = self.s.child("Vacunar PC")["hwnd"]
+        said = [(e["event"], e["hwnd"], e["child"], e["name"]) for e in events]
+        self.assertIn(("focus", form, 2, "Eliminar Vacuna"), said, "the link, as a child of the window")
+        self.assertIn(("state", form, 2, "Eliminar Vacuna"), said)
+        self.assertIn(("focus", flag, 0, "English"), said)
+        self.assertIn(("state", flag, 0, "English"), said, "hot, pressed, focused")
+        names = [(e["hwnd"], e["child"], e["name"]) for e in events if e["event"] == "name"]
+        for expected in [(large, 0, "Immunize PC"), (form, 2, "Delete Immunization"), (form, 6, HOME_EN),
+                         (form, 8, "Language")]:
+            self.assertIn(expected, names)
+        self.assertFalse([n for n in names if n[0] == flag], "the flags keep their names")
 
     def test_pointer_and_press_show_in_the_state(self):
         rect = self.s.child(ANTIVIRUS)["rect"]
