@@ -166,5 +166,22 @@ class Accessibility(kvharness.SessionTest, unittest.TestCase):
         self.assertFalse(self.s.probe("acc-do", "Kelvane", "Idioma", check=False)["done"])
 
 
+class WithoutActiveAccessibility(unittest.TestCase):
+    def test_the_program_runs_and_the_keyboard_works_without_oleacc(self):
+        overrides = {"WINEDLLOVERRIDES": "mscoree,mshtml=;oleacc=d"}
+        with kvharness.KelvaneSession("a11y-no-oleacc", app_env=overrides) as s:
+            # The system describes the window by itself then: no push buttons or links of ours.
+            tree = s.probe("acc", "Kelvane")
+            self.assertEqual(tree["self"]["role_name"], "client")
+            self.assertFalse({"pushbutton", "link"} & {c["role_name"] for c in tree["children"] + tree["windows"]})
+            s.reg_delete(KEY)
+            s.key("Tab")
+            self.assertEqual(s.probe("focus", "Kelvane")["class"], "KelvaneForm", "the remove link has the focus")
+            s.key("Return")
+            box = s.msgbox()
+            self.assertIsNotNone(box, "the remove command ran")
+            s.press("OK")
+
+
 if __name__ == "__main__":
     kvharness.main()
