@@ -372,7 +372,7 @@ void Form::RepaintLabels() {
     window_->surface().DrawTextInBox(ToPixels(l->Left), ToPixels(l->Top), ToPixels(l->Width()), ToPixels(l->Height()), l->Caption(),
                                      *l->GetFont(), ResolveColour(l->ForeColor()), l->Alignment, l->WordWrap);
   }
-  if (focusedLabel_ && hasFocus_) DrawLabelFocus(*focusedLabel_);
+  if (focusedLabel_ && hasFocus_ && focusedLabel_->Visible) DrawLabelFocus(*focusedLabel_);
   window_->Invalidate();
 }
 

@@ -188,6 +188,8 @@ struct LinkKeyRow {
   size_t boxes, starts;
 };
 
+void PrintTo(const LinkKeyRow& r, std::ostream* os) { *os << r.name; }
+
 class LinkKeys : public MainWindowAccess, public ::testing::WithParamInterface<LinkKeyRow> {};
 
 TEST_P(LinkKeys, EnterAndSpaceClickTheFocusedLinkOnly) {
