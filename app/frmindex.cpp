@@ -48,6 +48,18 @@ std::unique_ptr<frmindex> frmindex::Create(const FormObject& data) {
       !f->cmd_antivirus || !f->ctlButton1 || !f->ctlButton2 || s.buttons.size() != 4)
     Raise(kErrInvalidProperty, L"Form data: a control of the main window is missing");
 
+  // Keyboard and screen readers: the remove link follows the immunize button, the logo comes last,
+  // and the flags say which language they choose.
+  f->lbl_autorun_no->TabStop = f->lbl_link->TabStop = true;
+  f->cmd_autorun->TabIndex = 0;
+  f->lbl_autorun_no->TabIndex = 1;
+  f->cmd_antivirus->TabIndex = 2;
+  f->ctlButton1->TabIndex = 3;
+  f->ctlButton2->TabIndex = 4;
+  f->lbl_link->TabIndex = 5;
+  f->ctlButton1->SetAccessibleName(L"English");
+  f->ctlButton2->SetAccessibleName(L"Español");
+
   f->cmd_autorun->Click = ImmunizeCommand;
   f->lbl_autorun_no->Click = RemoveCommand;
   f->lbl_link->Click = OpenHomePage;

@@ -37,6 +37,7 @@ struct Texts {
   const wchar_t* failed;
   const wchar_t* removedHeading;
   const wchar_t* removedParagraph;
+  const wchar_t* homePage;  // what screen readers call the logo area
 };
 
 constexpr Texts kSpanish = {kWelcomeEs,
@@ -46,7 +47,8 @@ constexpr Texts kSpanish = {kWelcomeEs,
                             L"Vacuna Aplicada Exitosamente ",
                             L"Un error ocurrió y fue imposible ejecutar la tarea señalada.",
                             L"Vacuna eliminada",
-                            L"Esto puedo hacer mas vulnerable a su equipo."};
+                            L"Esto puedo hacer mas vulnerable a su equipo.",
+                            L"Página principal de Tavro"};
 
 constexpr Texts kEnglish = {kWelcomeEn,
                             L"Immunize PC",
@@ -55,7 +57,8 @@ constexpr Texts kEnglish = {kWelcomeEn,
                             L"Immunization Add ",
                             L"Error",
                             L"Immunization Deleted",
-                            L"Your PC now is more vulnerable."};
+                            L"Your PC now is more vulnerable.",
+                            L"Tavro home page"};
 
 void Apply(const Texts& t) {
   frmindex& f = frmindex::Instance();
@@ -63,6 +66,7 @@ void Apply(const Texts& t) {
   f.cmd_autorun->SetCaption(t.immunize);
   f.lbl_autorun_no->SetCaption(t.remove);
   f.lbl_idioma->SetCaption(t.language);
+  f.lbl_link->SetAccessibleName(t.homePage);
   Messages.Applied = t.successHeading + kCrLf + kCrLf + kSuccessEs + kCrLf + kCrLf + kQuestionEs;
   Messages.Failed = t.failed;
   Messages.Removed = t.removedHeading + kCrLf + kCrLf + t.removedParagraph;

@@ -108,6 +108,7 @@ void ctlButton::SetCaption(std::wstring strVal) {
   DoEvents();
   PropertyChanged(L"Caption");
   Draw(false, 0);
+  if (AccessibleName().empty()) NotifyAccessible(AccessibleEvent::kNameChange);
 }
 
 void ctlButton::SetEnabled(bool v) {
@@ -249,7 +250,9 @@ void ctlButton::Draw(const bool& Down, int16_t lngState) {
     WaitBusy(2, false, L"Draw");
     BusyScope busy(SubBusy);
     DrawingSurface& s = surface();
-    if (Present(m_.PicState1)) {
+    const bool plain = HighContrastLook();
+    if (plain) s.SetPicture(nullptr);
+    if (Present(m_.PicState1) && !plain) {
       switch (lngState) {
         case 1:
           s.SetPicture(m_.PicState2);
@@ -277,9 +280,11 @@ void ctlButton::Draw(const bool& Down, int16_t lngState) {
     }
     busy.Clear();
     if (!m_.ToolbarMode) DrawContent(Down);
+    DrawCues();
   } catch (...) {
     // A failed drawing ends silently; what was drawn stays.
   }
+  AccessibleStateMayHaveChanged();
 }
 
 // Only the text without "..." is measured against the room: the printed one may be wider. A text
@@ -326,8 +331,8 @@ void ctlButton::DrawContent(bool Down) {
   }
 
   // Setting the back colour erases the last pass's caption and picture; the state image stays.
-  s.SetForeColor(Enabled() ? demo_caption.ForeColor() : 0x888888);
-  s.SetBackColor(demo_caption.BackColor());
+  s.SetForeColor(CaptionColour());
+  s.SetBackColor(FaceColour());
   s.DrawMode = 13;
   s.DrawStyle = 0;
   s.font.name = font.name;

@@ -67,6 +67,11 @@ class ctlButton : public UserControl {
   const Members& members() const { return m_; }
   bool FocusTimerOn() const { return tmr_focus.Enabled(); }
 
+  // ---- assistive technology: a push button named by its caption (or its accessible name) whose
+  // default action presses it as Enter does
+  AccessibleInfo Describe(int child) override;
+  void DoDefaultAction(int child) override;
+
  protected:
   void UserControl_MouseDown(int16_t Button, int16_t Shift, float X, float Y) override;
   void UserControl_MouseMove(int16_t Button, int16_t Shift, float X, float Y) override;
@@ -82,6 +87,12 @@ class ctlButton : public UserControl {
  private:
   void tmr_focus_Timer();
   void DrawContent(bool Down);
+  // High contrast replaces the skin with the system's colours and a plain frame.
+  static bool HighContrastLook();
+  Colour FaceColour() const;
+  Colour CaptionColour() const;
+  // The high-contrast frame and the keyboard focus rectangle, over what Draw painted.
+  void DrawCues();
   void RaiseClick() {
     if (Click) Click();
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/accessible.h"
 #include "platform/gdi.h"
 #include "platform/picture.h"
 
@@ -66,6 +67,10 @@ class WindowEvents {
   // The user asks to close a top-level window; false keeps it open.
   virtual bool OnCloseRequest() { return true; }
   virtual void OnMenu(int id) {}
+  // What assistive technology is told about the window; nullptr: nothing beyond the system's own.
+  virtual AccessibleSource* OnAccessible() { return nullptr; }
+  // Top level: the system's colours or high-contrast mode changed.
+  virtual void OnSystemSettingsChanged() {}
 };
 
 // A menu bar: items with an id are commands; items with sub-items are drop-down menus.
@@ -116,6 +121,9 @@ class NativeWindow {
   virtual void RequestClose() = 0;
   // The window still exists (the user may have closed a top-level one).
   virtual bool alive() const = 0;
+  // Tells assistive technology that the focus, state or name of the window (child 0) or of one of
+  // the parts its AccessibleSource lists changed.
+  virtual void NotifyAccessible(AccessibleEvent event, int child) {}
 };
 std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& shape, WindowEvents* events);
 
@@ -265,6 +273,8 @@ std::wstring ShowOpenDialog(const std::wstring& title, const std::vector<std::ws
 
 Colour SystemColour(int index);
 int ScreenTwipsPerPixelX();
+// The user asked the system for high contrast: controls draw in the system's colours.
+bool HighContrast();
 
 // ---------------------------------------------------------------- the complete protection
 // Whole registry keys, typed values, removable drives, folders and attributes, and the profile

@@ -134,6 +134,7 @@ void Label::Remeasure() {
 void Label::SetCaption(std::wstring caption) {
   caption_ = std::move(caption);
   Changed();
+  if (form_) form_->LabelNameChanged(*this);
 }
 
 void Label::SetFont(FontRef font) {
@@ -271,9 +272,12 @@ void UserControl::OnKeyDown(int keyCode, int shift) {
 }
 
 void UserControl::OnFocusChanged(bool gained) {
+  hasFocus_ = gained;
   if (gained) {
+    host_.ControlFocused(*this);
     Dispatch([&] { UserControl_EnterFocus(); });
     Dispatch([&] { UserControl_GotFocus(); });
+    NotifyAccessible(AccessibleEvent::kFocus);
   } else {
     Dispatch([&] { UserControl_LostFocus(); });
     Dispatch([&] { UserControl_ExitFocus(); });
@@ -368,19 +372,21 @@ void Form::RepaintLabels() {
     window_->surface().DrawTextInBox(ToPixels(l->Left), ToPixels(l->Top), ToPixels(l->Width()), ToPixels(l->Height()), l->Caption(),
                                      *l->GetFont(), ResolveColour(l->ForeColor()), l->Alignment, l->WordWrap);
   }
+  if (focusedLabel_ && hasFocus_ && focusedLabel_->Visible) DrawLabelFocus(*focusedLabel_);
   window_->Invalidate();
 }
 
 void Form::SetCaption(std::wstring caption) {
   caption_ = std::move(caption);
   window_->SetText(caption_);
+  window_->NotifyAccessible(AccessibleEvent::kNameChange, 0);
 }
 
 void Form::Show() {
   window_->SetVisible(true);
-  for (UserControl* c : controls_)
-    if (c->TabStop && c->Enabled() && c->Visible()) {
-      c->SetFocus();
+  for (const TabStop& stop : TabOrder())
+    if (CanFocus(stop)) {
+      Focus(stop);
       break;
     }
 }
@@ -391,16 +397,7 @@ void Form::SetFont(FontRef font) {
   for (UserControl* c : controls_) c->AmbientChanged(L"Font");
 }
 
-void Form::MoveFocus(UserControl& from, bool forward) {
-  std::vector<UserControl*> stops;
-  for (UserControl* c : controls_)
-    if (c->TabStop && c->Enabled() && c->Visible()) stops.push_back(c);
-  if (stops.empty()) return;
-  auto it = std::find(stops.begin(), stops.end(), &from);
-  size_t i = it == stops.end() ? 0 : static_cast<size_t>(it - stops.begin());
-  i = forward ? (i + 1) % stops.size() : (i + stops.size() - 1) % stops.size();
-  stops[i]->SetFocus();
-}
+void Form::MoveFocus(UserControl& from, bool forward) { MoveFocusFrom({&from, nullptr}, forward); }
 
 Label* Form::LabelAt(int x, int y) {
   for (auto it = labels_.rbegin(); it != labels_.rend(); ++it) {
@@ -449,6 +446,7 @@ void Form::OnKeyDown(int keyCode, int shift) {
     TryStep([&] { designer_->DesignKeyDown(keyCode, shift); });
     return;
   }
+  if (KeyForLinks(keyCode, shift)) return;
   if (KeyDown) TryStep([&] { KeyDown(keyCode, shift); });
 }
 

@@ -138,6 +138,10 @@ class ControlHost {
   virtual void MoveFocus(UserControl& from, bool forward) = 0;
   // Under design, the designer takes the controls' input.
   virtual DesignInput* Designer() { return nullptr; }
+  // Focus rectangles are drawn once the user moves the focus with the keyboard.
+  virtual bool FocusCuesShown() { return false; }
+  // A control took the keyboard focus.
+  virtual void ControlFocused(UserControl&) {}
 };
 
 // A host for controls outside any form (tools, tests, benchmarks): a hidden top-level window that
@@ -190,6 +194,14 @@ class Label {
   CursorKind MousePointer = CursorKind::kDefault;
   std::function<void()> Click;
 
+  // A label with TabStop is a link the keyboard reaches: it joins its form's Tab order by TabIndex,
+  // shows a focus rectangle and runs Click on Enter or Space.
+  bool TabStop = false;
+  int TabIndex = 0;
+  // What screen readers call it when the caption does not say (empty: the caption). Not saved.
+  const std::wstring& AccessibleName() const { return accessibleName_; }
+  void SetAccessibleName(std::wstring name);
+
  private:
   void Changed();
   std::wstring name_;
@@ -200,10 +212,11 @@ class Label {
   Colour backColor_ = kSysButtonFace;
   bool autoSize_ = false;
   double width_ = 0, height_ = 0;
+  std::wstring accessibleName_;
 };
 
 // A child window with its own persistent surface, lifecycle and input handlers.
-class UserControl : protected WindowEvents {
+class UserControl : protected WindowEvents, public AccessibleSource {
  public:
   UserControl(std::wstring name, ControlHost& host, double left, double top, double width, double height);
   ~UserControl() override;
@@ -232,7 +245,10 @@ class UserControl : protected WindowEvents {
   void Refresh();
 
   bool Enabled() const { return window_->enabled(); }
-  void SetEnabled(bool on) { window_->SetEnabled(on); }
+  void SetEnabled(bool on) {
+    window_->SetEnabled(on);
+    AccessibleStateMayHaveChanged();
+  }
   bool Visible() const { return visible_; }
   void SetVisible(bool on);
   int TabIndex = 0;
@@ -244,6 +260,19 @@ class UserControl : protected WindowEvents {
   FontRef AmbientFont() const { return host_.AmbientFont(); }
   void PropertyChanged(const std::wstring& key) { host_.PropertyChanged(*const_cast<UserControl*>(this), key); }
   ControlHost& host() { return host_; }
+
+  // Assistive technology. The name is not saved; empty leaves it to the control class.
+  const std::wstring& AccessibleName() const { return accessibleName_; }
+  void SetAccessibleName(std::wstring name);
+  void NotifyAccessible(AccessibleEvent event) { window_->NotifyAccessible(event, 0); }
+  // Announces a state change when the state described now differs from the one last announced.
+  void AccessibleStateMayHaveChanged();
+  // AccessibleSource: the control as one element; control classes add their role and action.
+  AccessibleInfo Describe(int child) override;
+  int AccessibleFocusChild() override { return HasFocus() ? 0 : -1; }
+  void TakeFocus(int) override;
+  // The control has the focus and its host shows focus rectangles.
+  bool FocusCueShown() const { return hasFocus_ && host_.FocusCuesShown(); }
 
   // The run time's notifications, in twips.
   virtual void UserControl_MouseDown(int16_t button, int16_t shift, float x, float y) {}
@@ -268,6 +297,7 @@ class UserControl : protected WindowEvents {
   void OnFocusChanged(bool gained) override;
   void OnResized() override;
   void OnShown() override;
+  AccessibleSource* OnAccessible() override { return this; }
 
  private:
   // Handler failures end at the run time's boundary: the program keeps running.
@@ -282,13 +312,16 @@ class UserControl : protected WindowEvents {
   ControlHost& host_;
   double left_, top_, width_, height_;
   bool visible_ = true;
+  bool hasFocus_ = false;
+  std::wstring accessibleName_;
+  uint32_t announcedState_ = 0;
   PressGuard guard_;
   std::unique_ptr<NativeWindow> window_;
   std::unique_ptr<DrawingSurface> surface_;
 };
 
 // A top-level window with a background picture, windowless labels and user controls.
-class Form : public ControlHost, protected WindowEvents {
+class Form : public ControlHost, protected WindowEvents, public AccessibleSource {
  public:
   struct Style {
     std::wstring caption;
@@ -345,6 +378,32 @@ class Form : public ControlHost, protected WindowEvents {
     if (designer_) designer_->DesignPropertyChanged();
   }
   void MoveFocus(UserControl& from, bool forward) override;
+  bool FocusCuesShown() override { return focusCues_; }
+  void ControlFocused(UserControl&) override;
+
+  // One stop of the Tab order: a control, or a link label the form draws.
+  struct TabStop {
+    UserControl* control = nullptr;
+    Label* label = nullptr;
+  };
+  // Every control and every label with TabStop, by TabIndex (controls first on a tie), whether or
+  // not it can take the focus now.
+  std::vector<TabStop> TabOrder() const;
+  // The link label with the focus (the form's own window has it then), or nullptr.
+  Label* FocusedLabel() const { return focusedLabel_; }
+  void FocusLabel(Label& label);
+  // A label's caption or accessible name changed.
+  void LabelNameChanged(Label& label);
+
+  // AccessibleSource: the client area, with the controls and the visible labels as its children
+  // (first the Tab order, then the other labels).
+  int AccessibleChildCount() override;
+  uint32_t AccessibleChildWindow(int child) override;
+  AccessibleInfo Describe(int child) override;
+  int AccessibleChildAt(int x, int y) override;
+  int AccessibleFocusChild() override;
+  void DoDefaultAction(int child) override;
+  void TakeFocus(int child) override;
 
  protected:
   void OnMouseDown(int button, int shift, int x, int y) override;
@@ -353,6 +412,9 @@ class Form : public ControlHost, protected WindowEvents {
   bool OnCloseRequest() override;
   void OnMenu(int id) override;
   void OnKeyDown(int keyCode, int shift) override;
+  void OnFocusChanged(bool gained) override;
+  void OnSystemSettingsChanged() override;
+  AccessibleSource* OnAccessible() override { return this; }
 
  private:
   std::wstring name_;
@@ -364,6 +426,23 @@ class Form : public ControlHost, protected WindowEvents {
   std::vector<std::unique_ptr<Label>> labels_;
   std::vector<UserControl*> controls_;
   Label* pressedLabel_ = nullptr;
+
+  std::vector<TabStop> AccessibleChildren() const;
+  int ChildIndex(const TabStop& stop) const;  // 0 when not a child
+  bool CanFocus(const TabStop& stop) const;
+  void Focus(const TabStop& stop);
+  void MoveFocusFrom(const TabStop& from, bool forward);
+  void DropLabelFocus();
+  // Tab, Enter and Space while the form's own window has the focus; true when used.
+  bool KeyForLinks(int keyCode, int shift);
+  void ClickLabel(Label& label);
+  void DrawLabelFocus(const Label& label);
+  Label* focusedLabel_ = nullptr;
+  bool hasFocus_ = false;
+  bool focusCues_ = false;
 };
+
+// A dotted rectangle that inverts every other pixel of its outline, seen on any background.
+void DrawFocusRectangle(PixelBuffer& px, int x, int y, int width, int height);
 
 }  // namespace kv

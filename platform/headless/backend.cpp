@@ -182,6 +182,8 @@ struct State {
   int regError = kErrSystemAccessDenied;
   std::optional<backend::RegistryView> regFailureView;
   bool quit = false;
+  bool highContrast = false;
+  std::vector<headless::AccessibleAnnouncement> announcements;
 };
 
 State& S() {
@@ -255,6 +257,7 @@ class HeadlessWindow : public NativeWindow {
     }
   }
   bool alive() const override { return alive_; }
+  void NotifyAccessible(AccessibleEvent event, int child) override;
 
   bool Visible() const { return visible_ && (!parent_ || parent_->Visible()); }
   Point Origin() const {
@@ -285,6 +288,10 @@ class HeadlessWindow : public NativeWindow {
   bool alive_ = true;
   MemorySurface surface_;
 };
+
+void HeadlessWindow::NotifyAccessible(AccessibleEvent event, int child) {
+  S().announcements.push_back({handle_, event, child});
+}
 
 HeadlessWindow* Find(uint32_t handle) {
   for (HeadlessWindow* w : S().windows)
@@ -681,14 +688,18 @@ Colour SystemColour(int index) {
   switch (index) {
     case 5: return Rgb(255, 255, 255);   // window
     case 8: return Rgb(0, 0, 0);         // window text
+    case 13: return Rgb(0, 120, 215);    // highlight
     case 15: return Rgb(240, 240, 240);  // button face
     case 16: return Rgb(160, 160, 160);  // button shadow
+    case 17: return Rgb(109, 109, 109);  // grey text
     case 18: return Rgb(0, 0, 0);        // button text
     default: return Rgb(128, 128, 128);
   }
 }
 
 int ScreenTwipsPerPixelX() { return 15; }
+
+bool HighContrast() { return S().highContrast; }
 
 }  // namespace backend
 
@@ -722,6 +733,8 @@ void Reset() {
   s.regError = kErrSystemAccessDenied;
   s.regFailureView.reset();
   s.quit = false;
+  s.highContrast = false;
+  s.announcements.clear();
   TextsPrinted().clear();
   detail::ResetDrives();
 }
@@ -822,6 +835,30 @@ void PostMenuCommand(uint32_t window, int id) {
 void PostClose(uint32_t window) {
   Enqueue([window] {
     if (HeadlessWindow* w = Find(window)) w->RequestClose();
+  });
+}
+
+AccessibleSource* Accessible(uint32_t window) {
+  HeadlessWindow* w = Find(window);
+  return w ? w->events()->OnAccessible() : nullptr;
+}
+
+std::vector<AccessibleAnnouncement>& AccessibleAnnouncements() { return S().announcements; }
+
+void PostAccessibleAction(uint32_t window, int child) {
+  Enqueue([window, child] {
+    if (HeadlessWindow* w = Find(window))
+      if (AccessibleSource* source = w->events()->OnAccessible()) source->DoDefaultAction(child);
+  });
+}
+
+void SetHighContrast(bool on) {
+  S().highContrast = on;
+  Enqueue([] {
+    std::vector<HeadlessWindow*> windows = S().windows;
+    for (HeadlessWindow* w : windows)
+      if (w->Depth() == 0 && std::find(S().windows.begin(), S().windows.end(), w) != S().windows.end())
+        w->events()->OnSystemSettingsChanged();
   });
 }
 

@@ -80,6 +80,20 @@ bool IsVisible(uint32_t window);
 void PostMenuCommand(uint32_t window, int id);
 void PostClose(uint32_t window);  // the close box
 
+// Assistive technology: what a window describes (nullptr: nothing), the announcements made, and a
+// screen reader's request for a default action, run by the next DoEvents as the system posts it.
+AccessibleSource* Accessible(uint32_t window);
+struct AccessibleAnnouncement {
+  uint32_t window;
+  AccessibleEvent event;
+  int child;
+};
+std::vector<AccessibleAnnouncement>& AccessibleAnnouncements();
+void PostAccessibleAction(uint32_t window, int child);
+// High-contrast mode (off after Reset); the change is told to the top-level windows by the next
+// DoEvents, as the system's colour-change notification.
+void SetHighContrast(bool on);
+
 void SetApplicationFolder(const std::wstring& folder);
 // Moving a file onto this path fails with Path/File access error ("" for none).
 void FailMovesTo(const std::wstring& path);

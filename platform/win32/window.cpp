@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/win32/accessible.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/standard.h"
@@ -147,6 +148,7 @@ class Win32Window : public NativeWindow {
     auto& tops = TopLevels();
     tops.erase(std::remove(tops.begin(), tops.end(), this), tops.end());
     ready_ = false;
+    accessible_.Disconnect();
     if (hwnd_) {
       SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
       HWND h = hwnd_;
@@ -209,6 +211,10 @@ class Win32Window : public NativeWindow {
     if (hwnd_) Sync([&] { SendMessageW(hwnd_, WM_CLOSE, 0, 0); });
   }
   bool alive() const override { return hwnd_ != nullptr; }
+  void NotifyAccessible(AccessibleEvent event, int child) override {
+    if (hwnd_) NotifyAccessibleEvent(hwnd_, event, child);
+  }
+  IDispatch* AccessibleDispatch() { return ready_ && hwnd_ ? accessible_.Object(hwnd_, events_->OnAccessible()) : nullptr; }
   bool dialogKeys() const { return dialogKeys_; }
 
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
@@ -220,7 +226,10 @@ class Win32Window : public NativeWindow {
     hwnd_ = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
-  void Detach() { hwnd_ = nullptr; }
+  void Detach() {
+    accessible_.Disconnect();
+    hwnd_ = nullptr;
+  }
 
  private:
   RECT OuterRect(int clientW, int clientH) const {
@@ -260,6 +269,7 @@ class Win32Window : public NativeWindow {
   bool dialogKeys_ = false;
   int w_ = 0, h_ = 0;
   DibSurface surface_;
+  AccessibleAnchor accessible_;
 };
 
 LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
@@ -384,6 +394,18 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_VSCROLL:
       if (lp && StandardControl::Notify(reinterpret_cast<HWND>(lp), msg, wp)) return 0;
       break;
+    case WM_GETOBJECT:
+      if (ready_)
+        if (const LRESULT answer = accessible_.Answer(hwnd_, wp, lp, events_->OnAccessible())) return answer;
+      break;
+    case kAccessibleActionMessage:
+    case kAccessibleFocusMessage:
+      if (ready_) AccessibleAnchor::RunPosted(msg, wp, events_->OnAccessible());
+      return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+      if (ready_ && topLevel_) events_->OnSystemSettingsChanged();
+      break;
     default:
       break;
   }
@@ -416,6 +438,16 @@ bool IsDialogWindow(HWND top) {
   for (Win32Window* w : TopLevels())
     if (w->hwnd() == top) return w->dialogKeys();
   return false;
+}
+
+IDispatch* AccessibleOfWindow(HWND hwnd) {
+  DWORD pid = 0;
+  wchar_t cls[32]{};
+  if (!hwnd || !GetWindowThreadProcessId(hwnd, &pid) || pid != GetCurrentProcessId() || !GetClassNameW(hwnd, cls, 32))
+    return nullptr;
+  if (wcscmp(cls, kControlClass) != 0 && wcscmp(cls, kFormClass) != 0) return nullptr;
+  Win32Window* w = Win32Window::From(hwnd);
+  return w ? w->AccessibleDispatch() : nullptr;
 }
 
 HWND FirstVisibleTopLevel() {

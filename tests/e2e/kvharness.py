@@ -280,9 +280,10 @@ class KelvaneSession:
     TITLE = "Kelvane"
     _active = None
 
-    def __init__(self, name, start_timeout=60, screen=(1024, 768), exe=None, args=(), title=None):
+    def __init__(self, name, start_timeout=60, screen=(1024, 768), exe=None, args=(), title=None, app_env=None):
         self.exe = exe or KELVANE_EXE
         self.args = list(args)
+        self.app_env = dict(app_env or {})  # for the program only, not for the probes
         if title is not None:
             self.TITLE = title
         self.name = name
@@ -325,7 +326,8 @@ class KelvaneSession:
         self.env = wine_env(self.xvfb.display, self.dir / "bin")
         kill_wineserver(self.env)  # nothing of an earlier run may linger in the prefix
         self.log = open(self.dir / "kelvane.log", "wb")
-        self.app = subprocess.Popen([WINE, str(self.exe), *self.args], cwd=self.dir, env=self.env, stdin=subprocess.DEVNULL,
+        self.app = subprocess.Popen([WINE, str(self.exe), *self.args], cwd=self.dir, env={**self.env, **self.app_env},
+                                    stdin=subprocess.DEVNULL,
                                     stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
         # A probe started while the program is still coming up can hang: wait for X to show the window.
         self.wait_until(self._x_window_shown, self.start_timeout, "the Kelvane window to appear")

@@ -59,7 +59,7 @@ class Commands(kvharness.SessionTest, unittest.TestCase):
         self.assertEqual(cli(self.s.env, "status")[0], 0, "both views, as kelvane-cli immunizes")
 
     def test_enter_on_the_focused_button_immunizes_and_no_opens_nothing(self):
-        for _ in range(4):
+        for _ in range(6):  # the Tab order has six stops
             if self.s.focused() == "Vacunar PC":
                 break
             self.s.key("Tab")

@@ -28,19 +28,20 @@ class Input(kvharness.SessionTest, unittest.TestCase):
     session_name = "input"
 
     def focused_x(self):
+        """The left edge of the focused button, or None when the window itself has it (a link)."""
         hwnd = self.s.probe("focus", "Kelvane")["hwnd"]
-        return next(c["rect"]["x"] for c in self.s.children() if c["hwnd"] == hwnd)
+        return next((c["rect"]["x"] for c in self.s.children() if c["hwnd"] == hwnd), None)
 
     def test_tab_keys_walk_the_tab_order_and_wrap(self):
-        # Buttons by their left edge: large button, antivirus, British flag, Spanish flag.
-        order = [144, 104, 56, 8]
+        # Buttons by their left edge: large button, remove link, antivirus, British flag, Spanish flag, logo.
+        order = [144, None, 104, 56, 8, None]
         start = order.index(self.focused_x())  # other tests may have clicked a button
-        for step in range(1, 6):
+        for step in range(1, 8):
             self.s.key("Tab")
-            self.assertEqual(self.focused_x(), order[(start + step) % 4], f"after {step} Tab")
-        for step in range(4, -1, -1):
+            self.assertEqual(self.focused_x(), order[(start + step) % 6], f"after {step} Tab")
+        for step in range(6, -1, -1):
             self.s.key("shift+Tab")
-            self.assertEqual(self.focused_x(), order[(start + step) % 4], "after Shift+Tab")
+            self.assertEqual(self.focused_x(), order[(start + step) % 6], "after Shift+Tab")
 
     def test_press_hover_and_leave_looks(self):
         rect = self.s.child(ANTIVIRUS)["rect"]

@@ -101,15 +101,7 @@ TEST_F(MainWindow, WindowShapeFocusAndPointers) {
   EXPECT_EQ(headless::WindowText(w.handle()), L"Kelvane");
   EXPECT_EQ(w.width(), 499);
   EXPECT_EQ(w.height(), 315);
-  EXPECT_EQ(headless::FocusedWindow(), window->cmd_autorun->hWnd());
-  // Tab order: autorun, antivirus, British flag, Spanish flag, and round again.
-  const uint32_t order[] = {window->cmd_antivirus->hWnd(), window->ctlButton1->hWnd(), window->ctlButton2->hWnd(),
-                            window->cmd_autorun->hWnd()};
-  for (uint32_t next : order) {
-    headless::PostKeyDown(headless::FocusedWindow(), 9);
-    DoEvents();
-    EXPECT_EQ(headless::FocusedWindow(), next);
-  }
+  EXPECT_EQ(headless::FocusedWindow(), window->cmd_autorun->hWnd());  // the Tab order: accessibility_test
   // The hand over both links (pixels), the arrow elsewhere.
   EXPECT_EQ(headless::CursorAt(w.handle(), 150, 260), CursorKind::kHand);  // remove link
   EXPECT_EQ(headless::CursorAt(w.handle(), 420, 20), CursorKind::kHand);   // logo area

@@ -1,0 +1,63 @@
+// The button for screen readers, keyboard users and high contrast: its description, its default
+// action, the plain system-coloured look and the focus rectangle.
+#include "button/ctlButton.h"
+
+#include "platform/units.h"
+
+namespace kv {
+
+namespace {
+
+constexpr Colour kSysHighlight = 0x8000000Du;
+constexpr Colour kSysGrayText = 0x80000011u;
+
+}  // namespace
+
+AccessibleInfo ctlButton::Describe(int child) {
+  AccessibleInfo info = UserControl::Describe(child);
+  info.role = AccessibleRole::kPushButton;
+  if (info.name.empty()) info.name = Caption();
+  if (m_.CurrentState == 2) info.state |= kAccPressed;
+  if (m_.CurrentState == 1) info.state |= kAccHot;
+  info.defaultAction = L"Press";
+  return info;
+}
+
+// As Enter: KeyDown with 13, which the host may change, then Click. A disabled or hidden button
+// gets no keys, so it does nothing here either.
+void ctlButton::DoDefaultAction(int) {
+  if (Enabled() && Visible()) OnKeyDown(13, 0);
+}
+
+bool ctlButton::HighContrastLook() { return backend::HighContrast(); }
+
+Colour ctlButton::FaceColour() const { return HighContrastLook() ? kSysButtonFace : demo_caption.BackColor(); }
+
+Colour ctlButton::CaptionColour() const {
+  if (HighContrastLook()) return Enabled() ? kSysButtonText : kSysGrayText;
+  return Enabled() ? demo_caption.ForeColor() : 0x888888;
+}
+
+void ctlButton::DrawCues() {
+  DrawingSurface& s = surface();
+  PixelBuffer& px = s.pixels();
+  const int w = px.width(), h = px.height();
+  if (HighContrastLook()) {
+    if (m_.ToolbarMode) s.SetBackColor(FaceColour());  // no caption pass cleared the face
+    // One pixel in the text colour; two in the highlight colour under the pointer or pressed.
+    const bool lit = m_.CurrentState != 0;
+    const Colour frame = ResolveColour(lit ? kSysHighlight : kSysButtonText);
+    const int thickness = lit ? 2 : 1;
+    for (int t = 0; t < thickness; ++t) {
+      px.FillRect(t, t, w - 2 * t, 1, frame);
+      px.FillRect(t, h - 1 - t, w - 2 * t, 1, frame);
+      px.FillRect(t, t, 1, h - 2 * t, frame);
+      px.FillRect(w - 1 - t, t, 1, h - 2 * t, frame);
+    }
+  }
+  // Inside the skin's rounded border.
+  if (FocusCueShown()) DrawFocusRectangle(px, 3, 3, w - 6, h - 6);
+  Refresh();
+}
+
+}  // namespace kv
