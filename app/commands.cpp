@@ -13,10 +13,6 @@ const wchar_t kHomePage[] = L"https://www.tavro.example/";
 
 namespace {
 
-constexpr int kYesNoInformation = 0x44;
-constexpr int kOkExclamation = 0x30;
-constexpr int kOkCritical = 0x10;
-constexpr int kAnswerYes = 6;
 constexpr int kNormalFocus = 1;
 
 // The browser is started from the Windows folder's own explorer.exe: a bare name would be
@@ -34,18 +30,18 @@ void ImmunizeCommand() {
   try {
     protect::ImmunizeMachine();
     TryStep([] { protect::ClearCache(); });
-    if (MsgBox(Messages.Applied, kYesNoInformation) == kAnswerYes) OpenInBrowser(kAntivirusPage);
+    if (MsgBox(Messages.Applied, kMbYesNo + kMbInformation) == kAnswerYes) OpenInBrowser(kAntivirusPage);
   } catch (...) {
-    MsgBox(Messages.Failed, kOkCritical);
+    MsgBox(Messages.Failed, kMbCritical);
   }
 }
 
 void RemoveCommand() {
   try {
     protect::RemoveFromMachine();
-    MsgBox(Messages.Removed, kOkExclamation);
+    MsgBox(Messages.Removed, kMbExclamation);
   } catch (...) {
-    MsgBox(Messages.Failed, kOkCritical);
+    MsgBox(Messages.Failed, kMbCritical);
   }
 }
 

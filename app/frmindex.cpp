@@ -77,10 +77,10 @@ int KelvaneMain() {
   try {
     main = frmindex::Create(frmindex::StoredFormData());
   } catch (const RuntimeError& e) {
-    MsgBox(L"Kelvane cannot start: " + e.description(), 0x10);
+    MsgBox(L"Kelvane cannot start: " + e.description(), kMbCritical);
     return 1;
   } catch (const std::exception& e) {
-    MsgBox(L"Kelvane cannot start: " + FromUtf8(e.what()), 0x10);
+    MsgBox(L"Kelvane cannot start: " + FromUtf8(e.what()), kMbCritical);
     return 1;
   }
   main->Show();

@@ -98,7 +98,7 @@ void ctlButton::SetButtonPicture(const PictureRef& Pic1) {
     PropertyChanged(L"BtnPicture");
     Draw(false, 0);
   } else {
-    MsgBox(L"Invalid Picture or Invalid Picture Size! Supports only Maximum 128x128 Pictures!", 0x10, L"Error");
+    MsgBox(L"Invalid Picture or Invalid Picture Size! Supports only Maximum 128x128 Pictures!", kMbCritical, L"Error");
   }
 }
 

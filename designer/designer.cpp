@@ -340,7 +340,7 @@ bool Designer::Save() {
     *doc_ = before;
     for (const std::wstring& p : staged) TryStep([&] { backend::DeleteFileAt(p + L".new"); });
     TryStep([&] { backend::DeleteFileAt(path_ + L".new"); });
-    MsgBox(L"Cannot save " + FileNameOf(path_) + L":\r\n" + e.description(), 0x10);
+    MsgBox(L"Cannot save " + FileNameOf(path_) + L":\r\n" + e.description(), kMbCritical);
     return false;
   }
   SetDirty(false);
@@ -349,9 +349,9 @@ bool Designer::Save() {
 
 bool Designer::QueryClose() {
   if (!dirty_) return true;
-  const int answer = MsgBox(L"Save the changes to " + FileNameOf(path_) + L"?", 0x23);  // Yes/No/Cancel, question
-  if (answer == 6) return Save();
-  return answer == 7;
+  const int answer = MsgBox(L"Save the changes to " + FileNameOf(path_) + L"?", kMbYesNoCancel + kMbQuestion);
+  if (answer == kAnswerYes) return Save();
+  return answer == kAnswerNo;
 }
 
 // ---------------------------------------------------------------- entry
@@ -365,10 +365,10 @@ int KelvaneDesignerMain(const std::vector<std::wstring>& arguments) {
   try {
     designer = std::make_unique<Designer>(path);
   } catch (const RuntimeError& e) {
-    MsgBox(L"Cannot open " + path + L":\r\n" + e.description(), 0x10);
+    MsgBox(L"Cannot open " + path + L":\r\n" + e.description(), kMbCritical);
     return 1;
   } catch (const std::exception& e) {
-    MsgBox(L"Cannot open " + path + L":\r\n" + FromUtf8(e.what()), 0x10);
+    MsgBox(L"Cannot open " + path + L":\r\n" + FromUtf8(e.what()), kMbCritical);
     return 1;
   }
   return backend::RunMessageLoop();

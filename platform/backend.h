@@ -26,6 +26,19 @@ struct TextExtent {
 };
 
 enum MouseButton : int { kButtonLeft = 1, kButtonRight = 2, kButtonMiddle = 4 };
+
+// Message box buttons and icons, added together, and the answers; numbered as Windows numbers them.
+enum MsgBoxStyle : int {
+  kMbOkOnly = 0x0,
+  kMbYesNoCancel = 0x3,
+  kMbYesNo = 0x4,
+  kMbButtons = 0xF,  // the buttons' part of a style
+  kMbCritical = 0x10,
+  kMbQuestion = 0x20,
+  kMbExclamation = 0x30,
+  kMbInformation = 0x40,
+};
+enum MsgBoxAnswer : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
 enum ShiftMask : int { kShiftKey = 1, kCtrlKey = 2, kAltKey = 4 };
 enum class CursorKind { kDefault, kHand };
 
@@ -188,7 +201,7 @@ uint32_t TimeGetTime();
 Point GetCursorPos();
 uint32_t WindowFromPoint(int x, int y);
 
-// A modal message box; returns the button pressed (Yes = 6, No = 7, OK = 1).
+// A modal message box (flags: MsgBoxStyle); returns the button pressed (MsgBoxAnswer).
 int ShowMessageBox(const std::wstring& prompt, int flags, const std::wstring& title);
 
 // Starts a program, not waited for. applicationPath is the full path of the executable; the command

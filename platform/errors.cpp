@@ -1,4 +1,7 @@
 #include "platform/errors.h"
+
+#include <cstdio>
+
 #include "platform/text.h"
 
 namespace kv {
@@ -20,6 +23,38 @@ std::wstring DefaultErrorText(int number) {
     case kErrObjectRequired: return L"Object required";
     case kErrInvalidPicture: return L"Invalid picture";
     default: return L"Application-defined or object-defined error";
+  }
+}
+
+namespace {
+DroppedErrorSink& Sink() {
+  static DroppedErrorSink sink;
+  return sink;
+}
+}  // namespace
+
+void SetDroppedErrorSink(DroppedErrorSink sink) { Sink() = std::move(sink); }
+
+void ReportDropped(const char* file, int line) noexcept {
+#ifndef KV_TRACE
+  if (!Sink()) return;
+#endif
+  try {
+    std::wstring what = L"unknown failure";
+    try {
+      throw;
+    } catch (const RuntimeError& e) {
+      what = L"error " + std::to_wstring(e.number()) + L": " + e.description();
+    } catch (const std::exception& e) {
+      what = FromUtf8(e.what());
+    } catch (...) {
+    }
+    if (Sink()) {
+      Sink()(file, line, what);
+    } else {
+      std::fprintf(stderr, "%s:%d: dropped %s\n", file, line, ToUtf8(what).c_str());
+    }
+  } catch (...) {
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The run time's error mechanism: one exception type with a number and a description.
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -41,13 +42,22 @@ std::wstring DefaultErrorText(int number);
 [[noreturn]] void Raise(int number);
 [[noreturn]] void Raise(int number, std::wstring description);
 
-// "Trap and go on with the next step": runs one step, swallowing any failure.
+// Failures that "trap and go on" drops are dropped on purpose, but a developer can still see them:
+// the sink hears where each was dropped and what it was. Without a sink nothing is reported, unless
+// the build was configured with -DKV_TRACE=ON, which reports them on standard error.
+using DroppedErrorSink = std::function<void(const char* file, int line, const std::wstring& what)>;
+void SetDroppedErrorSink(DroppedErrorSink sink);
+// Reports the exception being handled; call it inside a catch block.
+void ReportDropped(const char* file, int line) noexcept;
+
+// "Trap and go on with the next step": runs one step, swallowing (and reporting) any failure.
 template <class F>
-bool TryStep(F&& step) noexcept {
+bool TryStep(F&& step, const char* file = __builtin_FILE(), int line = __builtin_LINE()) noexcept {
   try {
     step();
     return true;
   } catch (...) {
+    ReportDropped(file, line);
     return false;
   }
 }

@@ -62,7 +62,7 @@ void RunLoad(std::vector<PictureRef>& Pictures, WithContent&& withContent) {
       failure = DefaultErrorText(kErrOutOfMemory);
     }
   }
-  if (failure) MsgBox(L"Error Loading this Theme File! \r\n" + *failure, 0);
+  if (failure) MsgBox(L"Error Loading this Theme File! \r\n" + *failure, kMbOkOnly);
 }
 
 }  // namespace

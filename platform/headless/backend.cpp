@@ -500,7 +500,7 @@ int ShowMessageBox(const std::wstring& prompt, int flags, const std::wstring& ti
     S().answers.pop_front();
     return a;
   }
-  return (flags & 0xF) == 4 ? 7 : 1;
+  return (flags & kMbButtons) == kMbYesNo ? kAnswerNo : kAnswerOk;
 }
 
 void StartProgram(const std::wstring& applicationPath, const std::wstring& commandLine, int windowStyle) {

@@ -252,6 +252,26 @@ TEST(Gdi, FloodFillStopsAtBoundaryOnly) {
   EXPECT_EQ(gdi::GetPixel(dc.get(), 2, 2), Rgb(255, 255, 255));
 }
 
+// Failures dropped on purpose can still be seen by a developer: where, and what.
+TEST(Errors, DroppedFailuresReachTheSink) {
+  std::vector<std::pair<int, std::wstring>> heard;
+  std::string where;
+  SetDroppedErrorSink([&](const char* file, int line, const std::wstring& what) {
+    where = file;
+    heard.push_back({line, what});
+  });
+  const int line = __LINE__ + 1;
+  EXPECT_FALSE(TryStep([] { Raise(kErrSubscript); }));
+  EXPECT_FALSE(TryStep([] { throw std::runtime_error("plain"); }));
+  EXPECT_TRUE(TryStep([] {}));
+  SetDroppedErrorSink(nullptr);
+  EXPECT_FALSE(TryStep([] { Raise(kErrOverflow); }));  // no sink: dropped quietly
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0], std::make_pair(line, std::wstring(L"error 9: Subscript out of range")));
+  EXPECT_EQ(heard[1].second, L"plain");
+  EXPECT_NE(where.find("platform_test.cpp"), std::string::npos);
+}
+
 TEST(Paths, AFolderIsSearchedForByItselfOrARootByItsEntries) {
   const struct {
     const wchar_t* folder;
