@@ -43,10 +43,12 @@ class SurfaceStore {
   // Text laid out in a box: aligned, optionally word-wrapped, clipped to the box.
   virtual void DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font,
                            Colour colour, TextAlign align, bool wordWrap) = 0;
+  // Text is drawn with fonts made for this resolution (its owner's display).
+  int dpi = 96;
 };
 
-// The size of a text in a font: the widest line by the number of lines.
-TextExtent MeasureText(const Font& font, const std::wstring& text);
+// The size of a text in a font made for `dpi`: the widest line by the number of lines.
+TextExtent MeasureText(const Font& font, const std::wstring& text, int dpi = 96);
 
 // Notifications from a native window; positions in pixels relative to the window's client area.
 class WindowEvents {
@@ -66,6 +68,8 @@ class WindowEvents {
   // The user asks to close a top-level window; false keeps it open.
   virtual bool OnCloseRequest() { return true; }
   virtual void OnMenu(int id) {}
+  // Top level: the window moved to a display of another resolution and already has its new bounds.
+  virtual void OnDpiChanged(int dpi) {}
 };
 
 // A menu bar: items with an id are commands; items with sub-items are drop-down menus.
@@ -116,6 +120,8 @@ class NativeWindow {
   virtual void RequestClose() = 0;
   // The window still exists (the user may have closed a top-level one).
   virtual bool alive() const = 0;
+  // The resolution the window is shown at (dots per inch); child windows share their top level's.
+  virtual int dpi() const = 0;
 };
 std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& shape, WindowEvents* events);
 
@@ -129,7 +135,7 @@ class StandardControlPeer {
   virtual void SetEnabled(bool enabled) = 0;
   virtual bool enabled() const = 0;
   virtual void SetVisible(bool visible) = 0;
-  virtual void SetFont(const Font& font) = 0;
+  virtual void SetFont(const Font& font, int dpi) = 0;
   virtual void SetFocus() = 0;
 };
 
@@ -265,6 +271,8 @@ std::wstring ShowOpenDialog(const std::wstring& title, const std::vector<std::ws
 
 Colour SystemColour(int index);
 int ScreenTwipsPerPixelX();
+// The resolution new top-level windows start at (the system's, or the primary display's).
+int SystemDpi();
 
 }  // namespace backend
 }  // namespace kv

@@ -38,7 +38,7 @@ void LimitMargin(int32_t& margin, int32_t picSize) {
 }  // namespace
 
 void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX, int32_t& MarginY, int32_t& Width,
-                 int32_t& Height, bool Smooth, Colour BackgroundColor) {
+                 int32_t& Height, bool Smooth, Colour BackgroundColor, double DisplayTwipsPerPixel) {
   if (Width <= 0) {
     Width = 1000;
     Height = 300;
@@ -49,9 +49,11 @@ void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX
   }
   if (!Picture) Raise(kErrObjectRequired);
 
-  const int tpp = backend::ScreenTwipsPerPixelX();
-  // Each conversion takes its whole expression: px(a - b) is not px(a) - px(b).
+  // Each conversion takes its whole expression: px(a - b) is not px(a) - px(b). px: the display's
+  // pixels (destination); sp: the picture's own (source).
+  const double tpp = DisplayTwipsPerPixel > 0 ? DisplayTwipsPerPixel : kTwipsPerPixel;
   auto px = [tpp](int32_t twips) { return CLng(static_cast<double>(twips) / tpp); };
+  auto sp = [](int32_t twips) { return CLng(static_cast<double>(twips) / kTwipsPerPixel); };
 
   // Objects are given back in reverse order of making, on every way out.
   ScopedDC source(Picture->kind() == kPicBitmap ? gdi::CreateCompatibleDC(0) : 0);
@@ -82,18 +84,18 @@ void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX
   };
   // Corners at their own size, edges stretched along their length, the centre both ways. The later
   // piece wins where neighbours overlap by a pixel.
-  piece(0, 0, px(MX), px(MY), 0, 0, px(MX), px(MY));
-  piece(px(Sub(W, MX)), 0, px(MX), px(MY), px(Sub(picW, MX)), 0, px(MX), px(MY));
-  piece(0, px(Sub(H, MY)), px(MX), px(MY), 0, px(Sub(picH, MY)), px(MX), px(MY));
-  piece(px(Sub(W, MX)), px(Sub(H, MY)), px(MX), px(MY), px(Sub(picW, MX)), px(Sub(picH, MY)), px(MX), px(MY));
-  piece(px(MX), 0, px(Stretched(W, MX)), px(MY), px(MX), 0, px(Sub(picW, Twice(MX))), px(MY));
-  piece(px(MX), px(Sub(H, MY)), px(Stretched(W, MX)), px(MY), px(MX), px(Sub(picH, MY)), px(Sub(picW, Twice(MX))),
-        px(MY));
-  piece(0, px(MY), px(MX), px(Stretched(H, MY)), 0, px(MY), px(MX), px(Sub(picH, Twice(MY))));
-  piece(px(Sub(W, MX)), px(MY), px(MX), px(Stretched(H, MY)), px(Sub(picW, MX)), px(MY), px(MX),
-        px(Sub(picH, Twice(MY))));
-  piece(px(MX), px(MY), px(Stretched(W, MX)), px(Stretched(H, MY)), px(MX), px(MY), px(Sub(picW, Twice(MX))),
-        px(Sub(picH, Twice(MY))));
+  piece(0, 0, px(MX), px(MY), 0, 0, sp(MX), sp(MY));
+  piece(px(Sub(W, MX)), 0, px(MX), px(MY), sp(Sub(picW, MX)), 0, sp(MX), sp(MY));
+  piece(0, px(Sub(H, MY)), px(MX), px(MY), 0, sp(Sub(picH, MY)), sp(MX), sp(MY));
+  piece(px(Sub(W, MX)), px(Sub(H, MY)), px(MX), px(MY), sp(Sub(picW, MX)), sp(Sub(picH, MY)), sp(MX), sp(MY));
+  piece(px(MX), 0, px(Stretched(W, MX)), px(MY), sp(MX), 0, sp(Sub(picW, Twice(MX))), sp(MY));
+  piece(px(MX), px(Sub(H, MY)), px(Stretched(W, MX)), px(MY), sp(MX), sp(Sub(picH, MY)), sp(Sub(picW, Twice(MX))),
+        sp(MY));
+  piece(0, px(MY), px(MX), px(Stretched(H, MY)), 0, sp(MY), sp(MX), sp(Sub(picH, Twice(MY))));
+  piece(px(Sub(W, MX)), px(MY), px(MX), px(Stretched(H, MY)), sp(Sub(picW, MX)), sp(MY), sp(MX),
+        sp(Sub(picH, Twice(MY))));
+  piece(px(MX), px(MY), px(Stretched(W, MX)), px(Stretched(H, MY)), sp(MX), sp(MY), sp(Sub(picW, Twice(MX))),
+        sp(Sub(picH, Twice(MY))));
 
   // Always the keyed system copy, also after smooth pieces: key-coloured areas leave the destination.
   gdi::TransparentBlt(DestContext, 0, 0, px(W), px(H), dst, 0, 0, px(W), px(H), key);

@@ -79,6 +79,19 @@ bool IsVisible(uint32_t window);
 void PostMenuCommand(uint32_t window, int id);
 void PostClose(uint32_t window);  // the close box
 
+// Displays: the resolution new top-level windows start at (96 after Reset), and a move of a
+// top-level window to a display of another resolution, with the bounds the system suggests.
+void SetSystemDpi(int dpi);
+void PostDpiChanged(uint32_t window, int dpi, int x, int y, int width, int height);
+// Where a window or standard control is, in pixels of its parent (top level: client size at 0, 0
+// unless moved), and the resolution a standard control's font was made for (0: none set).
+struct Bounds {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Bounds& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+};
+Bounds BoundsOf(uint32_t handle);
+int FontDpiOf(uint32_t control);
+
 void SetApplicationFolder(const std::wstring& folder);
 void QueueOpenDialogAnswer(const std::wstring& path);  // "" cancels
 

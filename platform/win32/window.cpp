@@ -32,6 +32,7 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"KelvaneForm";
 constexpr wchar_t kControlClass[] = L"KelvaneControl";
+constexpr UINT kWmDpiChanged = 0x02E0;  // newer than the headers' target system
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
@@ -84,6 +85,17 @@ HMENU BuildMenu(const std::vector<MenuItem>& items, bool bar) {
 }
 
 class Win32Window;
+// A system metric at a resolution: GetSystemMetricsForDpi where the system has it.
+int MetricAt(int index, int dpi) {
+  using MetricFn = int(WINAPI*)(int, UINT);
+  static const auto forDpi = [] {
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    return user ? reinterpret_cast<MetricFn>(reinterpret_cast<void*>(GetProcAddress(user, "GetSystemMetricsForDpi")))
+                : nullptr;
+  }();
+  return forDpi ? forDpi(index, static_cast<UINT>(dpi)) : MulDiv(GetSystemMetrics(index), dpi, backend::SystemDpi());
+}
+
 std::vector<Win32Window*>& TopLevels() {
   static std::vector<Win32Window*> list;
   return list;
@@ -117,12 +129,15 @@ class Win32Window : public NativeWindow {
       hwnd_ = CreateWindowExW(0, kFormClass, shape.text.c_str(), style_, x, y, ow, oh, owner ? owner->hwnd_ : nullptr,
                               menu.get(), Instance(), this);
       if (hwnd_) menu.release();  // the window destroys its menu bar itself
-      if (hwnd_ && !shape.iconResource.empty()) SetIcons(shape.iconResource);
+      dpi_ = DpiForWindow(hwnd_);
+      iconResource_ = shape.iconResource;
+      if (hwnd_ && !iconResource_.empty()) SetIcons(iconResource_);
       dialogKeys_ = shape.dialogKeys;
     } else {
       style_ = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | (shape.visible ? WS_VISIBLE : 0) |
                (shape.tabStop ? WS_TABSTOP : 0);
       auto* parent = static_cast<Win32Window*>(shape.parent);
+      parent_ = parent;
       hwnd_ = CreateWindowExW(shape.controlParent ? WS_EX_CONTROLPARENT : 0, kControlClass, shape.text.c_str(), style_,
                               shape.x, shape.y, w_, h_, parent ? parent->hwnd_ : nullptr, nullptr, Instance(), this);
     }
@@ -209,6 +224,7 @@ class Win32Window : public NativeWindow {
     if (hwnd_) Sync([&] { SendMessageW(hwnd_, WM_CLOSE, 0, 0); });
   }
   bool alive() const override { return hwnd_ != nullptr; }
+  int dpi() const override { return parent_ ? parent_->dpi() : topLevel_ ? dpi_ : DpiForWindow(hwnd_); }
   bool dialogKeys() const { return dialogKeys_; }
 
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
@@ -229,10 +245,11 @@ class Win32Window : public NativeWindow {
     return rc;
   }
   void SetIcons(const std::wstring& name) {
-    bigIcon_.reset(static_cast<HICON>(LoadImageW(Instance(), name.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                                 GetSystemMetrics(SM_CYICON), 0)));
+    // The icon's own image for the display's icon sizes (the system scales the nearest one).
+    bigIcon_.reset(static_cast<HICON>(LoadImageW(Instance(), name.c_str(), IMAGE_ICON, MetricAt(SM_CXICON, dpi_),
+                                                 MetricAt(SM_CYICON, dpi_), 0)));
     smallIcon_.reset(static_cast<HICON>(LoadImageW(Instance(), name.c_str(), IMAGE_ICON,
-                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
+                                                   MetricAt(SM_CXSMICON, dpi_), MetricAt(SM_CYSMICON, dpi_), 0)));
     if (bigIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
     if (smallIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
   }
@@ -249,6 +266,9 @@ class Win32Window : public NativeWindow {
   }
 
   WindowEvents* events_;
+  Win32Window* parent_ = nullptr;
+  int dpi_ = 96;
+  std::wstring iconResource_;
   bool topLevel_;
   bool ready_ = false;
   DWORD style_ = 0;
@@ -286,6 +306,16 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       h_ = h;
       surface_.Resize(w, h);
       if (ready_) events_->OnResized();
+      return 0;
+    }
+    case kWmDpiChanged: {
+      if (!topLevel_) break;
+      // The suggested rectangle keeps the window where the user put it on the new display.
+      dpi_ = HIWORD(wp);
+      const RECT& r = *reinterpret_cast<const RECT*>(lp);
+      SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (!iconResource_.empty()) SetIcons(iconResource_);
+      if (ready_) events_->OnDpiChanged(dpi_);
       return 0;
     }
     case WM_SHOWWINDOW:
