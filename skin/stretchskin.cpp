@@ -1,11 +1,13 @@
 #include "skin/stretchskin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "platform/backend.h"
 #include "platform/errors.h"
+#include "platform/scaling.h"
 #include "platform/units.h"
 #include "skin/keycolour.h"
 
@@ -33,6 +35,23 @@ void LimitMargin(int32_t& margin, int32_t picSize) {
   const double nearLimit = std::ceil((picSize - fifth) / 2.0) + 2.0;
   if (nearLimit < margin && tooWide(static_cast<int32_t>(nearLimit))) margin = static_cast<int32_t>(nearLimit);
   while (tooWide(margin)) margin = Sub(margin, 1);
+}
+
+// A piece scaled for another display: smooth, and keyed so no key colour bleeds into its edges.
+// Key pixels are copied as they are; the final keyed copy leaves them out.
+void DisplayPiece(PixelBuffer& dst, int xd, int yd, int wd, int hd, const PixelBuffer& src, int xs, int ys, int ws,
+                  int hs, Colour key) {
+  if (wd <= 0 || hd <= 0 || ws <= 0 || hs <= 0 || wd > 32767 || hd > 32767) return;
+  PixelBuffer from(ws, hs);
+  for (int y = 0; y < hs; ++y)
+    for (int x = 0; x < ws; ++x) {
+      const int sx = std::clamp(xs + x, 0, src.width() - 1), sy = std::clamp(ys + y, 0, src.height() - 1);
+      from.scanline(y)[x] = src.scanline(sy)[sx];
+    }
+  PixelBuffer to(wd, hd);
+  ScalePixels(from, to, ColourToPixel(key));
+  for (int y = std::max(0, -yd); y < hd && yd + y < dst.height(); ++y)
+    for (int x = std::max(0, -xd); x < wd && xd + x < dst.width(); ++x) dst.scanline(yd + y)[xd + x] = to.scanline(y)[x];
 }
 
 }  // namespace
@@ -79,8 +98,15 @@ void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX
 
   const int32_t W = Width, H = Height, MX = MarginX, MY = MarginY;
   const Handle dst = work.get(), src = source.get();
+  PixelBuffer* const srcPixels = src ? gdi::BufferOf(src) : nullptr;
+  PixelBuffer* const workPixels = gdi::BufferOf(dst);
+  const bool scaled = tpp != kTwipsPerPixel && Smooth && srcPixels && workPixels && srcPixels->width() > 0 &&
+                      srcPixels->height() > 0;
   auto piece = [&](int32_t xd, int32_t yd, int32_t wd, int32_t hd, int32_t xs, int32_t ys, int32_t ws, int32_t hs) {
-    TransBlt(dst, xd, yd, wd, hd, src, xs, ys, ws, hs, key, Smooth);
+    if (scaled)
+      DisplayPiece(*workPixels, xd, yd, wd, hd, *srcPixels, xs, ys, ws, hs, key);
+    else
+      TransBlt(dst, xd, yd, wd, hd, src, xs, ys, ws, hs, key, Smooth);
   };
   // Corners at their own size, edges stretched along their length, the centre both ways. The later
   // piece wins where neighbours overlap by a pixel.

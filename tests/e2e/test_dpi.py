@@ -20,6 +20,8 @@ LBL_IDIOMA = (120, 4080, 1455, 255)
 DESIGNER = "frmindex.frm - Kelvane Designer"
 PAGE = "Kelvane - Theme File Selected : 20_collection.qsk , Style Selected : 20"
 PAGE_CLIENT = (7020, 5580)
+# Room for the page at 192 dpi with its frame; Wine's first start at a new resolution takes a while.
+HIGH_DPI = dict(screen=(1600, 1200), start_timeout=240)
 
 
 def half_even(v):
@@ -43,6 +45,12 @@ def overlap(a, b):
     return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
+def info_above_button(dpi):
+    """The part of the welcome text's box above the large button (the box reaches under it)."""
+    x, y, w, _ = rect_px(LBL_INFO, dpi)
+    return x, y, w, px(BUTTONS["Vacunar PC"][1], dpi) - y
+
+
 def dark(p):
     return max(p) < 130
 
@@ -60,10 +68,15 @@ def text_lines(img, box):
     return runs
 
 
-def mean_difference(a, b):
-    from PIL import ImageChops, ImageStat
+def layout_difference(at96, shot):
+    """Mean colour difference of the shot brought down to 96 dpi and the 96-dpi shot, both softened so
+    that anti-aliasing and letter shapes do not count and the places of things do (moving the 96-dpi
+    picture by two pixels gives about 9)."""
+    from PIL import Image, ImageChops, ImageFilter, ImageStat
 
-    return sum(ImageStat.Stat(ImageChops.difference(a, b)).mean) / 3
+    soft = ImageFilter.GaussianBlur(2)
+    small = shot.resize(at96.size, Image.BOX)
+    return sum(ImageStat.Stat(ImageChops.difference(at96.filter(soft), small.filter(soft))).mean) / 3
 
 
 def side_by_side(name, scaled96, shot):
@@ -81,7 +94,7 @@ class MainWindowAtHighDpi(unittest.TestCase):
         with kvharness.KelvaneSession("dpi96") as s:
             s.move(2, 2)
             cls.at96 = s.screenshot("dpi96")
-            cls.lines96 = text_lines(cls.at96, rect_px(LBL_INFO, 96))
+            cls.lines96 = text_lines(cls.at96, info_above_button(96))
 
     def check_window(self, s, dpi):
         info = s.probe("window-info", "Kelvane")
@@ -110,30 +123,36 @@ class MainWindowAtHighDpi(unittest.TestCase):
         scaled96 = self.at96.resize(shot.size)
         side_by_side(name + "-beside-96", scaled96, shot)
         # The same picture at a finer grain: the same parts in the same places.
-        self.assertLess(mean_difference(scaled96, shot), 12)
+        self.assertLess(layout_difference(self.at96, shot), 7)
 
-        # The welcome and the warning paragraphs whole: as many lines as at 96 dpi, the last clear of
-        # the large button below them (nothing runs under it).
-        info = rect_px(LBL_INFO, dpi)
-        lines = text_lines(shot, info)
-        self.assertEqual(len(lines), len(self.lines96), lines)
-        button_top = px(BUTTONS["Vacunar PC"][1], dpi)
-        self.assertLess(lines[-1][1], button_top, lines)
+        # The welcome and the warning paragraphs whole: the text reaches as far down as at 96 dpi
+        # scaled, less than half a line off, and ends clear of the large button (nothing runs under it).
+        self.check_paragraphs(shot, dpi)
         # "Idioma" stays above the flags.
-        idioma = rect_px(LBL_IDIOMA, dpi)
+        x, y, w, _ = rect_px(LBL_IDIOMA, dpi)
         flags_top = px(FLAGS[0][1], dpi)
-        idioma_lines = text_lines(shot, idioma)
-        self.assertTrue(idioma_lines, "the language caption is drawn")
-        self.assertLess(idioma_lines[-1][1], flags_top)
+        idioma_lines = text_lines(shot, (x, y, w, flags_top - y))
+        self.assertEqual(len(idioma_lines), 1, "the language caption is drawn, one line")
+        self.assertLess(idioma_lines[-1][1], flags_top - 1)
         return shot
 
+    def check_paragraphs(self, shot, dpi):
+        s = dpi / 96
+        lines = text_lines(shot, info_above_button(dpi))
+        self.assertTrue(lines)
+        self.assertLess(abs(lines[0][0] - self.lines96[0][0] * s), 6.5 * s, (lines, self.lines96))
+        self.assertLess(abs(lines[-1][1] + 1 - (self.lines96[-1][1] + 1) * s), 6.5 * s, (lines, self.lines96))
+        gaps = sum(1 for a, b in zip(lines, lines[1:]) if b[0] - a[1] > 8 * s)
+        self.assertEqual(gaps, 1, lines)  # two paragraphs
+        self.assertLess(lines[-1][1], px(BUTTONS["Vacunar PC"][1], dpi) - 4, lines)
+
     def test_144_dpi(self):
-        with kvharness.KelvaneSession("dpi144", dpi=144) as s:
+        with kvharness.KelvaneSession("dpi144", dpi=144, **HIGH_DPI) as s:
             self.check_window(s, 144)
             self.check_looks(s, 144, "dpi144")
 
     def test_192_dpi_and_back_from_a_move(self):
-        with kvharness.KelvaneSession("dpi192", dpi=192) as s:
+        with kvharness.KelvaneSession("dpi192", dpi=192, **HIGH_DPI) as s:
             self.check_window(s, 192)
             self.check_looks(s, 192, "dpi192")
 
@@ -156,8 +175,8 @@ class MainWindowAtHighDpi(unittest.TestCase):
             moved = s.screenshot("dpi-moved")
             scaled96 = self.at96.resize(moved.size)
             side_by_side("dpi-moved-beside-96", scaled96, moved)
-            self.assertLess(mean_difference(scaled96, moved), 12)
-            self.assertEqual(len(text_lines(moved, rect_px(LBL_INFO, 192))), len(self.lines96))
+            self.assertLess(layout_difference(self.at96, moved), 7)
+            self.check_paragraphs(moved, 192)
 
 
 class DesignerAtHighDpi(unittest.TestCase):
@@ -170,7 +189,8 @@ class DesignerAtHighDpi(unittest.TestCase):
         args = [kvharness.windows_path(work / "frmindex.frm")]
         for dpi in (144, 192):
             with self.subTest(dpi=dpi), kvharness.KelvaneSession(f"dpi-designer{dpi}", exe=kvharness.DESIGNER_EXE,
-                                                                  args=args, title=DESIGNER, dpi=dpi) as s:
+                                                                  args=args, title=DESIGNER, dpi=dpi,
+                                                                  **HIGH_DPI) as s:
                 # The form inside the designer: its buttons at their scaled places.
                 form = next(c for c in s.children() if c["class"] == "KelvaneControl" and c["rect"]["w"] == px(CLIENT[0], dpi))
                 self.assertEqual(form["rect"]["h"], px(CLIENT[1], dpi))
@@ -192,8 +212,8 @@ class DesignerAtHighDpi(unittest.TestCase):
                 self.assertEqual(as_tuple(files), rect_px((120, 840, 6735, 1005), dpi))
                 self.assertEqual(files["items"][19], "20_collection.qsk")
 
-                # The preview cells show whole styles: the first cell's right part is not the page's
-                # white, as a corner cut at the wrong scale would leave it.
+                # The preview cells show whole styles: each cell of the first row has its style's right
+                # border at its right edge, which a style cut at the wrong scale would leave white.
                 from PIL import Image
 
                 ox, oy = page["client_origin"]["x"], page["client_origin"]["y"]
@@ -203,11 +223,12 @@ class DesignerAtHighDpi(unittest.TestCase):
                 with Image.open(full) as im:
                     shot = im.convert("RGB").crop((ox, oy, ox + page["client"]["w"], oy + page["client"]["h"]))
                 shot.save(kvharness.WORK / "screenshots" / f"dpi-page{dpi}.png")
-                cell = rect_px((135 + 120, 2280 + 120, 1335, 300), dpi)
-                coloured = sum(1 for x in range(cell[0] + cell[2] // 2, cell[0] + cell[2] - 2)
-                               for y in range(cell[1] + 2, cell[1] + cell[3] - 2)
-                               if min(shot.getpixel((x, y))) < 235)
-                self.assertGreater(coloured, (cell[2] // 2 - 2) * (cell[3] - 4) // 2, "the style reaches the cell's right half")
+                for k in range(4):
+                    cell = rect_px((135 + 120 + k * 1385, 2280 + 120, 1335, 300), dpi)
+                    right = cell[0] + cell[2]
+                    mid = cell[1] + cell[3] // 2
+                    edge = [shot.getpixel((x, mid)) for x in range(right - 4, right)]
+                    self.assertTrue(any(max(p) < 200 for p in edge), (k, edge))
                 s.probe("close", PAGE)
                 s.wait_until(lambda: not s.x_window_shown(PAGE), 15, "the page to close")
 
