@@ -59,11 +59,56 @@ std::map<CacheKey, Cached>& Cache() {
 
 }  // namespace
 
+namespace {
+
+inline uint32_t Channel(float v) { return v <= 0 ? 0u : v >= 255 ? 255u : static_cast<uint32_t>(v + 0.5f); }
+
+// Without a key the two axes are done one after the other: each output pixel costs the taps of one
+// axis plus those of the other, not their product.
+void ScaleSeparable(const PixelBuffer& src, PixelBuffer& dst, const std::vector<std::vector<Tap>>& xs,
+                    const std::vector<std::vector<Tap>>& ys) {
+  const int dw = dst.width(), sh = src.height();
+  std::vector<float> rows(static_cast<size_t>(dw) * sh * 3);
+  for (int y = 0; y < sh; ++y) {
+    const uint32_t* in = src.scanline(y);
+    float* out = &rows[static_cast<size_t>(y) * dw * 3];
+    for (int x = 0; x < dw; ++x, out += 3) {
+      float r = 0, g = 0, b = 0;
+      for (const Tap& t : xs[static_cast<size_t>(x)]) {
+        const uint32_t p = in[t.index];
+        r += t.weight * static_cast<float>((p >> 16) & 0xFF);
+        g += t.weight * static_cast<float>((p >> 8) & 0xFF);
+        b += t.weight * static_cast<float>(p & 0xFF);
+      }
+      out[0] = r;
+      out[1] = g;
+      out[2] = b;
+    }
+  }
+  std::vector<float> acc(static_cast<size_t>(dw) * 3);
+  for (int y = 0; y < dst.height(); ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (const Tap& t : ys[static_cast<size_t>(y)]) {
+      const float* in = &rows[static_cast<size_t>(t.index) * dw * 3];
+      for (size_t i = 0; i < acc.size(); ++i) acc[i] += t.weight * in[i];
+    }
+    uint32_t* out = dst.scanline(y);
+    for (int x = 0; x < dw; ++x)
+      out[x] = (Channel(acc[3 * x]) << 16) | (Channel(acc[3 * x + 1]) << 8) | Channel(acc[3 * x + 2]);
+  }
+}
+
+}  // namespace
+
 void ScalePixels(const PixelBuffer& src, PixelBuffer& dst, std::optional<uint32_t> keyPixel) {
   if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
   const auto xs = AxisTaps(src.width(), dst.width());
   const auto ys = AxisTaps(src.height(), dst.height());
-  const uint32_t key = keyPixel.value_or(0) & 0xFFFFFF;
+  if (!keyPixel) {
+    ScaleSeparable(src, dst, xs, ys);
+    return;
+  }
+  const uint32_t key = *keyPixel & 0xFFFFFF;
   for (int y = 0; y < dst.height(); ++y) {
     uint32_t* out = dst.scanline(y);
     for (int x = 0; x < dst.width(); ++x) {
@@ -72,21 +117,19 @@ void ScalePixels(const PixelBuffer& src, PixelBuffer& dst, std::optional<uint32_
         const uint32_t* row = src.scanline(ty.index);
         for (const Tap& tx : xs[static_cast<size_t>(x)]) {
           const uint32_t p = row[tx.index] & 0xFFFFFF;
+          if (p == key) continue;
           const float w = ty.weight * tx.weight;
-          if (keyPixel && p == key) continue;
           r += w * static_cast<float>(p >> 16);
           g += w * static_cast<float>((p >> 8) & 0xFF);
           b += w * static_cast<float>(p & 0xFF);
           covered += w;
         }
       }
-      if (keyPixel && covered <= 0.5f) {
+      if (covered <= 0.5f) {
         out[x] = key;
         continue;
       }
-      const float n = covered > 0 ? covered : 1.0f;
-      auto channel = [n](float v) { return static_cast<uint32_t>(std::clamp(std::lround(v / n), 0L, 255L)); };
-      out[x] = (channel(r) << 16) | (channel(g) << 8) | channel(b);
+      out[x] = (Channel(r / covered) << 16) | (Channel(g / covered) << 8) | Channel(b / covered);
     }
   }
 }
