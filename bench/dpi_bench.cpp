@@ -10,8 +10,9 @@
 namespace kv {
 namespace {
 
-// Alternates 144 and 192 dpi so every pass cuts anew. cold (1): the scaled pictures are made anew
-// each time too; warm (0): they come from the copies kept for a resolution seen before.
+// Alternates 144 and 192 dpi so every pass cuts anew. cold (1): no art for the scale and no copies
+// kept, so every picture is scaled smoothly anew (the most work there can be); warm (0): the art and
+// copies kept for a resolution seen before.
 void BM_MainWindow_NewDpi(benchmark::State& state) {
   headless::Reset();
   app::SetTitle(L"Kelvane");
@@ -22,7 +23,7 @@ void BM_MainWindow_NewDpi(benchmark::State& state) {
   const uint32_t handle = window->form().window().handle();
   int dpi = 144;
   for (auto _ : state) {
-    if (cold) SetArtLookup(nullptr);  // empties the kept copies
+    if (cold) SetArtLookup(nullptr);  // no art, and the kept copies go
     const int w = 7485 * dpi / 1440, h = 4725 * dpi / 1440;
     headless::PostDpiChanged(handle, dpi, 0, 0, w, h);
     DoEvents();

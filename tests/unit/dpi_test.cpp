@@ -135,6 +135,18 @@ TEST_P(MainWindowAt, EveryControlAtItsTwipsInTheDisplaysPixels) {
   const PictureRef backdrop = PictureForDisplay(window->form().Picture(), TwipsPerPixelAt(dpi));
   EXPECT_EQ(backdrop->pixels()->width(), DisplayPixels(501, TwipsPerPixelAt(dpi)));
   EXPECT_GE(backdrop->pixels()->height(), client.height);
+
+  // Where the program has art drawn for the scale, the backdrop and the flags are that art.
+  if (dpi == 144 || dpi == 192) {
+    const std::wstring suffix = dpi == 144 ? L"_150" : L"_200";
+    const PictureRef art = Picture::Load(backend::LoadResourceFile(L"backdrop" + suffix + L".jpg"));
+    EXPECT_TRUE(testing::SamePixels(backdrop->pixels(), art->pixels()));
+    const PictureRef flag = window->ctlButton1->ButtonPicture();
+    const Colour key = flag->pixels()->Get(0, 0);
+    const PictureRef shownFlag = PictureForDisplay(flag, TwipsPerPixelAt(dpi), key);
+    const PictureRef flagArt = Picture::Load(backend::LoadResourceFile(L"flag_uk" + suffix + L".gif"));
+    EXPECT_TRUE(testing::SamePixels(shownFlag->pixels(), flagArt->pixels()));
+  }
 }
 
 TEST_P(MainWindowAt, TextIsMeasuredInFontsMadeForTheDisplay) {
