@@ -70,6 +70,9 @@ class WindowEvents {
   virtual void OnMenu(int id) {}
   // Top level: the window moved to a display of another resolution and already has its new bounds.
   virtual void OnDpiChanged(int dpi) {}
+  // Top level, before such a move: the client size wanted at the new resolution (false: the system's
+  // own scaling of the present size).
+  virtual bool OnDpiScaledSize(int dpi, int& width, int& height) { return false; }
 };
 
 // A menu bar: items with an id are commands; items with sub-items are drop-down menus.

@@ -376,6 +376,11 @@ class Form : public ControlHost, protected WindowEvents {
   void OnMenu(int id) override;
   void OnKeyDown(int keyCode, int shift) override;
   void OnDpiChanged(int dpi) override { ApplyDpi(dpi); }
+  bool OnDpiScaledSize(int dpi, int& width, int& height) override {
+    width = ToPixels(clientWidth_, TwipsPerPixelAt(dpi));
+    height = ToPixels(clientHeight_, TwipsPerPixelAt(dpi));
+    return topLevel_;
+  }
 
  private:
   std::wstring name_;

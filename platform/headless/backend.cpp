@@ -842,6 +842,17 @@ void PostDpiChanged(uint32_t window, int dpi, int x, int y, int width, int heigh
   });
 }
 
+void PostDpiChanged(uint32_t window, int dpi) {
+  Enqueue([=] {
+    HeadlessWindow* w = Find(window);
+    if (!w) return;
+    const Bounds b = w->bounds();
+    int width = b.width * dpi / w->dpi(), height = b.height * dpi / w->dpi();
+    w->events()->OnDpiScaledSize(dpi, width, height);
+    w->DpiChanged(dpi, b.x, b.y, width, height);
+  });
+}
+
 Bounds BoundsOf(uint32_t handle) {
   if (HeadlessWindow* w = Find(handle)) return w->bounds();
   if (StandardPeer* c = FindStandard(handle)) return c->bounds;

@@ -83,6 +83,9 @@ void PostClose(uint32_t window);  // the close box
 // top-level window to a display of another resolution, with the bounds the system suggests.
 void SetSystemDpi(int dpi);
 void PostDpiChanged(uint32_t window, int dpi, int x, int y, int width, int height);
+// The same with the size the window asks for at that resolution (else its size scaled), as the
+// system finds it for a window that takes part in the move.
+void PostDpiChanged(uint32_t window, int dpi);
 // Where a window or standard control is, in pixels of its parent (top level: client size at 0, 0
 // unless moved), and the resolution a standard control's font was made for (0: none set).
 struct Bounds {

@@ -32,7 +32,9 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"KelvaneForm";
 constexpr wchar_t kControlClass[] = L"KelvaneControl";
-constexpr UINT kWmDpiChanged = 0x02E0;  // newer than the headers' target system
+// Newer than the headers' target system.
+constexpr UINT kWmDpiChanged = 0x02E0;
+constexpr UINT kWmGetDpiScaledSize = 0x02E4;
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
@@ -96,6 +98,19 @@ int MetricAt(int index, int dpi) {
   return forDpi ? forDpi(index, static_cast<UINT>(dpi)) : MulDiv(GetSystemMetrics(index), dpi, backend::SystemDpi());
 }
 
+// A window's outer rectangle for a client rectangle, with the frame of a resolution where the system
+// can say it (AdjustWindowRectExForDpi), else of the system's.
+void OuterAt(RECT& rc, DWORD style, bool menu, int dpi) {
+  using AdjustFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto forDpi = [] {
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    return user ? reinterpret_cast<AdjustFn>(reinterpret_cast<void*>(GetProcAddress(user, "AdjustWindowRectExForDpi")))
+                : nullptr;
+  }();
+  if (!forDpi || !forDpi(&rc, style, menu ? TRUE : FALSE, 0, static_cast<UINT>(dpi)))
+    AdjustWindowRectEx(&rc, style, menu ? TRUE : FALSE, 0);
+}
+
 std::vector<Win32Window*>& TopLevels() {
   static std::vector<Win32Window*> list;
   return list;
@@ -108,6 +123,7 @@ class Win32Window : public NativeWindow {
     RegisterClasses();
     w_ = std::max(shape.width, 0);
     h_ = std::max(shape.height, 0);
+    dpi_ = backend::SystemDpi();  // where a new window opens, until it says otherwise
     if (topLevel_) {
       UniqueMenu menu(BuildMenu(shape.menu, true));
       hasMenu_ = static_cast<bool>(menu);
@@ -241,7 +257,7 @@ class Win32Window : public NativeWindow {
  private:
   RECT OuterRect(int clientW, int clientH) const {
     RECT rc{0, 0, clientW, clientH};
-    AdjustWindowRectEx(&rc, style_, hasMenu_ ? TRUE : FALSE, 0);
+    OuterAt(rc, style_, hasMenu_, dpi_);
     return rc;
   }
   void SetIcons(const std::wstring& name) {
@@ -317,6 +333,18 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (!iconResource_.empty()) SetIcons(iconResource_);
       if (ready_) events_->OnDpiChanged(dpi_);
       return 0;
+    }
+    case kWmGetDpiScaledSize: {
+      // The size the move will suggest: our own client size at the new resolution, with its frame.
+      int w = 0, h = 0;
+      const int dpi = static_cast<int>(wp);
+      if (!topLevel_ || !ready_ || !events_->OnDpiScaledSize(dpi, w, h)) break;
+      RECT rc{0, 0, w, h};
+      OuterAt(rc, style_, hasMenu_, dpi);
+      auto* size = reinterpret_cast<SIZE*>(lp);
+      size->cx = rc.right - rc.left;
+      size->cy = rc.bottom - rc.top;
+      return TRUE;
     }
     case WM_SHOWWINDOW:
       // Only a direct show; a parent being restored is no new show.

@@ -36,7 +36,9 @@ void ExpectScaledFrom96(const headless::Bounds& at96, const headless::Bounds& go
   const int v96[] = {at96.x, at96.y, at96.width, at96.height};
   const int v[] = {got.x, got.y, got.width, got.height};
   for (int i = 0; i < 4; ++i) {
-    if (dpi == 192) EXPECT_EQ(v[i], 2 * v96[i]) << i;
+    if (dpi == 192) {
+      EXPECT_EQ(v[i], 2 * v96[i]) << i;
+    }
     EXPECT_LE(std::abs(v[i] - v96[i] * dpi / 96.0), 1.0) << i << " at " << dpi;
   }
 }
@@ -290,6 +292,11 @@ TEST(DpiChange, TheMainWindowLaysItselfOutAsOneMadeThere) {
     EXPECT_EQ(got[i].bounds, expected[i].bounds);
     EXPECT_TRUE(testing::SamePixels(got[i].pixels.get(), expected[i].pixels.get()));
   }
+  // A move whose size the system asks the window for: its own client size there.
+  headless::PostDpiChanged(moved->form().window().handle(), 144);
+  DoEvents();
+  EXPECT_EQ(headless::BoundsOf(moved->form().window().handle()), (headless::Bounds{0, 0, 748, 472}));
+
   // Nothing saved changed: the kept images are the 96-dpi ones.
   EXPECT_EQ(moved->cmd_autorun->members().PicState1->pixels()->width(), 209);
   EXPECT_EQ(moved->cmd_autorun->members().skin_cords, L"3135,795,60,60,60,60,60,60");
