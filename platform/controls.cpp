@@ -11,7 +11,6 @@ namespace kv {
 
 namespace {
 
-
 constexpr int kErrPathNotFound = 76;
 
 }  // namespace

@@ -365,6 +365,8 @@ Form::Form(std::wstring name, const Style& style)
   shape.menu = style.menu;
   shape.controlParent = true;
   window_ = CreateNativeWindow(shape, this);
+  // A window that opened on a display of its own resolution lays out its contents there.
+  if (window_->dpi() != DpiOf(twipsPerPixel_)) twipsPerPixel_ = TwipsPerPixelAt(window_->dpi());
   surface_ = std::make_unique<DrawingSurface>(window_->surface());
   surface_->SetTwipsPerPixel(twipsPerPixel_);
 }

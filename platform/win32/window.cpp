@@ -86,7 +86,6 @@ HMENU BuildMenu(const std::vector<MenuItem>& items, bool bar) {
   return menu;
 }
 
-class Win32Window;
 // A system metric at a resolution: GetSystemMetricsForDpi where the system has it.
 int MetricAt(int index, int dpi) {
   using MetricFn = int(WINAPI*)(int, UINT);
@@ -111,6 +110,7 @@ void OuterAt(RECT& rc, DWORD style, bool menu, int dpi) {
     AdjustWindowRectEx(&rc, style, menu ? TRUE : FALSE, 0);
 }
 
+class Win32Window;
 std::vector<Win32Window*>& TopLevels() {
   static std::vector<Win32Window*> list;
   return list;
