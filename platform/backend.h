@@ -124,7 +124,7 @@ class NativeWindow {
   // The window still exists (the user may have closed a top-level one).
   virtual bool alive() const = 0;
   // The resolution the window is shown at (dots per inch); child windows share their top level's.
-  virtual int dpi() const = 0;
+  virtual int dpi() const { return 96; }
 };
 std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& shape, WindowEvents* events);
 
