@@ -10,6 +10,7 @@
 #include "app/frmindex.h"
 #include "button/ctlButton.h"
 #include "button_fixture.h"
+#include "designer/designer.h"
 #include "platform/headless/headless.h"
 #include "platform/scaling.h"
 #include "platform/units.h"
@@ -309,9 +310,47 @@ TEST(DpiChange, TheMainWindowLaysItselfOutAsOneMadeThere) {
   headless::Reset();
 }
 
-// ---------------------------------------------------------------- the style page
+// ---------------------------------------------------------------- the designer
 
 namespace fs = std::filesystem;
+
+std::string FileText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Nothing saved depends on the display: opened at 192 dpi, or moved there, the form saves as it came.
+TEST(DesignerDpi, LaidOutForTheDisplayAndSavedAsItCame) {
+  headless::Reset();
+  app::SetTitle(L"Kelvane");
+  const fs::path root = fs::temp_directory_path() / "kv_dpi_designer";
+  fs::remove_all(root);
+  fs::copy(fs::path(KV_RESOURCE_DIR), root, fs::copy_options::recursive);
+  const fs::path form = root / "frmindex.frm";
+  const std::string original = FileText(form);
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved to 192 dpi" : "opened at 192 dpi");
+    headless::SetSystemDpi(moved ? 96 : 192);
+    auto designer = std::make_unique<Designer>(form.wstring());
+    if (moved) {
+      headless::PostDpiChanged(designer->window().window().handle(), 192);
+      DoEvents();
+    }
+    ctlButton& autorun = *designer->form().FindButton(L"cmd_autorun");
+    EXPECT_EQ(headless::BoundsOf(designer->form().form->window().handle()), (headless::Bounds{0, 0, 998, 630}));
+    EXPECT_EQ(headless::BoundsOf(autorun.hWnd()), (headless::Bounds{288, 400, 418, 106}));
+    designer->Select({&autorun, nullptr}, false);
+    const Designer::Mark top = designer->Marks()[0];
+    EXPECT_EQ(top.x, 288 - 2);
+    EXPECT_EQ(top.w, 418 + 4);
+    ASSERT_TRUE(designer->Save());
+    EXPECT_EQ(FileText(form), original);
+  }
+  headless::Reset();
+  fs::remove_all(root);
+}
+
+// ---------------------------------------------------------------- the style page
 
 class StylePageAt : public ::testing::TestWithParam<int> {
  protected:
