@@ -1,11 +1,14 @@
 #include "app/frmindex.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/idioma.h"
 #include "platform/backend.h"
 #include "platform/errors.h"
+#include "platform/scaling.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -14,12 +17,45 @@ namespace {
 
 frmindex* g_instance = nullptr;
 
+// The files the form data named, by their bytes: a picture made from them has larger art beside them.
+std::map<std::vector<uint8_t>, std::wstring>& PictureFiles() {
+  static std::map<std::vector<uint8_t>, std::wstring> files;
+  return files;
+}
+
+// Art drawn for a larger display: <name>_150.<ext> or <name>_200.<ext> among the program's files,
+// taken when it is exactly the size asked for.
+PictureRef LargerArt(const Picture& original, int width, int height) {
+  static std::map<std::wstring, PictureRef> loaded;
+  auto named = PictureFiles().find(original.source());
+  if (named == PictureFiles().end()) return nullptr;
+  const std::wstring& file = named->second;
+  const size_t dot = file.find_last_of(L'.');
+  if (dot == std::wstring::npos) return nullptr;
+  for (const wchar_t* scale : {L"_150", L"_200"}) {
+    const std::wstring name = file.substr(0, dot) + scale + file.substr(dot);
+    auto it = loaded.find(name);
+    if (it == loaded.end()) {
+      PictureRef art;
+      TryStep([&] { art = Picture::Load(backend::LoadResourceFile(name)); });  // absent: none
+      it = loaded.emplace(name, art).first;
+    }
+    const PixelBuffer* px = it->second ? it->second->pixels() : nullptr;
+    if (px && px->width() == width && px->height() == height) return it->second;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 FormObject frmindex::StoredFormData() {
   const std::vector<uint8_t> bytes = backend::LoadResourceFile(L"frmindex.frm");
-  return ParseFormData(std::string(bytes.begin(), bytes.end()),
-                       [](const std::wstring& file) { return backend::LoadResourceFile(file); });
+  SetArtLookup(LargerArt);
+  return ParseFormData(std::string(bytes.begin(), bytes.end()), [](const std::wstring& file) {
+    std::vector<uint8_t> data = backend::LoadResourceFile(file);
+    PictureFiles().emplace(data, file);
+    return data;
+  });
 }
 
 frmindex& frmindex::Instance() {

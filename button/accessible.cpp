@@ -2,6 +2,8 @@
 // action, the plain system-coloured look and the focus rectangle.
 #include "button/ctlButton.h"
 
+#include <algorithm>
+
 #include "platform/units.h"
 
 namespace kv {
@@ -47,7 +49,7 @@ void ctlButton::DrawCues() {
     // One pixel in the text colour; two in the highlight colour under the pointer or pressed.
     const bool lit = m_.CurrentState != 0;
     const Colour frame = ResolveColour(lit ? kSysHighlight : kSysButtonText);
-    const int thickness = lit ? 2 : 1;
+    const int thickness = (lit ? 2 : 1) * std::max(1, CLng(kTwipsPerPixel / TwipsPerPixel()));
     for (int t = 0; t < thickness; ++t) {
       px.FillRect(t, t, w - 2 * t, 1, frame);
       px.FillRect(t, h - 1 - t, w - 2 * t, 1, frame);
@@ -56,7 +58,10 @@ void ctlButton::DrawCues() {
     }
   }
   // Inside the skin's rounded border.
-  if (FocusCueShown()) DrawFocusRectangle(px, 3, 3, w - 6, h - 6);
+  if (FocusCueShown()) {
+    const int inset = CLng(3 * kTwipsPerPixel / TwipsPerPixel());
+    DrawFocusRectangle(px, inset, inset, w - 2 * inset, h - 2 * inset);
+  }
   Refresh();
 }
 

@@ -1,11 +1,13 @@
 #include "button/ctlButton.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <memory>
 #include <string>
 
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "platform/scaling.h"
 #include "platform/units.h"
 #include "skin/stretchskin.h"
 #include "skin/waitbusy.h"
@@ -255,28 +257,28 @@ void ctlButton::Draw(const bool& Down, int16_t lngState) {
     if (Present(m_.PicState1) && !plain) {
       switch (lngState) {
         case 1:
-          s.SetPicture(m_.PicState2);
+          s.SetPicture(ShownState(2));
           m_.CurrentState = 1;
           break;
         case 2:
-          s.SetPicture(m_.PicState3);
+          s.SetPicture(ShownState(3));
           m_.CurrentState = 2;
           break;
         default:
-          s.SetPicture(m_.PicState1);
+          s.SetPicture(ShownState(1));
           m_.CurrentState = 0;
           break;
       }
     } else {
       m_.CurrentState = (lngState == 1 || lngState == 2) ? lngState : 0;
       s.Cls();
-      const double W = Width(), H = Height();
+      const double W = Width(), H = Height(), onePixel = TwipsPerPixel();
       s.SetForeColor(Down ? 0x808080 : 0xE0E0E0);
       s.Line(0, 0, W, 0);
       s.Line(0, 0, 0, H);
       s.SetForeColor(Down ? 0xE0E0E0 : 0x808080);
-      s.Line(W - 15, 0, W - 15, H);
-      s.Line(0, H - 15, W, H - 15);
+      s.Line(W - onePixel, 0, W - onePixel, H);
+      s.Line(0, H - onePixel, W, H - onePixel);
     }
     busy.Clear();
     if (!m_.ToolbarMode) DrawContent(Down);
@@ -290,10 +292,12 @@ void ctlButton::Draw(const bool& Down, int16_t lngState) {
 // Only the text without "..." is measured against the room: the printed one may be wider. A text
 // is never narrower than one of its suffixes (each character adds its advance), so the first start
 // that fits is found by bisection rather than one measurement per dropped character.
-std::wstring ShortenFromStart(const std::wstring& full, const Font& font, float room, size_t keep) {
+std::wstring ShortenFromStart(const std::wstring& full, const Font& font, float room, size_t keep,
+                              double twipsPerPixel) {
+  const int dpi = DpiOf(twipsPerPixel);
   auto fits = [&](size_t start) {
     return full.size() - start <= keep ||
-           static_cast<float>(MeasureText(font, full.substr(start)).width * kTwipsPerPixel) <= room;
+           static_cast<float>(MeasureText(font, full.substr(start), dpi).width * twipsPerPixel) <= room;
   };
   if (fits(0)) return full;
   size_t tooWide = 0, fitting = full.size() > keep ? full.size() - keep : 0;  // fits(fitting) holds
@@ -307,6 +311,11 @@ std::wstring ShortenFromStart(const std::wstring& full, const Font& font, float 
 void ctlButton::DrawContent(bool Down) {
   DrawingSurface& s = surface();
   const double d = Down ? 1.0 : 0.0;
+  // Twips become pixels of this display; pixel offsets of the layout grow with it.
+  const double tpp = TwipsPerPixel();
+  const int dpi = DpiOf(tpp);
+  auto px = [tpp](double twips) { return CLng(twips / tpp); };
+  auto scaled = [tpp](double pixels) { return pixels * kTwipsPerPixel / tpp; };
   // The font object is shared and may have been changed in place: measure afresh on every pass.
   const kv::Font& font = *demo_caption.GetFont();
   const std::wstring full = demo_caption.Caption();
@@ -352,7 +361,7 @@ void ctlButton::DrawContent(bool Down) {
     }
   }
   const double W = Width(), H = Height();
-  const double LH = MeasureText(font, full).height * kTwipsPerPixel;
+  const double LH = MeasureText(font, full, dpi).height * tpp;
 
   // Picture beside the caption on a low button, above it otherwise; either alone is centred.
   enum Layout { kSideBySide, kStacked, kCentred } layout = kCentred;
@@ -362,36 +371,49 @@ void ctlButton::DrawContent(bool Down) {
   std::wstring caption = full;
   if (hasCaption) {
     if (layout == kSideBySide)
-      caption = ShortenFromStart(full, font, static_cast<float>(W - 450 - PW), 1);
+      caption = ShortenFromStart(full, font, static_cast<float>(W - 450 - PW), 1, tpp);
     else if (layout == kStacked)
-      caption = ShortenFromStart(full, font, static_cast<float>(W - 250), 0);
+      caption = ShortenFromStart(full, font, static_cast<float>(W - 250), 0, tpp);
     else
-      caption = ShortenFromStart(full, font, static_cast<float>(W - 150), 3);
+      caption = ShortenFromStart(full, font, static_cast<float>(W - 150), 3, tpp);
   }
 
   // The picture at its own size, its top-left colour transparent; pressed, it moves down (and in
   // the stacked layout 2 twips right).
   if (m_.HasPicture) {
-    const Handle src = memDC.get();
+    Handle src = memDC.get();
     const Colour key = gdi::GetPixel(src, 0, 0);
-    const int32_t w = CLng(PW / 15), h = CLng(PH / 15);
+    int32_t w = CLng(PW / 15), h = CLng(PH / 15);
+    // Another display: the picture at its size there, from art or smoothly scaled, keyed alike.
+    ScopedDC shownDC;
+    ScopedSelect shownSelected;
+    if (tpp != kTwipsPerPixel && src) {
+      const PictureRef shown = PictureForDisplay(pic, tpp, key);
+      if (shown != pic && shown->pixels()) {
+        shownDC.reset(gdi::CreateCompatibleDC(0));
+        shownSelected = ScopedSelect(shownDC.get(), shown->handle());
+        src = shownDC.get();
+        w = shown->pixels()->width();
+        h = shown->pixels()->height();
+      }
+    }
     int32_t x, y;
     if (!hasCaption) {
-      x = CLng((W - 20 - PW) / 2 / 15);
-      y = CLng((H - PH) / 2 / 15 + d * 2);
+      x = px((W - 20 - PW) / 2);
+      y = CLng((H - PH) / 2 / tpp + scaled(d * 2));
     } else if (layout == kSideBySide) {
-      x = 10;
-      y = CLng((H - PH) / 2 / 15 + d * 2);
+      x = CLng(scaled(10));
+      y = CLng((H - PH) / 2 / tpp + scaled(d * 2));
     } else {
-      x = CLng(((W - PW) / 2 + d * 2) / 15);
-      y = CLng((H - (LH + PH + 30)) / 2 / 15 + d * 2);
+      x = px((W - PW) / 2 + d * 2);
+      y = CLng((H - (LH + PH + 30)) / 2 / tpp + scaled(d * 2));
     }
     gdi::TransparentBlt(s.hDC(), x, y, w, h, src, 0, 0, w, h, key);
   }
 
   // The caption centred in its room; stacked, its top lies halfway between the picture's bottom
   // and 250 twips above the button's bottom. Pressed, it moves 10 twips right and one pixel down.
-  const double LW = MeasureText(font, caption).width * kTwipsPerPixel;
+  const double LW = MeasureText(font, caption, dpi).width * tpp;
   if (layout == kSideBySide) {
     s.CurrentX = static_cast<float>(PW + (W - PW - LW) / 2 + d * 10);
     s.CurrentY = static_cast<float>((H - LH) / 2 + d * 15);
@@ -406,6 +428,38 @@ void ctlButton::DrawContent(bool Down) {
 }
 
 // ------------------------------------------------------------------ skin
+
+PictureRef CutSkin(const PictureRef& from, int32_t marginX, int32_t marginY, int32_t w, int32_t h, int widthPx,
+                   int heightPx, Colour back, double twipsPerPixel) {
+  auto canvas = std::make_shared<PixelBuffer>(std::max(widthPx, 0), std::max(heightPx, 0));
+  canvas->Fill(ResolveColour(back));
+  ScopedDC dc(gdi::CreateCompatibleDC(0));
+  ScopedBitmap bitmap(gdi::CreateBitmapOver(canvas));
+  {
+    ScopedSelect selected(dc.get(), bitmap.get());
+    StretchSkin(from, dc.get(), marginX, marginY, w, h, true, kSysButtonFace, twipsPerPixel);
+  }
+  return Picture::FromPixels(*canvas);
+}
+
+PictureRef ctlButton::ShownState(int n) {
+  const PictureRef& kept = n == 2 ? m_.PicState2 : n == 3 ? m_.PicState3 : m_.PicState1;
+  const double tpp = TwipsPerPixel();
+  const PixelBuffer* px = kept ? kept->pixels() : nullptr;
+  if (tpp == kTwipsPerPixel || !px) return kept;
+  const int w = ToPixels(Width(), tpp), h = ToPixels(Height(), tpp);
+  if (px->width() == w && px->height() == h) return kept;
+  Shown& shown = shown_[n - 1];
+  if (shown.picture && shown.from.lock() == kept && shown.twipsPerPixel == tpp && shown.width == w &&
+      shown.height == h)
+    return shown.picture;
+  // Cut from the kept image as it is: its own pixels are the source, the control's the target.
+  int32_t mx = CLng(ReadCordsField(m_.skin_cords, 2 * n + 1));
+  int32_t my = CLng(ReadCordsField(m_.skin_cords, 2 * n + 2));
+  shown = {kept, tpp, w, h,
+           CutSkin(kept, mx, my, CLng(Width()), CLng(Height()), w, h, demo_caption.BackColor(), tpp)};
+  return shown.picture;
+}
 
 void ctlButton::SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3,
                         std::wstring Cords, int16_t File, int16_t Selection, const bool& InControlCall) {
@@ -443,17 +497,17 @@ void ctlButton::ResizenSave(const bool& Save) {
     DrawingSurface& s = surface();
     s.SetBackColor(demo_caption.BackColor());
     s.SetPicture(nullptr);
+    // The kept images are cut in their own pixels, 15 twips each, whatever the display: the control's
+    // pixels at 96 dpi. The display's copies are cut from them when drawn.
+    const int keptW = ToPixels(Width()), keptH = ToPixels(Height());
     PictureRef* states[] = {&m_.PicState1, &m_.PicState2, &m_.PicState3};
     for (int n = 1; n <= 3; ++n) {
-      const Handle dc = s.hDC();
       int32_t mx = CLng(ReadCordsField(cords, 2 * n + 1));
       int32_t my = CLng(ReadCordsField(cords, 2 * n + 2));
       int32_t w = CLng(ReadCordsField(cords, 1));
       int32_t h = CLng(ReadCordsField(cords, 2));
-      StretchSkin(*states[n - 1], dc, mx, my, w, h, true, kSysButtonFace);
-      *states[n - 1] = s.Image();
+      *states[n - 1] = CutSkin(*states[n - 1], mx, my, w, h, keptW, keptH, demo_caption.BackColor(), kTwipsPerPixel);
       if (Save) PropertyChanged(L"PicState" + std::to_wstring(n));
-      s.Cls();
     }
   }
   busy.Clear();

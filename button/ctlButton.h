@@ -66,6 +66,9 @@ class ctlButton : public UserControl {
 
   const Members& members() const { return m_; }
   bool FocusTimerOn() const { return tmr_focus.Enabled(); }
+  // State image n (1 to 3) as drawn on this display: the saved one where it fits the control's
+  // pixels, else a copy cut from it for them (the saved images stay in their own pixels).
+  PictureRef ShownState(int n);
 
   // ---- assistive technology: a push button named by its caption (or its accessible name) whose
   // default action presses it as Enter does
@@ -83,6 +86,7 @@ class ctlButton : public UserControl {
   void UserControl_AmbientChanged(const std::wstring&) override { Draw(false, 0); }
   void UserControl_Show() override { Draw(false, 0); }
   void UserControl_Resize() override;
+  void UserControl_DisplayChanged() override { Draw(false, 0); }
 
  private:
   void tmr_focus_Timer();
@@ -100,6 +104,12 @@ class ctlButton : public UserControl {
   Members m_;
   Label demo_caption;
   Timer tmr_focus;
+  struct Shown {
+    std::weak_ptr<Picture> from;
+    double twipsPerPixel = 0;
+    int width = 0, height = 0;
+    PictureRef picture;
+  } shown_[3];
 };
 
 // skin_cords helpers: fields read as the longest leading decimal number (missing fields read 0),
@@ -109,6 +119,13 @@ std::wstring ShortestNumber(double value);
 
 // A caption that does not fit `room` twips loses characters from its start, never below `keep`
 // characters, and is then printed with "..." in front.
-std::wstring ShortenFromStart(const std::wstring& full, const Font& font, float room, size_t keep);
+// Text is measured at twipsPerPixel's resolution.
+std::wstring ShortenFromStart(const std::wstring& full, const Font& font, float room, size_t keep,
+                              double twipsPerPixel = 15);
+
+// A skin image cut by StretchSkin (smooth, on the button face) at w x h twips into a new picture of
+// widthPx x heightPx display pixels filled with `back` first.
+PictureRef CutSkin(const PictureRef& from, int32_t marginX, int32_t marginY, int32_t w, int32_t h, int widthPx,
+                   int heightPx, Colour back, double twipsPerPixel);
 
 }  // namespace kv

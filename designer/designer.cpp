@@ -129,6 +129,10 @@ Designer::Designer(const std::wstring& path) : path_(path), folder_(FolderOf(pat
   };
   form_ = BuildSavedForm(root, &window_->window());
   form_.form->SetDesigner(this);
+  window_->DisplayChanged = [this] {
+    form_.form->ApplyDpi(window_->window().dpi());
+    ShowMarks();
+  };
   window_->Show();
   form_.form->window().SetFocus();
 }
@@ -165,18 +169,19 @@ void Designer::Select(const Item& item, bool add) {
 
 std::vector<Designer::Mark> Designer::Marks() const {
   std::vector<Mark> marks;
+  const double tpp = form_.form->TwipsPerPixel();
   for (const Item& item : selection_) {
     int x, y, w, h;
     if (item.button) {
-      x = ToPixels(item.button->Left());
-      y = ToPixels(item.button->Top());
-      w = ToPixels(item.button->Width());
-      h = ToPixels(item.button->Height());
+      x = ToPixels(item.button->Left(), tpp);
+      y = ToPixels(item.button->Top(), tpp);
+      w = ToPixels(item.button->Width(), tpp);
+      h = ToPixels(item.button->Height(), tpp);
     } else {
-      x = ToPixels(item.label->Left);
-      y = ToPixels(item.label->Top);
-      w = ToPixels(item.label->Width());
-      h = ToPixels(item.label->Height());
+      x = ToPixels(item.label->Left, tpp);
+      y = ToPixels(item.label->Top, tpp);
+      w = ToPixels(item.label->Width(), tpp);
+      h = ToPixels(item.label->Height(), tpp);
     }
     // A frame two pixels outside the control, handles at its corners and the middles of its sides.
     const int fx = x - 2, fy = y - 2, fw = w + 4, fh = h + 4;
@@ -229,7 +234,8 @@ void Designer::DesignKeyDown(int keyCode, int shift) {
   }
 }
 
-// One pixel at a time: arrows move the selection, Shift with them resizes it (never below a pixel).
+// One pixel at 96 dpi at a time (15 twips, so the form data stays on that grid at any display):
+// arrows move the selection, Shift with them resizes it (never below that).
 void Designer::Nudge(int dx, int dy, bool resize) {
   if (selection_.empty()) return;
   const double sx = dx * kTwipsPerPixel, sy = dy * kTwipsPerPixel;

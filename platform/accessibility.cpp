@@ -167,9 +167,10 @@ void Form::ClickLabel(Label& label) {
 // Around the text as drawn (top-aligned in the label's box), or the whole box of a label without
 // a single line of text to frame.
 void Form::DrawLabelFocus(const Label& l) {
-  int x = ToPixels(l.Left), y = ToPixels(l.Top), w = ToPixels(l.Width()), h = ToPixels(l.Height());
+  const double tpp = twipsPerPixel_;
+  int x = ToPixels(l.Left, tpp), y = ToPixels(l.Top, tpp), w = ToPixels(l.Width(), tpp), h = ToPixels(l.Height(), tpp);
   if (!l.Caption().empty() && !l.WordWrap) {
-    const TextExtent e = MeasureText(*l.GetFont(), l.Caption());
+    const TextExtent e = MeasureText(*l.GetFont(), l.Caption(), DpiOf(twipsPerPixel_));
     const int tw = std::min(e.width, w);
     x += l.Alignment == kAlignCenter ? (w - tw) / 2 : l.Alignment == kAlignRight ? w - tw : 0;
     x -= 2;
@@ -230,16 +231,16 @@ AccessibleInfo Form::Describe(int child) {
   const TabStop& s = list[static_cast<size_t>(child) - 1];
   if (s.control) {
     info = s.control->Describe(0);
-    info.x += ToPixels(s.control->Left());
-    info.y += ToPixels(s.control->Top());
+    info.x += ToPixels(s.control->Left(), twipsPerPixel_);
+    info.y += ToPixels(s.control->Top(), twipsPerPixel_);
     return info;
   }
   const Label& l = *s.label;
   info.name = l.AccessibleName().empty() ? l.Caption() : l.AccessibleName();
-  info.x = ToPixels(l.Left);
-  info.y = ToPixels(l.Top);
-  info.width = ToPixels(l.Width());
-  info.height = ToPixels(l.Height());
+  info.x = ToPixels(l.Left, twipsPerPixel_);
+  info.y = ToPixels(l.Top, twipsPerPixel_);
+  info.width = ToPixels(l.Width(), twipsPerPixel_);
+  info.height = ToPixels(l.Height(), twipsPerPixel_);
   if (l.Click || l.TabStop) {
     info.role = AccessibleRole::kLink;
     info.state = kAccLinked;
@@ -254,11 +255,12 @@ AccessibleInfo Form::Describe(int child) {
 }
 
 int Form::AccessibleChildAt(int x, int y) {
+  const double tpp = twipsPerPixel_;
   const std::vector<TabStop> list = AccessibleChildren();
   for (size_t i = list.size(); i-- > 0;) {
     const UserControl* c = list[i].control;
     if (c && c->Visible() &&
-        Inside(x, y, ToPixels(c->Left()), ToPixels(c->Top()), ToPixels(c->Width()), ToPixels(c->Height())))
+        Inside(x, y, ToPixels(c->Left(), tpp), ToPixels(c->Top(), tpp), ToPixels(c->Width(), tpp), ToPixels(c->Height(), tpp)))
       return static_cast<int>(i) + 1;
   }
   if (Label* l = LabelAt(x, y)) return ChildIndex({nullptr, l});

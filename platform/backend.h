@@ -57,10 +57,12 @@ class SurfaceStore {
   // Text laid out in a box: aligned, optionally word-wrapped, clipped to the box.
   virtual void DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font,
                            Colour colour, TextAlign align, bool wordWrap) = 0;
+  // Text is drawn with fonts made for this resolution (its owner's display).
+  int dpi = 96;
 };
 
-// The size of a text in a font: the widest line by the number of lines.
-TextExtent MeasureText(const Font& font, const std::wstring& text);
+// The size of a text in a font made for `dpi`: the widest line by the number of lines.
+TextExtent MeasureText(const Font& font, const std::wstring& text, int dpi = 96);
 
 // Notifications from a native window; positions in pixels relative to the window's client area.
 class WindowEvents {
@@ -84,6 +86,11 @@ class WindowEvents {
   virtual AccessibleSource* OnAccessible() { return nullptr; }
   // Top level: the system's colours or high-contrast mode changed.
   virtual void OnSystemSettingsChanged() {}
+  // Top level: the window moved to a display of another resolution and already has its new bounds.
+  virtual void OnDpiChanged(int dpi) {}
+  // Top level, before such a move: the client size wanted at the new resolution (false: the system's
+  // own scaling of the present size).
+  virtual bool OnDpiScaledSize(int dpi, int& width, int& height) { return false; }
 };
 
 // A menu bar: items with an id are commands; items with sub-items are drop-down menus.
@@ -137,6 +144,8 @@ class NativeWindow {
   // Tells assistive technology that the focus, state or name of the window (child 0) or of one of
   // the parts its AccessibleSource lists changed.
   virtual void NotifyAccessible(AccessibleEvent event, int child) {}
+  // The resolution the window is shown at (dots per inch); child windows share their top level's.
+  virtual int dpi() const { return 96; }
 };
 std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& shape, WindowEvents* events);
 
@@ -150,7 +159,7 @@ class StandardControlPeer {
   virtual void SetEnabled(bool enabled) = 0;
   virtual bool enabled() const = 0;
   virtual void SetVisible(bool visible) = 0;
-  virtual void SetFont(const Font& font) = 0;
+  virtual void SetFont(const Font& font, int dpi) = 0;
   virtual void SetFocus() = 0;
 };
 
@@ -338,6 +347,8 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 // GetPrivateProfileString with an empty default: what a program reading an .ini file is given.
 std::wstring ProfileString(const std::wstring& file, const std::wstring& section, const std::wstring& key);
 std::wstring TempFolderPath();  // without a trailing backslash
+// The resolution new top-level windows start at (the system's, or the primary display's).
+int SystemDpi();
 
 }  // namespace backend
 }  // namespace kv

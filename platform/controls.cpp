@@ -11,8 +11,6 @@ namespace kv {
 
 namespace {
 
-float ToTwips(int px) { return static_cast<float>(px * kTwipsPerPixel); }
-
 constexpr int kErrPathNotFound = 76;
 
 }  // namespace
@@ -21,28 +19,45 @@ constexpr int kErrPathNotFound = 76;
 
 PictureBox::PictureBox(NativeWindow& parent, double left, double top, double width, double height, bool visible,
                        bool controlParent)
-    : left_(left), top_(top), width_(width), height_(height), visible_(visible) {
+    : parent_(parent),
+      left_(left),
+      top_(top),
+      width_(width),
+      height_(height),
+      tpp_(TwipsPerPixelAt(parent.dpi())),
+      visible_(visible) {
   WindowSpec shape;
   shape.parent = &parent;
-  shape.x = ToPixels(left);
-  shape.y = ToPixels(top);
-  shape.width = ToPixels(width);
-  shape.height = ToPixels(height);
+  shape.x = ToPixels(left, tpp_);
+  shape.y = ToPixels(top, tpp_);
+  shape.width = ToPixels(width, tpp_);
+  shape.height = ToPixels(height, tpp_);
   shape.visible = visible;
   shape.controlParent = controlParent;
   window_ = CreateNativeWindow(shape, this);
   surface_ = std::make_unique<DrawingSurface>(window_->surface());
+  surface_->SetTwipsPerPixel(tpp_);
   surface_->onChanged = [this] { window_->Invalidate(); };
+}
+
+void PictureBox::DisplayChanged() {
+  const int oldW = surface_->widthPx(), oldH = surface_->heightPx();
+  tpp_ = TwipsPerPixelAt(parent_.dpi());
+  surface_->SetTwipsPerPixel(tpp_);
+  window_->SetBounds(ToPixels(left_, tpp_), ToPixels(top_, tpp_), ToPixels(width_, tpp_), ToPixels(height_, tpp_));
+  surface_->Resized(oldW, oldH);
+  Repaint(0, 0, surface_->widthPx(), surface_->heightPx());
 }
 
 void PictureBox::Move(double left, double top, double width, double height) {
   const int oldW = surface_->widthPx(), oldH = surface_->heightPx();
-  const bool resized = ToPixels(width) != ToPixels(width_) || ToPixels(height) != ToPixels(height_);
+  const double tpp = tpp_;
+  const bool resized = ToPixels(width, tpp) != ToPixels(width_, tpp) || ToPixels(height, tpp) != ToPixels(height_, tpp);
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
-  window_->SetBounds(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
+  window_->SetBounds(ToPixels(left, tpp), ToPixels(top, tpp), ToPixels(width, tpp), ToPixels(height, tpp));
   if (resized) {
     surface_->Resized(oldW, oldH);
     // New area: the windowless boxes that reach into it.
@@ -142,9 +157,10 @@ WindowlessPictureBox* PictureBox::HitTest(int x, int y) const {
 namespace {
 
 // Raises a mouse event on a windowless box or on the picture box itself, in its own twips.
-void RaiseMouse(const MouseHandler& handler, int button, int shift, int x, int y) {
+void RaiseMouse(const MouseHandler& handler, int button, int shift, int x, int y, double tpp) {
+  auto twips = [tpp](int px) { return static_cast<float>(px * tpp); };
   if (handler)
-    TryStep([&] { handler(static_cast<int16_t>(button), static_cast<int16_t>(shift), ToTwips(x), ToTwips(y)); });
+    TryStep([&] { handler(static_cast<int16_t>(button), static_cast<int16_t>(shift), twips(x), twips(y)); });
 }
 
 }  // namespace
@@ -158,9 +174,9 @@ void PictureBox::OnMouseDown(int button, int shift, int x, int y) {
         }
         held_ |= button;
         if (WindowlessPictureBox* c = pressed_)
-          RaiseMouse(c->MouseDown, button, shift, x - c->PxLeft(), y - c->PxTop());
+          RaiseMouse(c->MouseDown, button, shift, x - c->PxLeft(), y - c->PxTop(), tpp_);
         else if (ownPress_)
-          RaiseMouse(MouseDown, button, shift, x, y);
+          RaiseMouse(MouseDown, button, shift, x, y, tpp_);
       },
       [this](const PressGuard::Release& r) { OnMouseUp(r.button, r.shift, r.x, r.y); });
 }
@@ -168,9 +184,9 @@ void PictureBox::OnMouseDown(int button, int shift, int x, int y) {
 void PictureBox::OnMouseMove(int buttons, int shift, int x, int y) {
   WindowlessPictureBox* c = held_ ? pressed_ : HitTest(x, y);
   if (c)
-    RaiseMouse(c->MouseMove, buttons, shift, x - c->PxLeft(), y - c->PxTop());
+    RaiseMouse(c->MouseMove, buttons, shift, x - c->PxLeft(), y - c->PxTop(), tpp_);
   else if (!held_ || ownPress_)
-    RaiseMouse(MouseMove, buttons, shift, x, y);
+    RaiseMouse(MouseMove, buttons, shift, x, y, tpp_);
 }
 
 void PictureBox::OnMouseUp(int button, int shift, int x, int y) {
@@ -184,9 +200,9 @@ void PictureBox::OnMouseUp(int button, int shift, int x, int y) {
     ownPress_ = false;
   }
   if (c)
-    RaiseMouse(c->MouseUp, button, shift, x - c->PxLeft(), y - c->PxTop());
+    RaiseMouse(c->MouseUp, button, shift, x - c->PxLeft(), y - c->PxTop(), tpp_);
   else if (own)
-    RaiseMouse(MouseUp, button, shift, x, y);
+    RaiseMouse(MouseUp, button, shift, x, y, tpp_);
 }
 
 // ---------------------------------------------------------------- WindowlessPictureBox
@@ -200,10 +216,10 @@ WindowlessPictureBox::~WindowlessPictureBox() {
   if (visible_) Invalidate();
 }
 
-int WindowlessPictureBox::PxLeft() const { return ToPixels(left_); }
-int WindowlessPictureBox::PxTop() const { return ToPixels(top_); }
-int WindowlessPictureBox::PxWidth() const { return ToPixels(width_); }
-int WindowlessPictureBox::PxHeight() const { return ToPixels(height_); }
+int WindowlessPictureBox::PxLeft() const { return ToPixels(left_, container_.tpp_); }
+int WindowlessPictureBox::PxTop() const { return ToPixels(top_, container_.tpp_); }
+int WindowlessPictureBox::PxWidth() const { return ToPixels(width_, container_.tpp_); }
+int WindowlessPictureBox::PxHeight() const { return ToPixels(height_, container_.tpp_); }
 
 void WindowlessPictureBox::Invalidate() const { container_.Repaint(PxLeft(), PxTop(), PxWidth(), PxHeight()); }
 
@@ -304,8 +320,15 @@ TextBox::TextBox(NativeWindow& parent, double left, double top, double width, do
         int16_t code = static_cast<int16_t>(keyCode);
         TryStep([&] { KeyUp(code, static_cast<int16_t>(shift)); });
       })) {
-  peer_->SetBounds(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
-  peer_->SetFont(font);
+  place_ = {&parent, left, top, width, height, font};
+  place_.Apply(*peer_);
+}
+
+void StandardPlace::Apply(StandardControlPeer& peer) const {
+  const int dpi = parent->dpi();
+  const double tpp = TwipsPerPixelAt(dpi);
+  peer.SetBounds(ToPixels(left, tpp), ToPixels(top, tpp), ToPixels(width, tpp), ToPixels(height, tpp));
+  if (font) peer.SetFont(*font, dpi);
 }
 
 // ---------------------------------------------------------------- FileListBox
@@ -332,8 +355,8 @@ bool SameFolder(const std::wstring& a, const std::wstring& b) {
 
 FileListBox::FileListBox(NativeWindow& parent, double left, double top, double width, double height, const Font& font)
     : peer_(CreateListBoxPeer(parent, [this] { RaiseClick(); })) {
-  peer_->SetBounds(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
-  peer_->SetFont(font);
+  place_ = {&parent, left, top, width, height, font};
+  place_.Apply(*peer_);
 }
 
 void FileListBox::SetPath(const std::wstring& path) {
@@ -386,7 +409,8 @@ void FileListBox::RaiseClick() {
 
 VScrollBar::VScrollBar(NativeWindow& parent, double left, double top, double width, double height)
     : peer_(CreateVScrollBarPeer(parent, [this](ScrollRequest r, int position) { OnRequest(r, position); })) {
-  peer_->SetBounds(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
+  place_ = {&parent, left, top, width, height, std::nullopt};
+  place_.Apply(*peer_);
   peer_->SetRange(min_, max_);
   peer_->SetPosition(value_);
 }

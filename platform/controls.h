@@ -1,10 +1,11 @@
 #pragma once
 // The forms run time's standard controls: picture boxes (with windows of their own, or windowless
 // ones drawn by the picture box that holds them), a text box, a file list box and a vertical scroll
-// bar. Positions and sizes in twips at 15 twips per pixel.
+// bar. Positions and sizes in twips, at their parent window's twips per pixel.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ class PictureBox : protected WindowEvents {
   void Move(double left, double top, double width, double height);
   void SetTop(double top) { Move(left_, top, width_, height_); }
   void SetHeight(double height) { Move(left_, top_, width_, height); }
+  // The parent window moved to a display of another resolution: the same twips, new pixels.
+  void DisplayChanged();
+  double TwipsPerPixel() const { return tpp_; }
 
   bool Visible() const { return visible_; }
   void SetVisible(bool on);
@@ -81,7 +85,9 @@ class PictureBox : protected WindowEvents {
   void Flush();
   WindowlessPictureBox* HitTest(int x, int y) const;
 
+  NativeWindow& parent_;
   double left_, top_, width_, height_;
+  double tpp_;
   bool visible_;
   std::unique_ptr<NativeWindow> window_;
   std::unique_ptr<DrawingSurface> surface_;
@@ -159,6 +165,14 @@ class WindowlessPictureArray {
   std::vector<std::unique_ptr<WindowlessPictureBox>> items_;
 };
 
+// Where a standard control sits, in twips, and its font: applied at the parent's resolution.
+struct StandardPlace {
+  NativeWindow* parent;
+  double left, top, width, height;
+  std::optional<Font> font;
+  void Apply(StandardControlPeer& peer) const;
+};
+
 class TextBox {
  public:
   TextBox(NativeWindow& parent, double left, double top, double width, double height, const Font& font);
@@ -167,9 +181,11 @@ class TextBox {
   uint32_t hWnd() const { return peer_->handle(); }
   void SetFocus() { peer_->SetFocus(); }
   std::function<void(int16_t& KeyCode, int16_t Shift)> KeyUp;
+  void DisplayChanged() { place_.Apply(*peer_); }
 
  private:
   std::unique_ptr<TextBoxPeer> peer_;
+  StandardPlace place_;
 };
 
 // The files of one folder that match a pattern, sorted without regard to case.
@@ -194,10 +210,12 @@ class FileListBox {
   void SetFocus() { peer_->SetFocus(); }
   uint32_t hWnd() const { return peer_->handle(); }
   std::function<void()> Click;
+  void DisplayChanged() { place_.Apply(*peer_); }
 
  private:
   void RaiseClick();
   std::unique_ptr<ListBoxPeer> peer_;
+  StandardPlace place_;
   std::wstring path_;
   std::wstring pattern_ = L"*.*";
   std::vector<std::wstring> files_;
@@ -217,10 +235,12 @@ class VScrollBar {
   uint32_t hWnd() const { return peer_->handle(); }
   std::function<void()> Change;  // the value changed
   std::function<void()> Scroll;  // the thumb is being dragged
+  void DisplayChanged() { place_.Apply(*peer_); }
 
  private:
   void OnRequest(ScrollRequest request, int position);
   std::unique_ptr<ScrollBarPeer> peer_;
+  StandardPlace place_;
   int value_ = 0, min_ = 0, max_ = 32767;
 };
 

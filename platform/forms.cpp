@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/errors.h"
+#include "platform/scaling.h"
 #include "platform/units.h"
 
 namespace kv {
@@ -72,7 +73,8 @@ void DrawingSurface::Cls() {
 void DrawingSurface::Line(double x1, double y1, double x2, double y2) {
   PixelBuffer& px = pixels();
   const Colour c = ResolveColour(foreColor_);
-  int ax = ToPixels(x1), ay = ToPixels(y1), bx = ToPixels(x2), by = ToPixels(y2);
+  const double tpp = twipsPerPixel_;
+  int ax = ToPixels(x1, tpp), ay = ToPixels(y1, tpp), bx = ToPixels(x2, tpp), by = ToPixels(y2, tpp);
   // Bresenham, end point excluded as GDI's LineTo does.
   int dx = std::abs(bx - ax), sx = ax < bx ? 1 : -1;
   int dy = -std::abs(by - ay), sy = ay < by ? 1 : -1;
@@ -89,14 +91,22 @@ void DrawingSurface::Line(double x1, double y1, double x2, double y2) {
 }
 
 void DrawingSurface::Print(const std::wstring& text) {
-  if (!text.empty()) store_.DrawTextAt(ToPixels(CurrentX), ToPixels(CurrentY), text, font, ResolveColour(foreColor_));
-  const TextExtent e = MeasureText(font, text);
-  CurrentY += static_cast<double>(e.height) * kTwipsPerPixel;
+  const double tpp = twipsPerPixel_;
+  store_.dpi = DpiOf(tpp);
+  if (!text.empty())
+    store_.DrawTextAt(ToPixels(CurrentX, tpp), ToPixels(CurrentY, tpp), text, font, ResolveColour(foreColor_));
+  const TextExtent e = MeasureText(font, text, store_.dpi);
+  CurrentY += static_cast<double>(e.height) * tpp;
   CurrentX = 0;
   Changed();
 }
 
 PictureRef DrawingSurface::Image() { return Picture::FromPixels(pixels()); }
+
+void DrawingSurface::SetTwipsPerPixel(double twipsPerPixel) {
+  twipsPerPixel_ = twipsPerPixel;
+  store_.dpi = DpiOf(twipsPerPixel);
+}
 
 void DrawingSurface::Resized(int oldWidthPx, int oldHeightPx) {
   PixelBuffer& px = pixels();
@@ -126,9 +136,10 @@ void Label::Changed() {
 }
 
 void Label::Remeasure() {
-  const TextExtent e = MeasureText(*font_, caption_);
-  width_ = static_cast<double>(e.width) * kTwipsPerPixel;
-  height_ = static_cast<double>(e.height) * kTwipsPerPixel;
+  const double tpp = form_ ? form_->TwipsPerPixel() : kTwipsPerPixel;
+  const TextExtent e = MeasureText(*font_, caption_, DpiOf(tpp));
+  width_ = static_cast<double>(e.width) * tpp;
+  height_ = static_cast<double>(e.height) * tpp;
 }
 
 void Label::SetCaption(std::wstring caption) {
@@ -165,17 +176,29 @@ void Label::Move(double left, double top, double width, double height) {
 
 UserControl::UserControl(std::wstring name, ControlHost& host, double left, double top, double width, double height)
     : name_(std::move(name)), host_(host), left_(left), top_(top), width_(width), height_(height) {
+  const double tpp = host.TwipsPerPixel();
   WindowSpec shape;
   shape.parent = host.HostWindow();
   shape.text = name_;
-  shape.x = ToPixels(left);
-  shape.y = ToPixels(top);
-  shape.width = ToPixels(width);
-  shape.height = ToPixels(height);
+  shape.x = ToPixels(left, tpp);
+  shape.y = ToPixels(top, tpp);
+  shape.width = ToPixels(width, tpp);
+  shape.height = ToPixels(height, tpp);
   shape.tabStop = true;
   window_ = CreateNativeWindow(shape, this);
   surface_ = std::make_unique<DrawingSurface>(window_->surface());
+  surface_->SetTwipsPerPixel(tpp);
   surface_->onChanged = [this] { window_->Invalidate(); };
+}
+
+void UserControl::DisplayChanged() {
+  const double tpp = TwipsPerPixel();
+  const int oldW = surface_->widthPx(), oldH = surface_->heightPx();
+  surface_->SetTwipsPerPixel(tpp);
+  // The twips stay: OnResized finds the window at their size and reports nothing.
+  window_->SetBounds(ToPixels(left_, tpp), ToPixels(top_, tpp), ToPixels(width_, tpp), ToPixels(height_, tpp));
+  surface_->Resized(oldW, oldH);
+  Dispatch([&] { UserControl_DisplayChanged(); });
 }
 
 UserControl::~UserControl() = default;
@@ -187,7 +210,8 @@ void UserControl::Move(double left, double top, double width, double height) {
   top_ = top;
   width_ = width;
   height_ = height;
-  window_->SetBounds(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
+  const double tpp = TwipsPerPixel();
+  window_->SetBounds(ToPixels(left, tpp), ToPixels(top, tpp), ToPixels(width, tpp), ToPixels(height, tpp));
   if (resized) {
     surface_->Resized(oldW, oldH);
     Dispatch([&] { UserControl_Resize(); });
@@ -220,7 +244,9 @@ bool UserControl::ToDesigner(int button, int shift, int x, int y) {
   DesignInput* designer = host_.Designer();
   if (!designer) return false;
   // Form coordinates: the control's position plus the point inside it.
-  Dispatch([&] { designer->DesignMouseDown(this, nullptr, button, shift, ToPixels(left_) + x, ToPixels(top_) + y); });
+  Dispatch([&] { designer->DesignMouseDown(this, nullptr, button, shift, ToPixels(left_, TwipsPerPixel()) + x,
+                                      ToPixels(top_, TwipsPerPixel()) + y);
+  });
   return true;
 }
 
@@ -233,7 +259,7 @@ void UserControl::OnMouseDown(int button, int shift, int x, int y) {
         if (button == kButtonLeft && TabStop && !HasFocus()) Dispatch([&] { SetFocus(); });
         Dispatch([&] {
           UserControl_MouseDown(static_cast<int16_t>(button), static_cast<int16_t>(shift),
-                                static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+                                static_cast<float>(x * TwipsPerPixel()), static_cast<float>(y * TwipsPerPixel()));
         });
       },
       [this](const PressGuard::Release& r) { DispatchMouseUp(r); });
@@ -242,7 +268,7 @@ void UserControl::OnMouseMove(int buttons, int shift, int x, int y) {
   if (host_.Designer()) return;
   Dispatch([&] {
     UserControl_MouseMove(static_cast<int16_t>(buttons), static_cast<int16_t>(shift),
-                          static_cast<float>(x * kTwipsPerPixel), static_cast<float>(y * kTwipsPerPixel));
+                          static_cast<float>(x * TwipsPerPixel()), static_cast<float>(y * TwipsPerPixel()));
   });
 }
 void UserControl::OnMouseUp(int button, int shift, int x, int y) {
@@ -252,7 +278,7 @@ void UserControl::OnMouseUp(int button, int shift, int x, int y) {
 void UserControl::DispatchMouseUp(const PressGuard::Release& r) {
   Dispatch([&] {
     UserControl_MouseUp(static_cast<int16_t>(r.button), static_cast<int16_t>(r.shift),
-                        static_cast<float>(r.x * kTwipsPerPixel), static_cast<float>(r.y * kTwipsPerPixel));
+                        static_cast<float>(r.x * TwipsPerPixel()), static_cast<float>(r.y * TwipsPerPixel()));
   });
 }
 
@@ -286,10 +312,11 @@ void UserControl::OnFocusChanged(bool gained) {
 
 void UserControl::OnResized() {
   // Sizes set from outside the control (the window was resized by the system).
-  const double w = static_cast<double>(window_->width()) * kTwipsPerPixel;
-  const double h = static_cast<double>(window_->height()) * kTwipsPerPixel;
-  if (ToPixels(width_) == window_->width() && ToPixels(height_) == window_->height()) return;
-  const int oldW = ToPixels(width_), oldH = ToPixels(height_);
+  const double tpp = TwipsPerPixel();
+  const double w = static_cast<double>(window_->width()) * tpp;
+  const double h = static_cast<double>(window_->height()) * tpp;
+  if (ToPixels(width_, tpp) == window_->width() && ToPixels(height_, tpp) == window_->height()) return;
+  const int oldW = ToPixels(width_, tpp), oldH = ToPixels(height_, tpp);
   width_ = w;
   height_ = h;
   surface_->Resized(oldW, oldH);
@@ -319,14 +346,20 @@ StandaloneHost::~StandaloneHost() = default;
 // ---------------------------------------------------------------- Form
 
 Form::Form(std::wstring name, const Style& style)
-    : name_(std::move(name)), caption_(style.caption), font_(std::make_shared<kv::Font>()) {
+    : name_(std::move(name)),
+      caption_(style.caption),
+      clientWidth_(style.clientWidth),
+      clientHeight_(style.clientHeight),
+      topLevel_(style.parent == nullptr),
+      twipsPerPixel_(TwipsPerPixelAt(style.parent ? style.parent->dpi() : backend::SystemDpi())),
+      font_(std::make_shared<kv::Font>()) {
   WindowSpec shape;
   shape.topLevel = style.parent == nullptr;
   shape.parent = style.parent;
   shape.owner = style.owner;
   shape.text = style.caption;
-  shape.width = ToPixels(style.clientWidth);
-  shape.height = ToPixels(style.clientHeight);
+  shape.width = ToPixels(style.clientWidth, twipsPerPixel_);
+  shape.height = ToPixels(style.clientHeight, twipsPerPixel_);
   shape.centred = style.centred;
   shape.fixedBorder = style.fixedBorder;
   shape.minimizeBox = style.minimizeBox;
@@ -336,14 +369,31 @@ Form::Form(std::wstring name, const Style& style)
   shape.menu = style.menu;
   shape.controlParent = true;
   window_ = CreateNativeWindow(shape, this);
+  // A window that opened on a display of its own resolution lays out its contents there.
+  if (window_->dpi() != DpiOf(twipsPerPixel_)) twipsPerPixel_ = TwipsPerPixelAt(window_->dpi());
   surface_ = std::make_unique<DrawingSurface>(window_->surface());
+  surface_->SetTwipsPerPixel(twipsPerPixel_);
 }
 
 Form::~Form() = default;
 
 void Form::SetPicture(PictureRef picture) {
-  surface_->SetPicture(std::move(picture));
+  picture_ = std::move(picture);
+  surface_->SetPicture(PictureForDisplay(picture_, twipsPerPixel_));
   RepaintLabels();
+}
+
+void Form::ApplyDpi(int dpi) {
+  twipsPerPixel_ = TwipsPerPixelAt(dpi);
+  surface_->SetTwipsPerPixel(twipsPerPixel_);
+  if (!topLevel_)
+    window_->SetBounds(0, 0, ToPixels(clientWidth_, twipsPerPixel_), ToPixels(clientHeight_, twipsPerPixel_));
+  surface_->SetPicture(PictureForDisplay(picture_, twipsPerPixel_));
+  for (auto& l : labels_)
+    if (l->AutoSize()) l->Remeasure();
+  for (UserControl* c : controls_) c->DisplayChanged();
+  RepaintLabels();
+  if (DisplayChanged) TryStep([&] { DisplayChanged(); });
 }
 
 void Form::SetBackColor(Colour colour) {
@@ -364,13 +414,15 @@ void Form::AddControl(UserControl& control) {
 
 void Form::RepaintLabels() {
   surface_->Cls();
+  const double tpp = twipsPerPixel_;
+  window_->surface().dpi = DpiOf(tpp);
   for (auto& l : labels_) {
     if (!l->Visible || l->Caption().empty()) continue;
-    if (!l->Transparent)
-      surface_->pixels().FillRect(ToPixels(l->Left), ToPixels(l->Top), ToPixels(l->Width()), ToPixels(l->Height()),
-                                  ResolveColour(l->BackColor()));
-    window_->surface().DrawTextInBox(ToPixels(l->Left), ToPixels(l->Top), ToPixels(l->Width()), ToPixels(l->Height()), l->Caption(),
-                                     *l->GetFont(), ResolveColour(l->ForeColor()), l->Alignment, l->WordWrap);
+    const int x = ToPixels(l->Left, tpp), y = ToPixels(l->Top, tpp);
+    const int w = ToPixels(l->Width(), tpp), h = ToPixels(l->Height(), tpp);
+    if (!l->Transparent) surface_->pixels().FillRect(x, y, w, h, ResolveColour(l->BackColor()));
+    window_->surface().DrawTextInBox(x, y, w, h, l->Caption(), *l->GetFont(), ResolveColour(l->ForeColor()),
+                                     l->Alignment, l->WordWrap);
   }
   if (focusedLabel_ && hasFocus_ && focusedLabel_->Visible) DrawLabelFocus(*focusedLabel_);
   window_->Invalidate();
@@ -403,8 +455,9 @@ Label* Form::LabelAt(int x, int y) {
   for (auto it = labels_.rbegin(); it != labels_.rend(); ++it) {
     Label& l = **it;
     if (!l.Visible) continue;
-    const int lx = ToPixels(l.Left), ly = ToPixels(l.Top);
-    if (x >= lx && y >= ly && x < lx + ToPixels(l.Width()) && y < ly + ToPixels(l.Height())) return &l;
+    const double tpp = twipsPerPixel_;
+    const int lx = ToPixels(l.Left, tpp), ly = ToPixels(l.Top, tpp);
+    if (x >= lx && y >= ly && x < lx + ToPixels(l.Width(), tpp) && y < ly + ToPixels(l.Height(), tpp)) return &l;
   }
   return nullptr;
 }

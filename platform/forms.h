@@ -13,6 +13,7 @@
 #include "platform/gdi.h"
 #include "platform/picture.h"
 #include "platform/propertybag.h"
+#include "platform/units.h"
 
 namespace kv {
 
@@ -26,7 +27,7 @@ void SetTitle(std::wstring title);
 int MsgBox(const std::wstring& prompt, int flags = 0, const std::optional<std::wstring>& title = std::nullopt);
 void DoEvents();
 
-// A window's persistent drawing surface. Coordinates in twips at 15 twips per pixel.
+// A window's persistent drawing surface. Coordinates in twips at its window's twips per pixel.
 class DrawingSurface {
  public:
   explicit DrawingSurface(SurfaceStore& store);
@@ -61,6 +62,10 @@ class DrawingSurface {
   // A new picture holding the whole persistent image.
   PictureRef Image();
 
+  // The window's display: twips per pixel for positions, and the resolution fonts are made for.
+  double TwipsPerPixel() const { return twipsPerPixel_; }
+  void SetTwipsPerPixel(double twipsPerPixel);
+
   // The window was resized: the image keeps what fits and is extended in the background colour.
   void Resized(int oldWidthPx, int oldHeightPx);
   // Called after every change to the image, so the window repaints from it.
@@ -80,6 +85,7 @@ class DrawingSurface {
   Colour backColor_ = kSysButtonFace;
   Colour foreColor_ = kSysButtonText;
   PictureRef picture_;
+  double twipsPerPixel_ = kTwipsPerPixel;
 };
 
 class Timer {
@@ -142,6 +148,8 @@ class ControlHost {
   virtual bool FocusCuesShown() { return false; }
   // A control took the keyboard focus.
   virtual void ControlFocused(UserControl&) {}
+  // The host window's twips per pixel, which its controls are laid out at.
+  virtual double TwipsPerPixel() { return kTwipsPerPixel; }
 };
 
 // A host for controls outside any form (tools, tests, benchmarks): a hidden top-level window that
@@ -154,6 +162,7 @@ class StandaloneHost : public ControlHost {
   FontRef AmbientFont() override { return font; }
   void PropertyChanged(UserControl&, const std::wstring& key) override { changes.push_back(key); }
   void MoveFocus(UserControl&, bool) override {}
+  double TwipsPerPixel() override { return TwipsPerPixelAt(window_->dpi()); }
   NativeWindow& window() { return *window_; }
 
   FontRef font;
@@ -260,6 +269,10 @@ class UserControl : protected WindowEvents, public AccessibleSource {
   FontRef AmbientFont() const { return host_.AmbientFont(); }
   void PropertyChanged(const std::wstring& key) { host_.PropertyChanged(*const_cast<UserControl*>(this), key); }
   ControlHost& host() { return host_; }
+  double TwipsPerPixel() const { return host_.TwipsPerPixel(); }
+  // The host moved to a display of another resolution: the same twips, new pixels. No resize
+  // notification (the control's size has not changed); UserControl_DisplayChanged instead.
+  void DisplayChanged();
 
   // Assistive technology. The name is not saved; empty leaves it to the control class.
   const std::wstring& AccessibleName() const { return accessibleName_; }
@@ -286,6 +299,7 @@ class UserControl : protected WindowEvents, public AccessibleSource {
   virtual void UserControl_Resize() {}
   virtual void UserControl_Show() {}
   virtual void UserControl_AmbientChanged(const std::wstring& propertyName) {}
+  virtual void UserControl_DisplayChanged() {}
   // The host changed one of its ambient properties.
   void AmbientChanged(const std::wstring& propertyName);
 
@@ -371,6 +385,14 @@ class Form : public ControlHost, protected WindowEvents, public AccessibleSource
   Label* LabelAt(int x, int y);  // pixels; the topmost visible label there
   const std::vector<std::unique_ptr<Label>>& labels() const { return labels_; }
 
+  // Lays the form out at a resolution: its client area (a form inside another window), the
+  // backdrop, the labels, every control, then DisplayChanged for what the form's owner placed.
+  // A top-level window keeps the bounds the system gave it.
+  void ApplyDpi(int dpi);
+  std::function<void()> DisplayChanged;
+  double TwipsPerPixel() override { return twipsPerPixel_; }
+  const PictureRef& Picture() const { return picture_; }
+
   // ControlHost
   NativeWindow* HostWindow() override { return window_.get(); }
   FontRef AmbientFont() override { return font_; }
@@ -415,10 +437,20 @@ class Form : public ControlHost, protected WindowEvents, public AccessibleSource
   void OnFocusChanged(bool gained) override;
   void OnSystemSettingsChanged() override;
   AccessibleSource* OnAccessible() override { return this; }
+  void OnDpiChanged(int dpi) override { ApplyDpi(dpi); }
+  bool OnDpiScaledSize(int dpi, int& width, int& height) override {
+    width = ToPixels(clientWidth_, TwipsPerPixelAt(dpi));
+    height = ToPixels(clientHeight_, TwipsPerPixelAt(dpi));
+    return topLevel_;
+  }
 
  private:
   std::wstring name_;
   std::wstring caption_;
+  double clientWidth_, clientHeight_;
+  bool topLevel_;
+  double twipsPerPixel_;
+  PictureRef picture_;
   DesignInput* designer_ = nullptr;
   FontRef font_;
   std::unique_ptr<NativeWindow> window_;

@@ -1,11 +1,13 @@
 #include "skin/stretchskin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "platform/backend.h"
 #include "platform/errors.h"
+#include "platform/scaling.h"
 #include "platform/units.h"
 #include "skin/keycolour.h"
 
@@ -35,10 +37,27 @@ void LimitMargin(int32_t& margin, int32_t picSize) {
   while (tooWide(margin)) margin = Sub(margin, 1);
 }
 
+// A piece scaled for another display: smooth, and keyed so no key colour bleeds into its edges.
+// Key pixels are copied as they are; the final keyed copy leaves them out.
+void DisplayPiece(PixelBuffer& dst, int xd, int yd, int wd, int hd, const PixelBuffer& src, int xs, int ys, int ws,
+                  int hs, Colour key) {
+  if (wd <= 0 || hd <= 0 || ws <= 0 || hs <= 0 || wd > 32767 || hd > 32767) return;
+  PixelBuffer from(ws, hs);
+  for (int y = 0; y < hs; ++y)
+    for (int x = 0; x < ws; ++x) {
+      const int sx = std::clamp(xs + x, 0, src.width() - 1), sy = std::clamp(ys + y, 0, src.height() - 1);
+      from.scanline(y)[x] = src.scanline(sy)[sx];
+    }
+  PixelBuffer to(wd, hd);
+  ScalePixels(from, to, ColourToPixel(key));
+  for (int y = std::max(0, -yd); y < hd && yd + y < dst.height(); ++y)
+    for (int x = std::max(0, -xd); x < wd && xd + x < dst.width(); ++x) dst.scanline(yd + y)[xd + x] = to.scanline(y)[x];
+}
+
 }  // namespace
 
 void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX, int32_t& MarginY, int32_t& Width,
-                 int32_t& Height, bool Smooth, Colour BackgroundColor) {
+                 int32_t& Height, bool Smooth, Colour BackgroundColor, double DisplayTwipsPerPixel) {
   if (Width <= 0) {
     Width = 1000;
     Height = 300;
@@ -49,9 +68,11 @@ void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX
   }
   if (!Picture) Raise(kErrObjectRequired);
 
-  const int tpp = backend::ScreenTwipsPerPixelX();
-  // Each conversion takes its whole expression: px(a - b) is not px(a) - px(b).
+  // Each conversion takes its whole expression: px(a - b) is not px(a) - px(b). px: the display's
+  // pixels (destination); sp: the picture's own (source).
+  const double tpp = DisplayTwipsPerPixel > 0 ? DisplayTwipsPerPixel : kTwipsPerPixel;
   auto px = [tpp](int32_t twips) { return CLng(static_cast<double>(twips) / tpp); };
+  auto sp = [](int32_t twips) { return CLng(static_cast<double>(twips) / kTwipsPerPixel); };
 
   // Objects are given back in reverse order of making, on every way out.
   ScopedDC source(Picture->kind() == kPicBitmap ? gdi::CreateCompatibleDC(0) : 0);
@@ -77,23 +98,30 @@ void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX
 
   const int32_t W = Width, H = Height, MX = MarginX, MY = MarginY;
   const Handle dst = work.get(), src = source.get();
+  PixelBuffer* const srcPixels = src ? gdi::BufferOf(src) : nullptr;
+  PixelBuffer* const workPixels = gdi::BufferOf(dst);
+  const bool scaled = tpp != kTwipsPerPixel && Smooth && srcPixels && workPixels && srcPixels->width() > 0 &&
+                      srcPixels->height() > 0;
   auto piece = [&](int32_t xd, int32_t yd, int32_t wd, int32_t hd, int32_t xs, int32_t ys, int32_t ws, int32_t hs) {
-    TransBlt(dst, xd, yd, wd, hd, src, xs, ys, ws, hs, key, Smooth);
+    if (scaled)
+      DisplayPiece(*workPixels, xd, yd, wd, hd, *srcPixels, xs, ys, ws, hs, key);
+    else
+      TransBlt(dst, xd, yd, wd, hd, src, xs, ys, ws, hs, key, Smooth);
   };
   // Corners at their own size, edges stretched along their length, the centre both ways. The later
   // piece wins where neighbours overlap by a pixel.
-  piece(0, 0, px(MX), px(MY), 0, 0, px(MX), px(MY));
-  piece(px(Sub(W, MX)), 0, px(MX), px(MY), px(Sub(picW, MX)), 0, px(MX), px(MY));
-  piece(0, px(Sub(H, MY)), px(MX), px(MY), 0, px(Sub(picH, MY)), px(MX), px(MY));
-  piece(px(Sub(W, MX)), px(Sub(H, MY)), px(MX), px(MY), px(Sub(picW, MX)), px(Sub(picH, MY)), px(MX), px(MY));
-  piece(px(MX), 0, px(Stretched(W, MX)), px(MY), px(MX), 0, px(Sub(picW, Twice(MX))), px(MY));
-  piece(px(MX), px(Sub(H, MY)), px(Stretched(W, MX)), px(MY), px(MX), px(Sub(picH, MY)), px(Sub(picW, Twice(MX))),
-        px(MY));
-  piece(0, px(MY), px(MX), px(Stretched(H, MY)), 0, px(MY), px(MX), px(Sub(picH, Twice(MY))));
-  piece(px(Sub(W, MX)), px(MY), px(MX), px(Stretched(H, MY)), px(Sub(picW, MX)), px(MY), px(MX),
-        px(Sub(picH, Twice(MY))));
-  piece(px(MX), px(MY), px(Stretched(W, MX)), px(Stretched(H, MY)), px(MX), px(MY), px(Sub(picW, Twice(MX))),
-        px(Sub(picH, Twice(MY))));
+  piece(0, 0, px(MX), px(MY), 0, 0, sp(MX), sp(MY));
+  piece(px(Sub(W, MX)), 0, px(MX), px(MY), sp(Sub(picW, MX)), 0, sp(MX), sp(MY));
+  piece(0, px(Sub(H, MY)), px(MX), px(MY), 0, sp(Sub(picH, MY)), sp(MX), sp(MY));
+  piece(px(Sub(W, MX)), px(Sub(H, MY)), px(MX), px(MY), sp(Sub(picW, MX)), sp(Sub(picH, MY)), sp(MX), sp(MY));
+  piece(px(MX), 0, px(Stretched(W, MX)), px(MY), sp(MX), 0, sp(Sub(picW, Twice(MX))), sp(MY));
+  piece(px(MX), px(Sub(H, MY)), px(Stretched(W, MX)), px(MY), sp(MX), sp(Sub(picH, MY)), sp(Sub(picW, Twice(MX))),
+        sp(MY));
+  piece(0, px(MY), px(MX), px(Stretched(H, MY)), 0, sp(MY), sp(MX), sp(Sub(picH, Twice(MY))));
+  piece(px(Sub(W, MX)), px(MY), px(MX), px(Stretched(H, MY)), sp(Sub(picW, MX)), sp(MY), sp(MX),
+        sp(Sub(picH, Twice(MY))));
+  piece(px(MX), px(MY), px(Stretched(W, MX)), px(Stretched(H, MY)), sp(MX), sp(MY), sp(Sub(picW, Twice(MX))),
+        sp(Sub(picH, Twice(MY))));
 
   // Always the keyed system copy, also after smooth pieces: key-coloured areas leave the destination.
   gdi::TransparentBlt(DestContext, 0, 0, px(W), px(H), dst, 0, 0, px(W), px(H), key);

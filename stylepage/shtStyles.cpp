@@ -86,6 +86,18 @@ shtStyles::shtStyles(std::vector<UserControl*> selected, NativeWindow* owner)
   }
   PropertyPage_Initialize();
   Timer1.SetEnabled(true);
+  DisplayChanged = [this] { Page_DisplayChanged(); };
+}
+
+// Another resolution: the controls at their twips in the new pixels, the previews cut anew for them.
+void shtStyles::Page_DisplayChanged() {
+  Text1.DisplayChanged();
+  File1.DisplayChanged();
+  Picture1.DisplayChanged();
+  Picture3.DisplayChanged();
+  Picture2.DisplayChanged();
+  VScroll1.DisplayChanged();
+  TryStep([&] { BuildPreview(); });
 }
 
 void shtStyles::WireState(WindowlessPictureBox& box, bool hovers) {
@@ -288,8 +300,10 @@ void shtStyles::DrawPreviewImage(int32_t i, WindowlessPictureBox& box) {
     Picture1.Move(Picture1.Left(), Picture1.Top(), PreviewWidth, PreviewHeight);
   }
   Picture1.Cls();
-  StretchSkin(ThemePictures[i], Picture1.hDC(), ImageMarginX, ImageMarginY, PreviewWidth, PreviewHeight, false,
-              BackColorOfPage());
+  // Cut for the page's display; scaled up, smoothly, so larger borders are no blocky blow-up.
+  const double tpp = Picture1.TwipsPerPixel();
+  StretchSkin(ThemePictures[i], Picture1.hDC(), ImageMarginX, ImageMarginY, PreviewWidth, PreviewHeight,
+              tpp != kTwipsPerPixel, BackColorOfPage(), tpp);
   box.SetPicture(Picture1.Image());
 }
 

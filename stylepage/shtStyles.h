@@ -66,6 +66,7 @@ class shtStyles : public PropertyPage {
   void State_MouseDown(int Index, int16_t Button);
   void State_MouseUp(int Index);
   void VScroll1_Change();
+  void Page_DisplayChanged();
 
  private:
   void WireState(WindowlessPictureBox& box, bool hovers);

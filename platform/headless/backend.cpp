@@ -28,8 +28,8 @@ struct Metrics {
 };
 
 // A fixed-cell face: layout tests can predict every size.
-Metrics MetricsOf(const Font& font) {
-  const int em = std::max(1, static_cast<int>(RoundHalfEven(font.size * 96.0 / 72.0)));
+Metrics MetricsOf(const Font& font, int dpi) {
+  const int em = std::max(1, static_cast<int>(RoundHalfEven(font.size * dpi / 72.0)));
   return {std::max(1, static_cast<int>(RoundHalfEven(em * 0.5))) + (font.bold ? 1 : 0), em + 2};
 }
 
@@ -89,7 +89,7 @@ class MemorySurface : public SurfaceStore {
   }
   void DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) override {
     headless::TextsPrinted().push_back(text);
-    const Metrics m = MetricsOf(font);
+    const Metrics m = MetricsOf(font, dpi);
     int yy = y;
     for (const std::wstring& line : SplitLines(text)) {
       DrawLine(*px_, x, yy, line, m, colour, 0, 0, px_->width(), px_->height());
@@ -98,7 +98,7 @@ class MemorySurface : public SurfaceStore {
   }
   void DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font, Colour colour,
                      TextAlign align, bool wordWrap) override {
-    const Metrics m = MetricsOf(font);
+    const Metrics m = MetricsOf(font, dpi);
     int yy = y;
     for (const std::wstring& paragraph : SplitLines(text)) {
       std::vector<std::wstring> lines =
@@ -127,8 +127,8 @@ class MemorySurface : public SurfaceStore {
 }  // namespace
 
 
-TextExtent MeasureText(const Font& font, const std::wstring& text) {
-  const Metrics m = MetricsOf(font);
+TextExtent MeasureText(const Font& font, const std::wstring& text, int dpi) {
+  const Metrics m = MetricsOf(font, dpi);
   TextExtent e;
   const auto lines = SplitLines(text);
   for (const auto& l : lines) e.width = std::max(e.width, static_cast<int>(l.size()) * m.charWidth);
@@ -184,6 +184,7 @@ struct State {
   bool quit = false;
   bool highContrast = false;
   std::vector<headless::AccessibleAnnouncement> announcements;
+  int systemDpi = 96;
 };
 
 State& S() {
@@ -203,6 +204,7 @@ class HeadlessWindow : public NativeWindow {
         h_(shape.height),
         text_(shape.text),
         visible_(!shape.topLevel && shape.visible),
+        dpi_(S().systemDpi),
         surface_(shape.width, shape.height) {
     S().windows.push_back(this);
   }
@@ -258,6 +260,14 @@ class HeadlessWindow : public NativeWindow {
   }
   bool alive() const override { return alive_; }
   void NotifyAccessible(AccessibleEvent event, int child) override;
+  int dpi() const override { return parent_ ? parent_->dpi() : dpi_; }
+  // A move to a display of another resolution, as the system reports it: new bounds, then the news.
+  void DpiChanged(int dpi, int x, int y, int width, int height) {
+    dpi_ = dpi;
+    SetBounds(x, y, width, height);
+    events_->OnDpiChanged(dpi);
+  }
+  headless::Bounds bounds() const { return {x_, y_, w_, h_}; }
 
   bool Visible() const { return visible_ && (!parent_ || parent_->Visible()); }
   Point Origin() const {
@@ -286,6 +296,7 @@ class HeadlessWindow : public NativeWindow {
   bool enabled_ = true;
   bool visible_;
   bool alive_ = true;
+  int dpi_;
   MemorySurface surface_;
 };
 
@@ -379,11 +390,11 @@ class StandardPeer : public TextBoxPeer, public ListBoxPeer, public ScrollBarPee
     if (S().focus == handle_) S().focus = 0;
   }
   uint32_t handle() const override { return handle_; }
-  void SetBounds(int, int, int, int) override {}
+  void SetBounds(int x, int y, int w, int h) override { bounds = {x, y, w, h}; }
   void SetEnabled(bool on) override { enabled_ = on; }
   bool enabled() const override { return enabled_; }
   void SetVisible(bool on) override { visible_ = on; }
-  void SetFont(const Font&) override {}
+  void SetFont(const Font&, int dpi) override { fontDpi = dpi; }
   void SetFocus() override { S().focus = handle_; }
   std::wstring Text() const override { return text; }
   void SetText(const std::wstring& t) override { text = t; }
@@ -401,6 +412,8 @@ class StandardPeer : public TextBoxPeer, public ListBoxPeer, public ScrollBarPee
   std::vector<std::wstring> items;
   int selected = -1;
   int maximum = 0, position = 0;
+  headless::Bounds bounds;
+  int fontDpi = 0;
   std::function<void(int, int)> keyUp;
   std::function<void()> select;
   std::function<void(ScrollRequest, int)> scroll;
@@ -700,6 +713,7 @@ Colour SystemColour(int index) {
 int ScreenTwipsPerPixelX() { return 15; }
 
 bool HighContrast() { return S().highContrast; }
+int SystemDpi() { return S().systemDpi; }
 
 }  // namespace backend
 
@@ -735,6 +749,7 @@ void Reset() {
   s.quit = false;
   s.highContrast = false;
   s.announcements.clear();
+  s.systemDpi = 96;
   TextsPrinted().clear();
   detail::ResetDrives();
 }
@@ -860,6 +875,36 @@ void SetHighContrast(bool on) {
       if (w->Depth() == 0 && std::find(S().windows.begin(), S().windows.end(), w) != S().windows.end())
         w->events()->OnSystemSettingsChanged();
   });
+}
+
+void SetSystemDpi(int dpi) { S().systemDpi = dpi; }
+
+void PostDpiChanged(uint32_t window, int dpi, int x, int y, int width, int height) {
+  Enqueue([=] {
+    if (HeadlessWindow* w = Find(window)) w->DpiChanged(dpi, x, y, width, height);
+  });
+}
+
+void PostDpiChanged(uint32_t window, int dpi) {
+  Enqueue([=] {
+    HeadlessWindow* w = Find(window);
+    if (!w) return;
+    const Bounds b = w->bounds();
+    int width = b.width * dpi / w->dpi(), height = b.height * dpi / w->dpi();
+    w->events()->OnDpiScaledSize(dpi, width, height);
+    w->DpiChanged(dpi, b.x, b.y, width, height);
+  });
+}
+
+Bounds BoundsOf(uint32_t handle) {
+  if (HeadlessWindow* w = Find(handle)) return w->bounds();
+  if (StandardPeer* c = FindStandard(handle)) return c->bounds;
+  return {};
+}
+
+int FontDpiOf(uint32_t control) {
+  StandardPeer* c = FindStandard(control);
+  return c ? c->fontDpi : 0;
 }
 
 void SetApplicationFolder(const std::wstring& folder) { S().appFolder = folder; }

@@ -93,6 +93,21 @@ void PostAccessibleAction(uint32_t window, int child);
 // High-contrast mode (off after Reset); the change is told to the top-level windows by the next
 // DoEvents, as the system's colour-change notification.
 void SetHighContrast(bool on);
+// Displays: the resolution new top-level windows start at (96 after Reset), and a move of a
+// top-level window to a display of another resolution, with the bounds the system suggests.
+void SetSystemDpi(int dpi);
+void PostDpiChanged(uint32_t window, int dpi, int x, int y, int width, int height);
+// The same with the size the window asks for at that resolution (else its size scaled), as the
+// system finds it for a window that takes part in the move.
+void PostDpiChanged(uint32_t window, int dpi);
+// Where a window or standard control is, in pixels of its parent (top level: client size at 0, 0
+// unless moved), and the resolution a standard control's font was made for (0: none set).
+struct Bounds {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Bounds& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+};
+Bounds BoundsOf(uint32_t handle);
+int FontDpiOf(uint32_t control);
 
 void SetApplicationFolder(const std::wstring& folder);
 // Moving a file onto this path fails with Path/File access error ("" for none).

@@ -19,31 +19,24 @@ struct FontKey {
   std::wstring name;
   double size;
   bool bold, italic, underline, strike;
+  int dpi;
   bool operator<(const FontKey& o) const {
-    return std::tie(name, size, bold, italic, underline, strike) <
-           std::tie(o.name, o.size, o.bold, o.italic, o.underline, o.strike);
+    return std::tie(name, size, bold, italic, underline, strike, dpi) <
+           std::tie(o.name, o.size, o.bold, o.italic, o.underline, o.strike, o.dpi);
   }
 };
-
-int ScreenDpiY() {
-  static const int dpi = [] {
-    WindowDC screen;
-    const int d = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
-    return d > 0 ? d : 96;
-  }();
-  return dpi;
-}
 
 // Emptied when it grows past a few dozen faces.
 class FontCache {
  public:
-  HFONT Get(const Font& f) {
-    FontKey key{f.name, f.size, f.bold, f.italic, f.underline, f.strikethrough};
+  HFONT Get(const Font& f, int dpi) {
+    dpi = dpi > 0 ? dpi : 96;
+    FontKey key{f.name, f.size, f.bold, f.italic, f.underline, f.strikethrough, dpi};
     auto it = fonts_.find(key);
     if (it == fonts_.end()) {
       if (fonts_.size() >= 32) fonts_.clear();
       const double points = std::isfinite(f.size) ? std::clamp(f.size, 1.0, 2048.0) : 8.25;
-      const int height = -static_cast<int>(std::lround(points * ScreenDpiY() / 72.0));
+      const int height = -static_cast<int>(std::lround(points * dpi / 72.0));
       const std::wstring face = f.name.substr(0, LF_FACESIZE - 1);
       UniqueHfont font(CreateFontW(height, 0, 0, 0, f.weight(), f.italic, f.underline, f.strikethrough,
                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -69,7 +62,7 @@ HDC MeasureDC() {
 
 }  // namespace
 
-HFONT FontFor(const Font& font) { return Fonts().Get(font); }
+HFONT FontFor(const Font& font, int dpi) { return Fonts().Get(font, dpi); }
 
 int LineHeight(HDC dc) {
   TEXTMETRICW tm{};
@@ -78,11 +71,11 @@ int LineHeight(HDC dc) {
 
 }  // namespace win32
 
-TextExtent MeasureText(const Font& font, const std::wstring& text) {
+TextExtent MeasureText(const Font& font, const std::wstring& text, int dpi) {
   HDC dc = win32::MeasureDC();
   TextExtent e;
   if (!dc) return e;
-  win32::UniqueSelect selected(dc, win32::FontFor(font));
+  win32::UniqueSelect selected(dc, win32::FontFor(font, dpi));
   const auto lines = SplitLines(text);
   for (const std::wstring& line : lines) {
     SIZE size{};

@@ -41,7 +41,9 @@ class Peer : public Interface, public StandardControl {
   }
   bool enabled() const override { return IsWindowEnabled(hwnd_) != FALSE; }
   void SetVisible(bool on) override { ShowWindow(hwnd_, on ? SW_SHOW : SW_HIDE); }
-  void SetFont(const Font& font) override { SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(font)), TRUE); }
+  void SetFont(const Font& font, int dpi) override {
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(font, dpi)), TRUE);
+  }
   void SetFocus() override {
     Sync([&] { ::SetFocus(hwnd_); });
   }

@@ -78,7 +78,7 @@ void DibSurface::Resize(int width, int height) {
 }
 
 void DibSurface::DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) {
-  UniqueSelect selected(dc(), FontFor(font));
+  UniqueSelect selected(dc(), FontFor(font, dpi));
   SetTextColor(dc(), colour & 0xFFFFFF);
   const int lh = LineHeight(dc());
   int yy = y;
@@ -92,7 +92,7 @@ void DibSurface::DrawTextAt(int x, int y, const std::wstring& text, const Font& 
 void DibSurface::DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font,
                                Colour colour, TextAlign align, bool wordWrap) {
   if (width <= 0 || height <= 0 || text.empty()) return;
-  UniqueSelect selected(dc(), FontFor(font));
+  UniqueSelect selected(dc(), FontFor(font, dpi));
   SetTextColor(dc(), colour & 0xFFFFFF);
   RECT rc{x, y, x + width, y + height};
   UINT format = DT_NOPREFIX | DT_TOP | (wordWrap ? DT_WORDBREAK : 0u);

@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/errors.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/window.h"
 
 namespace kv::backend {
 
@@ -45,4 +46,29 @@ int ScreenTwipsPerPixelX() {
   return tpp;
 }
 
+int SystemDpi() {
+  static const int dpi = [] {
+    win32::WindowDC screen;
+    const int d = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
+    return d > 0 ? d : 96;
+  }();
+  return dpi;
+}
+
 }  // namespace kv::backend
+
+namespace kv::win32 {
+
+// GetDpiForWindow exists from Windows 10 1607 on; earlier systems run at the system resolution.
+int DpiForWindow(HWND window) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto getDpi = [] {
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    return user ? reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForWindow")))
+                : nullptr;
+  }();
+  const UINT dpi = getDpi && window ? getDpi(window) : 0;
+  return dpi > 0 ? static_cast<int>(dpi) : backend::SystemDpi();
+}
+
+}  // namespace kv::win32

@@ -33,6 +33,9 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"KelvaneForm";
 constexpr wchar_t kControlClass[] = L"KelvaneControl";
+// Newer than the headers' target system.
+constexpr UINT kWmDpiChanged = 0x02E0;
+constexpr UINT kWmGetDpiScaledSize = 0x02E4;
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
@@ -84,6 +87,30 @@ HMENU BuildMenu(const std::vector<MenuItem>& items, bool bar) {
   return menu;
 }
 
+// A system metric at a resolution: GetSystemMetricsForDpi where the system has it.
+int MetricAt(int index, int dpi) {
+  using MetricFn = int(WINAPI*)(int, UINT);
+  static const auto forDpi = [] {
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    return user ? reinterpret_cast<MetricFn>(reinterpret_cast<void*>(GetProcAddress(user, "GetSystemMetricsForDpi")))
+                : nullptr;
+  }();
+  return forDpi ? forDpi(index, static_cast<UINT>(dpi)) : MulDiv(GetSystemMetrics(index), dpi, backend::SystemDpi());
+}
+
+// A window's outer rectangle for a client rectangle, with the frame of a resolution where the system
+// can say it (AdjustWindowRectExForDpi), else of the system's.
+void OuterAt(RECT& rc, DWORD style, bool menu, int dpi) {
+  using AdjustFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto forDpi = [] {
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    return user ? reinterpret_cast<AdjustFn>(reinterpret_cast<void*>(GetProcAddress(user, "AdjustWindowRectExForDpi")))
+                : nullptr;
+  }();
+  if (!forDpi || !forDpi(&rc, style, menu ? TRUE : FALSE, 0, static_cast<UINT>(dpi)))
+    AdjustWindowRectEx(&rc, style, menu ? TRUE : FALSE, 0);
+}
+
 class Win32Window;
 std::vector<Win32Window*>& TopLevels() {
   static std::vector<Win32Window*> list;
@@ -97,6 +124,7 @@ class Win32Window : public NativeWindow {
     RegisterClasses();
     w_ = std::max(shape.width, 0);
     h_ = std::max(shape.height, 0);
+    dpi_ = backend::SystemDpi();  // where a new window opens, until it says otherwise
     if (topLevel_) {
       UniqueMenu menu(BuildMenu(shape.menu, true));
       hasMenu_ = static_cast<bool>(menu);
@@ -118,12 +146,15 @@ class Win32Window : public NativeWindow {
       hwnd_ = CreateWindowExW(0, kFormClass, shape.text.c_str(), style_, x, y, ow, oh, owner ? owner->hwnd_ : nullptr,
                               menu.get(), Instance(), this);
       if (hwnd_) menu.release();  // the window destroys its menu bar itself
-      if (hwnd_ && !shape.iconResource.empty()) SetIcons(shape.iconResource);
+      dpi_ = DpiForWindow(hwnd_);
+      iconResource_ = shape.iconResource;
+      if (hwnd_ && !iconResource_.empty()) SetIcons(iconResource_);
       dialogKeys_ = shape.dialogKeys;
     } else {
       style_ = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | (shape.visible ? WS_VISIBLE : 0) |
                (shape.tabStop ? WS_TABSTOP : 0);
       auto* parent = static_cast<Win32Window*>(shape.parent);
+      parent_ = parent;
       hwnd_ = CreateWindowExW(shape.controlParent ? WS_EX_CONTROLPARENT : 0, kControlClass, shape.text.c_str(), style_,
                               shape.x, shape.y, w_, h_, parent ? parent->hwnd_ : nullptr, nullptr, Instance(), this);
     }
@@ -215,6 +246,7 @@ class Win32Window : public NativeWindow {
     if (hwnd_) NotifyAccessibleEvent(hwnd_, event, child);
   }
   IDispatch* AccessibleDispatch() { return ready_ && hwnd_ ? accessible_.Object(hwnd_, events_->OnAccessible()) : nullptr; }
+  int dpi() const override { return parent_ ? parent_->dpi() : topLevel_ ? dpi_ : DpiForWindow(hwnd_); }
   bool dialogKeys() const { return dialogKeys_; }
 
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
@@ -234,14 +266,15 @@ class Win32Window : public NativeWindow {
  private:
   RECT OuterRect(int clientW, int clientH) const {
     RECT rc{0, 0, clientW, clientH};
-    AdjustWindowRectEx(&rc, style_, hasMenu_ ? TRUE : FALSE, 0);
+    OuterAt(rc, style_, hasMenu_, dpi_);
     return rc;
   }
   void SetIcons(const std::wstring& name) {
-    bigIcon_.reset(static_cast<HICON>(LoadImageW(Instance(), name.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                                 GetSystemMetrics(SM_CYICON), 0)));
+    // The icon's own image for the display's icon sizes (the system scales the nearest one).
+    bigIcon_.reset(static_cast<HICON>(LoadImageW(Instance(), name.c_str(), IMAGE_ICON, MetricAt(SM_CXICON, dpi_),
+                                                 MetricAt(SM_CYICON, dpi_), 0)));
     smallIcon_.reset(static_cast<HICON>(LoadImageW(Instance(), name.c_str(), IMAGE_ICON,
-                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
+                                                   MetricAt(SM_CXSMICON, dpi_), MetricAt(SM_CYSMICON, dpi_), 0)));
     if (bigIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
     if (smallIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
   }
@@ -258,6 +291,9 @@ class Win32Window : public NativeWindow {
   }
 
   WindowEvents* events_;
+  Win32Window* parent_ = nullptr;
+  int dpi_ = 96;
+  std::wstring iconResource_;
   bool topLevel_;
   bool ready_ = false;
   DWORD style_ = 0;
@@ -297,6 +333,28 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       surface_.Resize(w, h);
       if (ready_) events_->OnResized();
       return 0;
+    }
+    case kWmDpiChanged: {
+      if (!topLevel_) break;
+      // The suggested rectangle keeps the window where the user put it on the new display.
+      dpi_ = HIWORD(wp);
+      const RECT& r = *reinterpret_cast<const RECT*>(lp);
+      SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (!iconResource_.empty()) SetIcons(iconResource_);
+      if (ready_) events_->OnDpiChanged(dpi_);
+      return 0;
+    }
+    case kWmGetDpiScaledSize: {
+      // The size the move will suggest: our own client size at the new resolution, with its frame.
+      int w = 0, h = 0;
+      const int dpi = static_cast<int>(wp);
+      if (!topLevel_ || !ready_ || !events_->OnDpiScaledSize(dpi, w, h)) break;
+      RECT rc{0, 0, w, h};
+      OuterAt(rc, style_, hasMenu_, dpi);
+      auto* size = reinterpret_cast<SIZE*>(lp);
+      size->cx = rc.right - rc.left;
+      size->cy = rc.bottom - rc.top;
+      return TRUE;
     }
     case WM_SHOWWINDOW:
       // Only a direct show; a parent being restored is no new show.

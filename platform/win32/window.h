@@ -14,5 +14,7 @@ inline HWND HwndOf(const NativeWindow& window) { return reinterpret_cast<HWND>(s
 HWND FirstVisibleTopLevel();
 // A top-level window of ours whose keys move among its standard controls.
 bool IsDialogWindow(HWND top);
+// The resolution a window is shown at: its own where the system tells it, else the system's.
+int DpiForWindow(HWND window);
 
 }  // namespace kv::win32

@@ -48,6 +48,8 @@ CLI_EXE = _env_path("KV_CLI_EXE", ROOT / "build" / "win64" / "cli" / "kelvane-cl
 WORK = _env_path("KV_E2E_WORK", ROOT / "build" / "native" / "e2e")
 PREFIX = WORK / "wineprefix"
 PREFIX_READY = PREFIX / ".kelvane-ready"
+# Present while the shared prefix's display resolution is not the usual 96 dpi.
+PREFIX_DPI_CHANGED = WORK / "prefix-dpi-changed"
 
 
 def missing_requirements():
@@ -133,6 +135,20 @@ def reg_add(env, key, value=None, data="", kind="REG_SZ"):
     args = [WINE, "reg", "add", key, "/f"]
     args += ["/ve"] if value is None else ["/v", value]
     run(args + ["/t", kind, "/d", data], env, timeout=60)
+
+
+def set_log_pixels(env, dpi):
+    """Sets the display resolution Wine's programs see (HKCU\\Control Panel\\Desktop LogPixels) and stops
+    the prefix's wineserver, so the next program starts with it. Anything but 96 is marked, so that the
+    next session puts the prefix back even after a test that never got to."""
+    run([WINE, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"],
+        env, timeout=120)
+    subprocess.run([WINESERVER, "-k"], env=env, timeout=30, capture_output=True, stdin=subprocess.DEVNULL)
+    subprocess.run([WINESERVER, "-w"], env=env, timeout=60, capture_output=True, stdin=subprocess.DEVNULL)
+    if dpi == 96:
+        PREFIX_DPI_CHANGED.unlink(missing_ok=True)
+    else:
+        PREFIX_DPI_CHANGED.write_text(f"{dpi}\n")
 
 
 def start_wine(env, linger=30):
@@ -280,8 +296,10 @@ class KelvaneSession:
     TITLE = "Kelvane"
     _active = None
 
-    def __init__(self, name, start_timeout=60, screen=(1024, 768), exe=None, args=(), title=None, app_env=None):
+    def __init__(self, name, start_timeout=60, screen=(1024, 768), exe=None, args=(), title=None, app_env=None,
+                 dpi=None):
         self.exe = exe or KELVANE_EXE
+        self.dpi = dpi  # the display resolution to run at (None: the usual 96)
         self.args = list(args)
         self.app_env = dict(app_env or {})  # for the program only, not for the probes
         if title is not None:
@@ -325,6 +343,8 @@ class KelvaneSession:
         self.xvfb = Xvfb(*self.screen)
         self.env = wine_env(self.xvfb.display, self.dir / "bin")
         kill_wineserver(self.env)  # nothing of an earlier run may linger in the prefix
+        if self.dpi not in (None, 96) or PREFIX_DPI_CHANGED.exists():
+            set_log_pixels(self.env, self.dpi or 96)
         self.log = open(self.dir / "kelvane.log", "wb")
         self.app = subprocess.Popen([WINE, str(self.exe), *self.args], cwd=self.dir, env={**self.env, **self.app_env},
                                     stdin=subprocess.DEVNULL,
@@ -337,6 +357,11 @@ class KelvaneSession:
     def stop(self):
         if self.env is not None:
             kill_wineserver(self.env)
+            if self.dpi not in (None, 96):
+                try:
+                    set_log_pixels(self.env, 96)
+                except (HarnessError, subprocess.TimeoutExpired):
+                    pass  # the next session puts it back
         if self.app is not None:
             try:
                 self.app.wait(timeout=10)

@@ -151,29 +151,36 @@ def _logo(img):
            fill=(120, 120, 126))
 
 
-def _watermark(img_final):
-    e = emblem.faded(220, 0.10)
-    img_final.paste(e.convert("RGB"), (380 - 110, 185 - 110), e.getchannel("A"))
+def _watermark(img_final, scale=1):
+    e = emblem.faded(round(220 * scale), 0.10)
+    img_final.paste(e.convert("RGB"), (round((380 - 110) * scale), round((185 - 110) * scale)), e.getchannel("A"))
 
 
-def render():
+def size(scale=1):
+    """The picture's size for a display scale, rounded as the program rounds (halves to even)."""
+    return round(W * scale), round(H * scale)
+
+
+def render(scale=1):
+    """The backdrop for a display scale (1, 1.5, 2): the same drawing, brought down to that size."""
     s = SS
     big = Image.new("RGB", (W * s, H * s), (255, 255, 255))
     _band(big)
     _plate(big)
     _logo(big)
-    img = big.resize((W, H), Image.LANCZOS)
-    _watermark(img)
+    w, h = size(scale)
+    img = big.resize((w, h), Image.LANCZOS)
+    _watermark(img, scale)
     # Emblem is drawn at its own resolution so its edge stays crisp.
     # A faint dark halo keeps it from melting into the red band.
-    e = emblem.render(48)
-    halo = e.getchannel("A").filter(ImageFilter.GaussianBlur(1.2))
-    pad = Image.new("L", (W, H), 0)
-    pad.paste(halo, (6, 5))
+    e = emblem.render(round(48 * scale))
+    halo = e.getchannel("A").filter(ImageFilter.GaussianBlur(1.2 * scale))
+    pad = Image.new("L", (w, h), 0)
+    pad.paste(halo, (round(6 * scale), round(5 * scale)))
     over(img, (90, 0, 0), scale_mask(pad, 0.6))
-    img.paste(e.convert("RGB"), (6, 4), e.getchannel("A"))
+    img.paste(e.convert("RGB"), (round(6 * scale), round(4 * scale)), e.getchannel("A"))
     return img
 
 
-def save(path):
-    render().save(path, format="JPEG", quality=90, subsampling=0, optimize=False)
+def save(path, scale=1):
+    render(scale).save(path, format="JPEG", quality=90, subsampling=0, optimize=False)

@@ -20,6 +20,8 @@ from draw import KEY, save_gif_keyed  # noqa: E402
 
 DEFAULT_STYLE = "silver_blue"
 
+SCALES = ((1.5, "150"), (2, "200"))
+
 # Button picture sizes are fixed by the window layout.
 BUTTONS = (
     ("autorun", 209, 53),
@@ -65,6 +67,20 @@ def main(argv):
 
     for prefix, w, h in BUTTONS:
         skins.save_skin_set(out, prefix, w, h, args.style)
+
+    # Larger displays: the same pictures drawn at 1.5 and 2 times their size, named <name>_150 and
+    # <name>_200; the program takes them where a display needs exactly that size.
+    for scale, suffix in SCALES:
+        backdrop.save(p("backdrop_%s.jpg" % suffix), scale)
+        for name, img in (
+            ("computer", smallart.computer(scale)),
+            ("globe", smallart.globe(scale)),
+            ("flag_uk", smallart.flag_uk(scale)),
+            ("flag_es", smallart.flag_es(scale)),
+        ):
+            file = "%s_%s.gif" % (name, suffix)
+            _check_keyed(img, file)
+            save_gif_keyed(img, p(file))
 
     for name in sorted(os.listdir(out)):
         print("%-18s %6d bytes" % (name, os.path.getsize(p(name))))

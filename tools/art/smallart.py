@@ -14,7 +14,7 @@ FACE_MATTE = (222, 228, 236)
 SS = 8
 
 
-def computer():
+def computer(scale=1):
     n, s = 48, SS
     img = Image.new("RGBA", (n * s, n * s), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
@@ -77,11 +77,11 @@ def computer():
 
     out = rgb.convert("RGBA")
     out.putalpha(img.getchannel("A"))
-    out = out.resize((n, n), Image.LANCZOS)
+    out = out.resize((round(n * scale),) * 2, Image.LANCZOS)
     return matte_to_key(out, FACE_MATTE)
 
 
-def globe():
+def globe(scale=1):
     n, s = 16, 16
     big = n * s
     img = Image.new("RGBA", (big, big), (0, 0, 0, 0))
@@ -122,9 +122,9 @@ def globe():
     over(rgb, (8, 60, 40), ring)
     out = rgb.convert("RGBA")
     out.putalpha(disc)
-    out = out.resize((n, n), Image.LANCZOS)
+    out = out.resize((round(n * scale),) * 2, Image.LANCZOS)
     pic = matte_to_key(out, FACE_MATTE)
-    # Pointer arrow drawn pixel by pixel: crisp at this size.
+    # Pointer arrow drawn pixel by pixel: crisp at this size (each pixel a block at a larger scale).
     arrow = (
         "X.....",
         "XX....",
@@ -137,12 +137,13 @@ def globe():
         "XX....",
     )
     ox, oy = 9, 7
+    d = ImageDraw.Draw(pic)
     for y, row in enumerate(arrow):
         for x, ch in enumerate(row):
-            if ch == "X":
-                pic.putpixel((ox + x, oy + y), (16, 16, 16))
-            elif ch == "W":
-                pic.putpixel((ox + x, oy + y), (255, 255, 255))
+            if ch in "XW":
+                x0, y0 = round((ox + x) * scale), round((oy + y) * scale)
+                x1, y1 = round((ox + x + 1) * scale) - 1, round((oy + y + 1) * scale) - 1
+                d.rectangle([x0, y0, x1, y1], fill=(16, 16, 16) if ch == "X" else (255, 255, 255))
     return pic
 
 
@@ -193,9 +194,56 @@ ES_PAL = {"R": (200, 16, 30), "Y": (255, 198, 0), "C": (186, 90, 40), "c": (206,
           "d": (230, 150, 60)}
 
 
-def flag_uk():
+def flag_uk(scale=1):
+    if scale != 1:
+        return _flag_drawn(scale, _draw_uk)
     return _flag(UK, UK_PAL)
 
 
-def flag_es():
+def flag_es(scale=1):
+    if scale != 1:
+        return _flag_drawn(scale, _draw_es)
     return _flag(ES, ES_PAL)
+
+
+# Larger displays get the flags drawn, not their 16 x 11 pixels blown up.
+def _flag_drawn(scale, draw):
+    w, h = round(16 * scale), round(11 * scale)
+    s = SS
+    big = Image.new("RGB", (w * s, h * s), KEY)
+    draw(ImageDraw.Draw(big), w * s, h * s)
+    img = big.resize((w, h), Image.LANCZOS)
+    px = img.load()
+    rim = max(1, round(scale))
+    for y in range(h):
+        for x in range(w):
+            if x < rim or y < rim or x >= w - rim or y >= h - rim:
+                px[x, y] = mix(px[x, y], (20, 20, 30), 0.30)
+    for x, y in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)):
+        px[x, y] = KEY
+    assert all(px[x, y] != KEY for y in range(1, h - 1) for x in range(1, w - 1))
+    return img
+
+
+def _draw_uk(d, w, h):
+    white, red, blue = UK_PAL["W"], UK_PAL["R"], UK_PAL["B"]
+    d.rectangle([0, 0, w, h], fill=blue)
+    t = h / 11
+    for a, b in (((0, 0), (w, h)), ((0, h), (w, 0))):
+        d.line([a, b], fill=white, width=round(2.6 * t))
+        d.line([a, b], fill=red, width=round(1.0 * t))
+    d.rectangle([w / 2 - 1.7 * t, 0, w / 2 + 1.7 * t, h], fill=white)
+    d.rectangle([0, h / 2 - 1.7 * t, w, h / 2 + 1.7 * t], fill=white)
+    d.rectangle([w / 2 - 1.0 * t, 0, w / 2 + 1.0 * t, h], fill=red)
+    d.rectangle([0, h / 2 - 1.0 * t, w, h / 2 + 1.0 * t], fill=red)
+
+
+def _draw_es(d, w, h):
+    pal = ES_PAL
+    d.rectangle([0, 0, w, h], fill=pal["R"])
+    d.rectangle([0, h * 3 / 11, w, h * 8 / 11], fill=pal["Y"])
+    # The arms, simplified: a small shield left of centre.
+    u = h / 11
+    d.rounded_rectangle([3 * u, 4 * u, 7 * u, 8 * u], radius=u, fill=pal["C"])
+    d.rounded_rectangle([3.7 * u, 4.7 * u, 6.3 * u, 7.3 * u], radius=0.6 * u, fill=pal["c"])
+    d.rectangle([5 * u, 5.6 * u, 6.3 * u, 7.3 * u], fill=pal["d"])
