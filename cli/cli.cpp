@@ -571,7 +571,7 @@ ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
   const std::wstring first = Lower(args[0]);
   if (first == L"--version") {
     if (args.size() > 1) return fail(L"--version takes nothing after it");
-    return {Invocation{Command::kVersion}, {}};
+    return {Invocation{Command::kShowVersion}, {}};
   }
   Invocation how;
   std::vector<std::wstring> options;  // the options the command takes
@@ -646,7 +646,7 @@ int Run(const std::vector<std::wstring>& args, Output& output) {
   try {
     switch (how.command) {
       case Command::kHelp: output.Out(HelpText()); return kExitDone;
-      case Command::kVersion: output.Out(std::wstring(L"kelvane-cli ") + kVersion + L"\n"); return kExitDone;
+      case Command::kShowVersion: output.Out(std::wstring(L"kelvane-cli ") + kVersion + L"\n"); return kExitDone;
       case Command::kStatus: return Status(how, output);
       case Command::kImmunize: return Immunize(how, output);
       case Command::kRemove: return Remove(how, output);

@@ -33,7 +33,7 @@ enum class Command {
   kProtectDrive,
   kUnprotectDrive,
   kHelp,
-  kVersion
+  kShowVersion
 };
 
 struct Invocation {
