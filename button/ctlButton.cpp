@@ -102,6 +102,7 @@ void ctlButton::SetButtonPicture(const PictureRef& Pic1) {
     m_.HasPicture = true;
     m_.ButtonPicture = Pic1;
     PropertyChanged(L"BtnPicture");
+    MakeRoomForPicture();
     Draw(false, 0);
   } else {
     MsgBox(L"Invalid Picture or Invalid Picture Size! Supports only Maximum 128x128 Pictures!", kMbCritical, L"Error");
@@ -137,6 +138,7 @@ void ctlButton::SetForeColor(const Colour& oleVal) {
 
 void ctlButton::SetToolbarMode(bool i) {
   m_.ToolbarMode = i;
+  MakeRoomForPicture();
   Draw(false, 0);
   PropertyChanged(L"ToolbarMode");
 }
@@ -171,6 +173,8 @@ void ctlButton::ReadProperties(const PropertyBag& PropBag) {
     if (Present(m_.PicState1))
       SetSkin(m_.PicState1, m_.PicState2, m_.PicState3, m_.skin_cords, m_.theme_file_no, m_.theme_no, true);
   });
+  // Before the properties count as read: growing now draws the button but keeps its saved images.
+  MakeRoomForPicture();
   if (!TryStep([&] { m_.HasPicture = ButtonPicture()->handle() != 0; })) m_.HasPicture = false;
   m_.PropertiesRead = true;
   window().SetText(demo_caption.Caption());
@@ -290,6 +294,31 @@ void ctlButton::UserControl_Resize() {
     ResizenSave(false);
   } else {
     Draw(false, 0);
+    MakeRoomForPicture();
+  }
+}
+
+// A button smaller than its picture grows, height first. Each change of size goes through the
+// resize handling at once, which re-cuts the state images at that size and draws the button.
+// In toolbar mode no picture is drawn, so none needs room.
+void ctlButton::MakeRoomForPicture() {
+  if (m_.ToolbarMode) return;
+  try {
+    const PictureRef pic = m_.ButtonPicture;
+    if (!pic || pic->handle() == 0) return;
+    const double PW = HimetricToTwips(pic->widthHimetric());
+    const double PH = HimetricToTwips(pic->heightHimetric());
+    constexpr double kRoom = 70;
+    if (Height() < PH + kRoom) {
+      SetHeight(PH + kRoom);
+      Refresh();
+    }
+    if (Width() < PW + kRoom) {
+      SetWidth(PW + kRoom);
+      Refresh();
+    }
+  } catch (...) {
+    // As a failed drawing: the button keeps the size it reached.
   }
 }
 
@@ -394,17 +423,6 @@ void ctlButton::DrawContent(bool Down) {
   s.font.bold = font.bold;
   s.font.italic = s.font.underline = s.font.strikethrough = false;
 
-  // A button smaller than its picture grows; the resize redraws it completely before we go on.
-  if (m_.HasPicture) {
-    if (Height() < PH + 70) {
-      SetHeight(PH + 70);
-      Refresh();
-    }
-    if (Width() < PW + 70) {
-      SetWidth(PW + 70);
-      Refresh();
-    }
-  }
   ContentInput in;
   in.W = Width();
   in.H = Height();
@@ -461,7 +479,7 @@ PictureRef CutSkin(const PictureRef& from, int32_t marginX, int32_t marginY, int
   ScopedBitmap bitmap(gdi::CreateBitmapOver(canvas));
   {
     ScopedSelect selected(dc.get(), bitmap.get());
-    StretchSkin(from, dc.get(), marginX, marginY, w, h, true, kSysButtonFace, twipsPerPixel);
+    StretchSkin(from, dc.get(), SkinFit{marginX, marginY, w, h}, true, kSysButtonFace, twipsPerPixel);
   }
   return Picture::FromPixels(*canvas);
 }
@@ -521,7 +539,7 @@ void ctlButton::ResizenSave(const bool& Save) {
     DrawingSurface& s = surface();
     s.SetBackColor(demo_caption.BackColor());
     s.SetPicture(nullptr);
-    // The kept images are cut in their own pixels, 15 twips each, whatever the display: the control's
+    // The kept images are cut in their own pixels, kTwipsPerPixel twips each, whatever the display: the control's
     // pixels at 96 dpi. The display's copies are cut from them when drawn.
     const int keptW = ToPixels(Width()), keptH = ToPixels(Height());
     PictureRef* states[] = {&m_.PicState1, &m_.PicState2, &m_.PicState3};
@@ -536,6 +554,7 @@ void ctlButton::ResizenSave(const bool& Save) {
   }
   busy.Clear();
   Draw(false, 0);
+  MakeRoomForPicture();
 }
 
 }  // namespace kv

@@ -94,6 +94,7 @@ class ctlButton : public UserControl {
   // A pointer event (or the timer finding the pointer gone) moves the look by the transition table.
   void Follow(int event);
   void DrawContent(bool Down);
+  void MakeRoomForPicture();
   // High contrast replaces the skin with the system's colours and a plain frame.
   static bool HighContrastLook();
   Colour FaceColour() const;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/units.h"
+
 namespace kv {
 
 enum class ContentKind { kSideBySide, kStacked, kPictureAlone, kCaptionAlone };
@@ -13,7 +15,7 @@ struct ContentInput {
   double LW = 0, LH = 0;  // the caption as printed, twips (LH before any shortening)
   bool down = false;
   bool hasPicture = false, hasCaption = false;
-  double twipsPerPixel = 15;  // the display's
+  double twipsPerPixel = kTwipsPerPixel;  // the display's
 };
 
 struct ContentLayout {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "platform/backend.h"
@@ -46,10 +47,7 @@ std::wstring StyleCoordinates(int32_t t) {
 
 std::wstring ThemeSet::StyleCoordinates(int32_t t) const {
   // Margins past the records read are 0, as in the tables.
-  return Coordinates(t, [this](int32_t i) {
-    const size_t k = static_cast<size_t>(i);
-    return std::pair{k < marginX.size() ? marginX[k] : 0, k < marginY.size() ? marginY[k] : 0};
-  });
+  return Coordinates(t, [this](int32_t i) { return std::pair{MarginX(i), MarginY(i)}; });
 }
 
 namespace {

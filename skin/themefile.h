@@ -18,6 +18,9 @@ struct ThemeSet {
   std::vector<int32_t> marginX{0}, marginY{0};  // as many as records were read
   std::optional<std::wstring> failure;
 
+  // Picture k's borders in pixels; 0 past the records read.
+  int32_t MarginX(size_t k) const { return k < marginX.size() ? marginX[k] : 0; }
+  int32_t MarginY(size_t k) const { return k < marginY.size() ? marginY[k] : 0; }
   // The skin text a style starting at picture t hands a button: the reference size 1000 x 300
   // twips, then the borders of its normal, hover and pressed pictures (t, t + 1, t + 2) in twips.
   std::wstring StyleCoordinates(int32_t t) const;
