@@ -1,12 +1,11 @@
 #include "button/ctlButton.h"
 
-#include "button/layout.h"
-
 #include <algorithm>
 #include <cwctype>
 #include <memory>
 #include <string>
 
+#include "button/layout.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/scaling.h"
@@ -208,10 +207,21 @@ void ctlButton::WriteProperties(PropertyBag& PropBag) {
 
 // ------------------------------------------------------------------ interaction
 
+// What the pointer did; kTickAway: the focus timer found it over another window.
+enum class ButtonPointerEvent : int {
+  kMove,
+  kLeftDown,
+  kOtherDown,
+  kLeftUpInside,
+  kLeftUpOutside,
+  kOtherUp,
+  kTickAway,
+};
+
 namespace {
 
+using Pointer = ButtonPointerEvent;
 // The looks: 0 normal, 1 under the pointer, 2 pressed.
-enum class Pointer { kMove, kLeftDown, kOtherDown, kLeftUpInside, kLeftUpOutside, kOtherUp, kTickAway };
 constexpr int16_t kAnyLook = -1, kSameLook = -1;
 // kOnFirst: the timer starts before the new look is painted (painting may let other events run).
 enum class FocusTimer { kKeep, kOn, kOnFirst, kOff };
@@ -247,8 +257,8 @@ static_assert(FindLookStep(2, Pointer::kTickAway)->to == 0, "the pointer gone, a
 
 }  // namespace
 
-void ctlButton::Follow(int event) {
-  const LookStep* step = FindLookStep(m_.CurrentState, static_cast<Pointer>(event));
+void ctlButton::Follow(ButtonPointerEvent event) {
+  const LookStep* step = FindLookStep(m_.CurrentState, event);
   if (!step) return;
   if (step->timer == FocusTimer::kOnFirst) tmr_focus.SetEnabled(true);
   if (step->to != kSameLook) Draw(step->to == 2, step->to);
@@ -260,12 +270,12 @@ void ctlButton::Follow(int event) {
 void ctlButton::UserControl_MouseDown(int16_t Button, int16_t, float, float) {
   WaitBusy(2, false, L"Usercontrol_MouseDown");
   if (ToolbarMode()) return;
-  Follow(static_cast<int>(Button == kButtonLeft ? Pointer::kLeftDown : Pointer::kOtherDown));
+  Follow(Button == kButtonLeft ? Pointer::kLeftDown : Pointer::kOtherDown);
 }
 
 void ctlButton::UserControl_MouseMove(int16_t, int16_t, float, float) {
   if (ToolbarMode()) return;
-  Follow(static_cast<int>(Pointer::kMove));
+  Follow(Pointer::kMove);
 }
 
 void ctlButton::UserControl_MouseUp(int16_t Button, int16_t, float X, float Y) {
@@ -273,15 +283,13 @@ void ctlButton::UserControl_MouseUp(int16_t Button, int16_t, float X, float Y) {
   if (ToolbarMode()) return;
   const double W = Width(), H = Height();
   const bool inside = X > 0 && X < W && Y > 0 && Y < H;
-  Follow(static_cast<int>(Button != kButtonLeft ? Pointer::kOtherUp
-                          : inside              ? Pointer::kLeftUpInside
-                                                : Pointer::kLeftUpOutside));
+  Follow(Button != kButtonLeft ? Pointer::kOtherUp : inside ? Pointer::kLeftUpInside : Pointer::kLeftUpOutside);
 }
 
 void ctlButton::tmr_focus_Timer() {
   const Point p = backend::GetCursorPos();
   if (backend::WindowFromPoint(p.x, p.y) == hWnd()) return;
-  Follow(static_cast<int>(Pointer::kTickAway));
+  Follow(Pointer::kTickAway);
 }
 
 void ctlButton::UserControl_KeyDown(int16_t& KeyCode, int16_t) {

@@ -11,6 +11,8 @@
 
 namespace kv {
 
+enum class ButtonPointerEvent : int;
+
 class ctlButton : public UserControl {
  public:
   // The member data, in declaration order.
@@ -92,7 +94,7 @@ class ctlButton : public UserControl {
  private:
   void tmr_focus_Timer();
   // A pointer event (or the timer finding the pointer gone) moves the look by the transition table.
-  void Follow(int event);
+  void Follow(ButtonPointerEvent event);
   void DrawContent(bool Down);
   void MakeRoomForPicture();
   // High contrast replaces the skin with the system's colours and a plain frame.

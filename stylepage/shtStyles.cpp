@@ -306,8 +306,9 @@ void shtStyles::DrawPreviewImage(int32_t i, WindowlessPictureBox& box) {
   // Cut for the page's display; scaled up, smoothly, so larger borders are no blocky blow-up.
   const double tpp = Picture1.TwipsPerPixel();
   // The page keeps the borders and size the stretch settled on.
-  const SkinFit fit = StretchSkin(ThemePictures[i], Picture1.hDC(), {ImageMarginX, ImageMarginY, PreviewWidth, PreviewHeight},
-                                  tpp != kTwipsPerPixel, BackColorOfPage(), tpp);
+  const SkinFit asked{ImageMarginX, ImageMarginY, PreviewWidth, PreviewHeight};
+  const SkinFit fit =
+      StretchSkin(ThemePictures[i], Picture1.hDC(), asked, tpp != kTwipsPerPixel, BackColorOfPage(), tpp);
   ImageMarginX = fit.marginX;
   ImageMarginY = fit.marginY;
   PreviewWidth = fit.width;
