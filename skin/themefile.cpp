@@ -75,13 +75,14 @@ uint64_t Footprint(const Picture& p) {
 // The frame shared by both entry points: `withContent` gets a callable that scans the bytes.
 // The content and the busy flag are gone before the failure box comes up.
 template <class WithContent>
-ThemeSet RunLoad(WithContent&& withContent) {
+ThemeSet RunLoad(std::vector<PictureRef>* replaced, WithContent&& withContent) {
   WaitBusy(2, false, L"LoadThemeFile");
   WaitBusy(2, true, L"LoadThemeFile");
   ThemeSet set;
   {
     BusyScope busy(GeneralBusy);
     try {
+      if (replaced) replaced->assign(1, nullptr);
       withContent([&](const uint8_t* data, size_t size) { ScanThemeBytes(data, size, set); });
     } catch (const RuntimeError& e) {
       set.failure = e.description();
@@ -157,12 +158,12 @@ void ScanThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& P
   Pictures = std::move(set.pictures);
 }
 
-ThemeSet LoadThemeBytes(const uint8_t* data, size_t size) {
-  return RunLoad([&](auto scan) { scan(data, size); });
+ThemeSet LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>* replaced) {
+  return RunLoad(replaced, [&](auto scan) { scan(data, size); });
 }
 
-ThemeSet LoadThemeFile(const std::wstring& ThemeFilePath) {
-  return RunLoad([&](auto scan) {
+ThemeSet LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>* replaced) {
+  return RunLoad(replaced, [&](auto scan) {
     if (!backend::FileExists(ThemeFilePath)) return;  // normal files only: hidden or system ones count as absent
     const std::vector<uint8_t> content = backend::ReadWholeFile(ThemeFilePath);
     scan(content.data(), content.size());
@@ -174,11 +175,11 @@ void ShowThemeLoadFailure(const std::wstring& failure) {
 }
 
 void LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures) {
-  Publish(LoadThemeBytes(data, size), Pictures);
+  Publish(LoadThemeBytes(data, size, &Pictures), Pictures);
 }
 
 void LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>& Pictures) {
-  Publish(LoadThemeFile(ThemeFilePath), Pictures);
+  Publish(LoadThemeFile(ThemeFilePath, &Pictures), Pictures);
 }
 
 }  // namespace kv

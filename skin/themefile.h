@@ -35,9 +35,11 @@ std::wstring StyleCoordinates(int32_t t);
 
 // Waits for both busy flags, loads and fills the margin tables from what was read. A missing file
 // loads nothing. A failure is returned, not shown: the caller decides whether a box comes up.
-ThemeSet LoadThemeFile(const std::wstring& ThemeFilePath);
+// `replaced`: the pictures this load replaces, let go (down to the empty entry 0) once the waits
+// are over, so a large theme's memory serves the next one.
+ThemeSet LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>* replaced = nullptr);
 // The same with the file's whole content given instead of its path.
-ThemeSet LoadThemeBytes(const uint8_t* data, size_t size);
+ThemeSet LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>* replaced = nullptr);
 
 // The box a failed load brings up.
 void ShowThemeLoadFailure(const std::wstring& failure);

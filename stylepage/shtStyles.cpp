@@ -162,7 +162,7 @@ void shtStyles::File1_Click() {
     if (name == LastThemeFile) continue;  // case counts; another folder's file of that name counts too
     const std::wstring path = JoinPath(File1.Path(), name);
     TryStep([&] {
-      Theme = LoadThemeFile(path);
+      Theme = LoadThemeFile(path, &ThemePictures);
       if (Theme.failure) ShowThemeLoadFailure(*Theme.failure);
     });
     TryStep([] { DoEvents(); });
