@@ -28,7 +28,7 @@ BENCHMARK(BM_StylePage_LoadTheme)->Unit(benchmark::kMillisecond);
 void BM_StylePage_BuildPreview(benchmark::State& state) {
   kv::headless::Reset();
   kv::shtStyles page({});
-  kv::LoadThemeFile(BigTheme(), page.ThemePictures);
+  page.Theme = kv::LoadThemeFile(BigTheme());
   for (auto _ : state) {
     page.BuildPreview();
     benchmark::DoNotOptimize(page.Picture2.Pixels().scanline(0));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "button/layout.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/scaling.h"
@@ -93,11 +94,14 @@ void ctlButton::SetButtonPicture(const PictureRef& Pic1) {
   if (!Pic1) Raise(kErrObjectRequired);
   const int32_t w = HimetricToTwips(Pic1->widthHimetric());
   const int32_t h = HimetricToTwips(Pic1->heightHimetric());
-  // 15 is the fixed twips per pixel: at most 128 x 128 pixels.
-  if (w > 0 && h > 0 && w / 15.0 <= 128 && h / 15.0 <= 128) {
+  // At most 128 x 128 pixels of the picture's own.
+  constexpr double kMaxPixels = 128;
+  if (w > 0 && h > 0 && w / static_cast<double>(kTwipsPerPixel) <= kMaxPixels &&
+      h / static_cast<double>(kTwipsPerPixel) <= kMaxPixels) {
     m_.HasPicture = true;
     m_.ButtonPicture = Pic1;
     PropertyChanged(L"BtnPicture");
+    MakeRoomForPicture();
     Draw(false, 0);
   } else {
     MsgBox(L"Invalid Picture or Invalid Picture Size! Supports only Maximum 128x128 Pictures!", kMbCritical, L"Error");
@@ -133,6 +137,7 @@ void ctlButton::SetForeColor(const Colour& oleVal) {
 
 void ctlButton::SetToolbarMode(bool i) {
   m_.ToolbarMode = i;
+  MakeRoomForPicture();
   Draw(false, 0);
   PropertyChanged(L"ToolbarMode");
 }
@@ -167,6 +172,8 @@ void ctlButton::ReadProperties(const PropertyBag& PropBag) {
     if (Present(m_.PicState1))
       SetSkin(m_.PicState1, m_.PicState2, m_.PicState3, m_.skin_cords, m_.theme_file_no, m_.theme_no, true);
   });
+  // Before the properties count as read: growing now draws the button but keeps its saved images.
+  MakeRoomForPicture();
   if (!TryStep([&] { m_.HasPicture = ButtonPicture()->handle() != 0; })) m_.HasPicture = false;
   m_.PropertiesRead = true;
   window().SetText(demo_caption.Caption());
@@ -200,36 +207,89 @@ void ctlButton::WriteProperties(PropertyBag& PropBag) {
 
 // ------------------------------------------------------------------ interaction
 
+// What the pointer did; kTickAway: the focus timer found it over another window.
+enum class ButtonPointerEvent : int {
+  kMove,
+  kLeftDown,
+  kOtherDown,
+  kLeftUpInside,
+  kLeftUpOutside,
+  kOtherUp,
+  kTickAway,
+};
+
+namespace {
+
+using Pointer = ButtonPointerEvent;
+// The looks: 0 normal, 1 under the pointer, 2 pressed.
+constexpr int16_t kAnyLook = -1, kSameLook = -1;
+// kOnFirst: the timer starts before the new look is painted (painting may let other events run).
+enum class FocusTimer { kKeep, kOn, kOnFirst, kOff };
+
+struct LookStep {
+  int16_t from;
+  Pointer event;
+  int16_t to;
+  FocusTimer timer;
+  bool click;
+};
+
+// The first row that matches the look and the event applies; no row, nothing happens.
+constexpr LookStep kLookSteps[] = {
+    {kAnyLook, Pointer::kLeftDown, 2, FocusTimer::kOff, false},
+    {0, Pointer::kMove, 1, FocusTimer::kOn, false},
+    {2, Pointer::kLeftUpInside, 1, FocusTimer::kOnFirst, true},
+    {2, Pointer::kLeftUpOutside, kSameLook, FocusTimer::kOnFirst, false},
+    {2, Pointer::kOtherUp, kSameLook, FocusTimer::kOnFirst, false},
+    {kAnyLook, Pointer::kTickAway, 0, FocusTimer::kOff, false},
+};
+
+constexpr const LookStep* FindLookStep(int16_t look, Pointer event) {
+  for (const LookStep& step : kLookSteps)
+    if ((step.from == kAnyLook || step.from == look) && step.event == event) return &step;
+  return nullptr;
+}
+
+static_assert(FindLookStep(1, Pointer::kMove) == nullptr, "the pointer moving over a lit button changes nothing");
+static_assert(FindLookStep(2, Pointer::kOtherDown) == nullptr, "only the left button presses");
+static_assert(FindLookStep(1, Pointer::kLeftUpInside) == nullptr, "a release clicks only a pressed button");
+static_assert(FindLookStep(2, Pointer::kTickAway)->to == 0, "the pointer gone, a pressed button lets go");
+
+}  // namespace
+
+void ctlButton::Follow(ButtonPointerEvent event) {
+  const LookStep* step = FindLookStep(m_.CurrentState, event);
+  if (!step) return;
+  if (step->timer == FocusTimer::kOnFirst) tmr_focus.SetEnabled(true);
+  if (step->to != kSameLook) Draw(step->to == 2, step->to);
+  if (step->timer == FocusTimer::kOn || step->timer == FocusTimer::kOff)
+    tmr_focus.SetEnabled(step->timer == FocusTimer::kOn);
+  if (step->click) RaiseClick();
+}
+
 void ctlButton::UserControl_MouseDown(int16_t Button, int16_t, float, float) {
   WaitBusy(2, false, L"Usercontrol_MouseDown");
-  if (ToolbarMode() || Button != kButtonLeft) return;
-  Draw(true, 2);
-  tmr_focus.SetEnabled(false);
+  if (ToolbarMode()) return;
+  Follow(Button == kButtonLeft ? Pointer::kLeftDown : Pointer::kOtherDown);
 }
 
 void ctlButton::UserControl_MouseMove(int16_t, int16_t, float, float) {
-  if (ToolbarMode() || m_.CurrentState != 0) return;
-  Draw(false, 1);
-  tmr_focus.SetEnabled(true);
+  if (ToolbarMode()) return;
+  Follow(Pointer::kMove);
 }
 
 void ctlButton::UserControl_MouseUp(int16_t Button, int16_t, float X, float Y) {
   WaitBusy(2, false, L"Usercontrol_Mouseup");
-  if (ToolbarMode() || m_.CurrentState != 2) return;
-  tmr_focus.SetEnabled(true);
-  if (Button != kButtonLeft) return;
+  if (ToolbarMode()) return;
   const double W = Width(), H = Height();
-  if (X > 0 && X < W && Y > 0 && Y < H) {
-    Draw(false, 1);
-    RaiseClick();
-  }
+  const bool inside = X > 0 && X < W && Y > 0 && Y < H;
+  Follow(Button != kButtonLeft ? Pointer::kOtherUp : inside ? Pointer::kLeftUpInside : Pointer::kLeftUpOutside);
 }
 
 void ctlButton::tmr_focus_Timer() {
   const Point p = backend::GetCursorPos();
   if (backend::WindowFromPoint(p.x, p.y) == hWnd()) return;
-  Draw(false, 0);
-  tmr_focus.SetEnabled(false);
+  Follow(Pointer::kTickAway);
 }
 
 void ctlButton::UserControl_KeyDown(int16_t& KeyCode, int16_t) {
@@ -242,6 +302,31 @@ void ctlButton::UserControl_Resize() {
     ResizenSave(false);
   } else {
     Draw(false, 0);
+    MakeRoomForPicture();
+  }
+}
+
+// A button smaller than its picture grows, height first. Each change of size goes through the
+// resize handling at once, which re-cuts the state images at that size and draws the button.
+// In toolbar mode no picture is drawn, so none needs room.
+void ctlButton::MakeRoomForPicture() {
+  if (m_.ToolbarMode) return;
+  try {
+    const PictureRef pic = m_.ButtonPicture;
+    if (!pic || pic->handle() == 0) return;
+    const double PW = HimetricToTwips(pic->widthHimetric());
+    const double PH = HimetricToTwips(pic->heightHimetric());
+    constexpr double kRoom = 70;
+    if (Height() < PH + kRoom) {
+      SetHeight(PH + kRoom);
+      Refresh();
+    }
+    if (Width() < PW + kRoom) {
+      SetWidth(PW + kRoom);
+      Refresh();
+    }
+  } catch (...) {
+    // As a failed drawing: the button keeps the size it reached.
   }
 }
 
@@ -310,12 +395,9 @@ std::wstring ShortenFromStart(const std::wstring& full, const Font& font, float 
 
 void ctlButton::DrawContent(bool Down) {
   DrawingSurface& s = surface();
-  const double d = Down ? 1.0 : 0.0;
-  // Twips become pixels of this display; pixel offsets of the layout grow with it.
+  // Twips become pixels of this display.
   const double tpp = TwipsPerPixel();
   const int dpi = DpiOf(tpp);
-  auto px = [tpp](double twips) { return CLng(twips / tpp); };
-  auto scaled = [tpp](double pixels) { return pixels * kTwipsPerPixel / tpp; };
   // The font object is shared and may have been changed in place: measure afresh on every pass.
   const kv::Font& font = *demo_caption.GetFont();
   const std::wstring full = demo_caption.Caption();
@@ -349,41 +431,31 @@ void ctlButton::DrawContent(bool Down) {
   s.font.bold = font.bold;
   s.font.italic = s.font.underline = s.font.strikethrough = false;
 
-  // A button smaller than its picture grows; the resize redraws it completely before we go on.
-  if (m_.HasPicture) {
-    if (Height() < PH + 70) {
-      SetHeight(PH + 70);
-      Refresh();
-    }
-    if (Width() < PW + 70) {
-      SetWidth(PW + 70);
-      Refresh();
-    }
-  }
-  const double W = Width(), H = Height();
-  const double LH = MeasureText(font, full, dpi).height * tpp;
-
-  // Picture beside the caption on a low button, above it otherwise; either alone is centred.
-  enum Layout { kSideBySide, kStacked, kCentred } layout = kCentred;
-  if (m_.HasPicture && hasCaption)
-    layout = static_cast<float>(LH + PH + 200) > static_cast<float>(H) ? kSideBySide : kStacked;
+  ContentInput in;
+  in.W = Width();
+  in.H = Height();
+  in.PW = PW;
+  in.PH = PH;
+  in.LH = MeasureText(font, full, dpi).height * tpp;
+  in.down = Down;
+  in.hasPicture = m_.HasPicture;
+  in.hasCaption = hasCaption;
+  in.twipsPerPixel = tpp;
+  const ContentKind kind = ChooseContentKind(in);
 
   std::wstring caption = full;
   if (hasCaption) {
-    if (layout == kSideBySide)
-      caption = ShortenFromStart(full, font, static_cast<float>(W - 450 - PW), 1, tpp);
-    else if (layout == kStacked)
-      caption = ShortenFromStart(full, font, static_cast<float>(W - 250), 0, tpp);
-    else
-      caption = ShortenFromStart(full, font, static_cast<float>(W - 150), 3, tpp);
+    const CaptionRoom room = RoomForCaption(kind, in);
+    caption = ShortenFromStart(full, font, static_cast<float>(room.room), room.keep, tpp);
   }
+  in.LW = MeasureText(font, caption, dpi).width * tpp;
+  const ContentLayout layout = LayOutContent(in);
 
-  // The picture at its own size, its top-left colour transparent; pressed, it moves down (and in
-  // the stacked layout 2 twips right).
+  // The picture at its own size, its top-left colour transparent.
   if (m_.HasPicture) {
     Handle src = memDC.get();
     const Colour key = gdi::GetPixel(src, 0, 0);
-    int32_t w = CLng(PW / 15), h = CLng(PH / 15);
+    int32_t w = layout.pictureW, h = layout.pictureH;
     // Another display: the picture at its size there, from art or smoothly scaled, keyed alike.
     ScopedDC shownDC;
     ScopedSelect shownSelected;
@@ -397,33 +469,11 @@ void ctlButton::DrawContent(bool Down) {
         h = shown->pixels()->height();
       }
     }
-    int32_t x, y;
-    if (!hasCaption) {
-      x = px((W - 20 - PW) / 2);
-      y = CLng((H - PH) / 2 / tpp + scaled(d * 2));
-    } else if (layout == kSideBySide) {
-      x = CLng(scaled(10));
-      y = CLng((H - PH) / 2 / tpp + scaled(d * 2));
-    } else {
-      x = px((W - PW) / 2 + d * 2);
-      y = CLng((H - (LH + PH + 30)) / 2 / tpp + scaled(d * 2));
-    }
-    gdi::TransparentBlt(s.hDC(), x, y, w, h, src, 0, 0, w, h, key);
+    gdi::TransparentBlt(s.hDC(), layout.pictureX, layout.pictureY, w, h, src, 0, 0, w, h, key);
   }
 
-  // The caption centred in its room; stacked, its top lies halfway between the picture's bottom
-  // and 250 twips above the button's bottom. Pressed, it moves 10 twips right and one pixel down.
-  const double LW = MeasureText(font, caption, dpi).width * tpp;
-  if (layout == kSideBySide) {
-    s.CurrentX = static_cast<float>(PW + (W - PW - LW) / 2 + d * 10);
-    s.CurrentY = static_cast<float>((H - LH) / 2 + d * 15);
-  } else if (layout == kStacked) {
-    s.CurrentX = static_cast<float>((W - LW) / 2 + d * 10);
-    s.CurrentY = static_cast<float>(((H - (LH + PH + 30)) / 2 + PH + (H - 250)) / 2 + d * 15);
-  } else {
-    s.CurrentX = static_cast<float>((W - LW) / 2 + d * 10);
-    s.CurrentY = static_cast<float>((H - LH) / 2 + d * 15);
-  }
+  s.CurrentX = layout.captionX;
+  s.CurrentY = layout.captionY;
   s.Print(caption);
 }
 
@@ -437,7 +487,7 @@ PictureRef CutSkin(const PictureRef& from, int32_t marginX, int32_t marginY, int
   ScopedBitmap bitmap(gdi::CreateBitmapOver(canvas));
   {
     ScopedSelect selected(dc.get(), bitmap.get());
-    StretchSkin(from, dc.get(), marginX, marginY, w, h, true, kSysButtonFace, twipsPerPixel);
+    StretchSkin(from, dc.get(), SkinFit{marginX, marginY, w, h}, true, kSysButtonFace, twipsPerPixel);
   }
   return Picture::FromPixels(*canvas);
 }
@@ -497,7 +547,7 @@ void ctlButton::ResizenSave(const bool& Save) {
     DrawingSurface& s = surface();
     s.SetBackColor(demo_caption.BackColor());
     s.SetPicture(nullptr);
-    // The kept images are cut in their own pixels, 15 twips each, whatever the display: the control's
+    // The kept images are cut in their own pixels, kTwipsPerPixel twips each, whatever the display: the control's
     // pixels at 96 dpi. The display's copies are cut from them when drawn.
     const int keptW = ToPixels(Width()), keptH = ToPixels(Height());
     PictureRef* states[] = {&m_.PicState1, &m_.PicState2, &m_.PicState3};
@@ -512,6 +562,7 @@ void ctlButton::ResizenSave(const bool& Save) {
   }
   busy.Clear();
   Draw(false, 0);
+  MakeRoomForPicture();
 }
 
 }  // namespace kv

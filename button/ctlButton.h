@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/units.h"
 
 namespace kv {
+
+enum class ButtonPointerEvent : int;
 
 class ctlButton : public UserControl {
  public:
@@ -90,7 +93,10 @@ class ctlButton : public UserControl {
 
  private:
   void tmr_focus_Timer();
+  // A pointer event (or the timer finding the pointer gone) moves the look by the transition table.
+  void Follow(ButtonPointerEvent event);
   void DrawContent(bool Down);
+  void MakeRoomForPicture();
   // High contrast replaces the skin with the system's colours and a plain frame.
   static bool HighContrastLook();
   Colour FaceColour() const;
@@ -121,7 +127,7 @@ std::wstring ShortestNumber(double value);
 // characters, and is then printed with "..." in front.
 // Text is measured at twipsPerPixel's resolution.
 std::wstring ShortenFromStart(const std::wstring& full, const Font& font, float room, size_t keep,
-                              double twipsPerPixel = 15);
+                              double twipsPerPixel = kTwipsPerPixel);
 
 // A skin image cut by StretchSkin (smooth, on the button face) at w x h twips into a new picture of
 // widthPx x heightPx display pixels filled with `back` first.

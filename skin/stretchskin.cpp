@@ -54,10 +54,13 @@ void DisplayPiece(PixelBuffer& dst, int xd, int yd, int wd, int hd, const PixelB
     for (int x = std::max(0, -xd); x < wd && xd + x < dst.width(); ++x) dst.scanline(yd + y)[xd + x] = to.scanline(y)[x];
 }
 
-}  // namespace
-
-void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX, int32_t& MarginY, int32_t& Width,
-                 int32_t& Height, bool Smooth, Colour BackgroundColor, double DisplayTwipsPerPixel) {
+// Settles the borders and size in `fit` as it goes, so a failure part way leaves what was settled.
+void Stretch(const PictureRef& Picture, Handle DestContext, SkinFit& fit, bool Smooth, Colour BackgroundColor,
+             double DisplayTwipsPerPixel) {
+  int32_t& MarginX = fit.marginX;
+  int32_t& MarginY = fit.marginY;
+  int32_t& Width = fit.width;
+  int32_t& Height = fit.height;
   if (Width <= 0) {
     Width = 1000;
     Height = 300;
@@ -125,6 +128,32 @@ void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX
 
   // Always the keyed system copy, also after smooth pieces: key-coloured areas leave the destination.
   gdi::TransparentBlt(DestContext, 0, 0, px(W), px(H), dst, 0, 0, px(W), px(H), key);
+}
+
+}  // namespace
+
+SkinFit StretchSkin(const PictureRef& Picture, Handle DestContext, SkinFit asked, bool Smooth, Colour BackgroundColor,
+                    double DisplayTwipsPerPixel) {
+  Stretch(Picture, DestContext, asked, Smooth, BackgroundColor, DisplayTwipsPerPixel);
+  return asked;
+}
+
+void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX, int32_t& MarginY, int32_t& Width,
+                 int32_t& Height, bool Smooth, Colour BackgroundColor, double DisplayTwipsPerPixel) {
+  SkinFit fit{MarginX, MarginY, Width, Height};
+  auto writeBack = [&] {
+    MarginX = fit.marginX;
+    MarginY = fit.marginY;
+    Width = fit.width;
+    Height = fit.height;
+  };
+  try {
+    Stretch(Picture, DestContext, fit, Smooth, BackgroundColor, DisplayTwipsPerPixel);
+  } catch (...) {
+    writeBack();
+    throw;
+  }
+  writeBack();
 }
 
 }  // namespace kv

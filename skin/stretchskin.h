@@ -4,14 +4,26 @@
 
 #include "platform/gdi.h"
 #include "platform/picture.h"
+#include "platform/units.h"
 
 namespace kv {
 
-// Paints Picture at Width x Height twips onto DestContext at (0, 0): corners at their own size,
-// edges and centre stretched, the key colour left out. MarginX, MarginY, Width and Height are
-// written back with the values used. The picture is cut in its own pixels (15 twips each); the
-// pieces land in pixels of the display, DisplayTwipsPerPixel twips each, so borders grow with it.
+// Borders and size of a stretched skin, in twips.
+struct SkinFit {
+  int32_t marginX = 0, marginY = 0, width = 0, height = 0;
+};
+
+// Paints Picture at asked.width x asked.height twips onto DestContext at (0, 0): corners at their
+// own size, edges and centre stretched, the key colour left out. Returns the borders and size
+// used: a size or border of 0 or less takes the default, a border leaving too little centre shrinks.
+// The picture is cut in its own pixels (kTwipsPerPixel twips each); the pieces land in pixels of
+// the display, DisplayTwipsPerPixel twips each, so borders grow with it.
+SkinFit StretchSkin(const PictureRef& Picture, Handle DestContext, SkinFit asked, bool Smooth, Colour BackgroundColor,
+                    double DisplayTwipsPerPixel = kTwipsPerPixel);
+
+// The same with the borders and size read from and written back to the four variables (also when
+// the stretch fails part way).
 void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX, int32_t& MarginY, int32_t& Width,
-                 int32_t& Height, bool Smooth, Colour BackgroundColor, double DisplayTwipsPerPixel = 15);
+                 int32_t& Height, bool Smooth, Colour BackgroundColor, double DisplayTwipsPerPixel = kTwipsPerPixel);
 
 }  // namespace kv

@@ -1,12 +1,15 @@
 #include "skin/themefile.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
+#include "platform/units.h"
 #include "skin/waitbusy.h"
 
 namespace kv {
@@ -14,12 +17,37 @@ namespace kv {
 std::array<int32_t, 1001> ThemeMarginX{};
 std::array<int32_t, 1001> ThemeMarginY{};
 
-std::wstring StyleCoordinates(int32_t t) {
+namespace {
+
+template <class MarginAt>
+std::wstring Coordinates(int32_t t, MarginAt&& margin) {
   if (t < 1 || t + 2 > 1000) Raise(kErrSubscript);
   std::wstring cords = L"1000,300";
-  for (int32_t i = t; i <= t + 2; ++i)
-    cords += L"," + std::to_wstring(ThemeMarginX[i] * 15) + L"," + std::to_wstring(ThemeMarginY[i] * 15);
+  for (int32_t i = t; i <= t + 2; ++i) {
+    const auto [x, y] = margin(i);
+    cords += L"," + std::to_wstring(x * kTwipsPerPixel) + L"," + std::to_wstring(y * kTwipsPerPixel);
+  }
   return cords;
+}
+
+// The tables show one load: what it read, zeros above.
+void PublishMargins(const ThemeSet& set) {
+  const size_t n = std::min(set.marginX.size(), ThemeMarginX.size());
+  std::copy_n(set.marginX.begin(), n, ThemeMarginX.begin());
+  std::copy_n(set.marginY.begin(), n, ThemeMarginY.begin());
+  std::fill(ThemeMarginX.begin() + n, ThemeMarginX.end(), 0);
+  std::fill(ThemeMarginY.begin() + n, ThemeMarginY.end(), 0);
+}
+
+}  // namespace
+
+std::wstring StyleCoordinates(int32_t t) {
+  return Coordinates(t, [](int32_t i) { return std::pair{ThemeMarginX[i], ThemeMarginY[i]}; });
+}
+
+std::wstring ThemeSet::StyleCoordinates(int32_t t) const {
+  // Margins past the records read are 0, as in the tables.
+  return Coordinates(t, [this](int32_t i) { return std::pair{MarginX(i), MarginY(i)}; });
 }
 
 namespace {
@@ -47,28 +75,35 @@ uint64_t Footprint(const Picture& p) {
 // The frame shared by both entry points: `withContent` gets a callable that scans the bytes.
 // The content and the busy flag are gone before the failure box comes up.
 template <class WithContent>
-void RunLoad(std::vector<PictureRef>& Pictures, WithContent&& withContent) {
+ThemeSet RunLoad(std::vector<PictureRef>* replaced, WithContent&& withContent) {
   WaitBusy(2, false, L"LoadThemeFile");
   WaitBusy(2, true, L"LoadThemeFile");
-  std::optional<std::wstring> failure;
+  ThemeSet set;
   {
     BusyScope busy(GeneralBusy);
     try {
-      Pictures.assign(1, nullptr);
-      withContent([&](const uint8_t* data, size_t size) { ScanThemeBytes(data, size, Pictures); });
+      if (replaced) replaced->assign(1, nullptr);
+      withContent([&](const uint8_t* data, size_t size) { ScanThemeBytes(data, size, set); });
     } catch (const RuntimeError& e) {
-      failure = e.description();
+      set.failure = e.description();
     } catch (const std::bad_alloc&) {
-      failure = DefaultErrorText(kErrOutOfMemory);
+      set.failure = DefaultErrorText(kErrOutOfMemory);
     }
   }
-  if (failure) MsgBox(L"Error Loading this Theme File! \r\n" + *failure, kMbOkOnly);
+  PublishMargins(set);
+  return set;
+}
+
+void Publish(ThemeSet&& set, std::vector<PictureRef>& Pictures) {
+  Pictures = std::move(set.pictures);
+  if (set.failure) ShowThemeLoadFailure(*set.failure);
 }
 
 }  // namespace
 
 // Positions are indices into d, the bytes after the file's 12-byte header.
-void ScanThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures) {
+void ScanThemeBytes(const uint8_t* data, size_t size, ThemeSet& into) {
+  std::vector<PictureRef>& Pictures = into.pictures;
   if (!data || size < kThemeMinBytes) return;
   const uint8_t* d = data + kThemeHeaderBytes;
   const size_t n = size - kThemeHeaderBytes;
@@ -93,8 +128,10 @@ void ScanThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& P
     const size_t k = Pictures.size();
     Pictures.push_back(nullptr);
     if (k > static_cast<size_t>(kThemeMaxRecords)) Raise(kErrSubscript);
-    ThemeMarginX[k] = d[i + 4];
-    ThemeMarginY[k] = d[i];
+    into.marginX.resize(k + 1, 0);
+    into.marginY.resize(k + 1, 0);
+    into.marginX[k] = d[i + 4];
+    into.marginY[k] = d[i];
     PictureRef picture = Picture::Load(d + i + 8, bitmapLen);
     used += Footprint(*picture);
     if (used > kThemeMemoryBudget) Raise(kErrOutOfMemory);
@@ -105,16 +142,44 @@ void ScanThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& P
   }
 }
 
-void LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures) {
-  RunLoad(Pictures, [&](auto scan) { scan(data, size); });
+void ScanThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures) {
+  ThemeSet set;
+  set.pictures = std::move(Pictures);
+  set.marginX.assign(set.pictures.size(), 0);
+  set.marginY.assign(set.pictures.size(), 0);
+  try {
+    ScanThemeBytes(data, size, set);
+  } catch (...) {
+    PublishMargins(set);
+    Pictures = std::move(set.pictures);
+    throw;
+  }
+  PublishMargins(set);
+  Pictures = std::move(set.pictures);
 }
 
-void LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>& Pictures) {
-  RunLoad(Pictures, [&](auto scan) {
+ThemeSet LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>* replaced) {
+  return RunLoad(replaced, [&](auto scan) { scan(data, size); });
+}
+
+ThemeSet LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>* replaced) {
+  return RunLoad(replaced, [&](auto scan) {
     if (!backend::FileExists(ThemeFilePath)) return;  // normal files only: hidden or system ones count as absent
     const std::vector<uint8_t> content = backend::ReadWholeFile(ThemeFilePath);
     scan(content.data(), content.size());
   });
+}
+
+void ShowThemeLoadFailure(const std::wstring& failure) {
+  MsgBox(L"Error Loading this Theme File! \r\n" + failure, kMbOkOnly);
+}
+
+void LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures) {
+  Publish(LoadThemeBytes(data, size, &Pictures), Pictures);
+}
+
+void LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>& Pictures) {
+  Publish(LoadThemeFile(ThemeFilePath, &Pictures), Pictures);
 }
 
 }  // namespace kv

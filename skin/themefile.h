@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,25 +11,48 @@
 
 namespace kv {
 
-// The border sizes of picture k of the last load, in pixels; entries above its count keep what an
-// earlier load left there.
+// What one load read: entry 0 empty, then the pictures in file order, each with its border sizes
+// in pixels. A load that failed keeps what was read before the failure and says why.
+struct ThemeSet {
+  std::vector<PictureRef> pictures{nullptr};
+  std::vector<int32_t> marginX{0}, marginY{0};  // as many as records were read
+  std::optional<std::wstring> failure;
+
+  // Picture k's borders in pixels; 0 past the records read.
+  int32_t MarginX(size_t k) const { return k < marginX.size() ? marginX[k] : 0; }
+  int32_t MarginY(size_t k) const { return k < marginY.size() ? marginY[k] : 0; }
+  // The skin text a style starting at picture t hands a button: the reference size 1000 x 300
+  // twips, then the borders of its normal, hover and pressed pictures (t, t + 1, t + 2) in twips.
+  std::wstring StyleCoordinates(int32_t t) const;
+};
+
+// The border sizes of the last load's pictures, in pixels; entries above its count are 0.
 extern std::array<int32_t, 1001> ThemeMarginX;
 extern std::array<int32_t, 1001> ThemeMarginY;
 
-// The skin text a style picked from the last load hands a button: the reference size 1000 x 300
-// twips, then the borders of its normal, hover and pressed pictures (t, t + 1, t + 2) in twips.
+// StyleCoordinates of the last load, read from the margin tables.
 std::wstring StyleCoordinates(int32_t t);
 
-// Waits for both busy flags, then fills Pictures (entry 0 empty, then the pictures in file order)
-// and the margin tables. A missing file loads nothing; a failure shows a box and keeps what was read.
-void LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>& Pictures);
+// Waits for both busy flags, loads and fills the margin tables from what was read. A missing file
+// loads nothing. A failure is returned, not shown: the caller decides whether a box comes up.
+// `replaced`: the pictures this load replaces, let go (down to the empty entry 0) once the waits
+// are over, so a large theme's memory serves the next one.
+ThemeSet LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>* replaced = nullptr);
+// The same with the file's whole content given instead of its path.
+ThemeSet LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>* replaced = nullptr);
 
-// LoadThemeFile with the file's whole content given instead of its path: the same waits, busy
-// flag, results and failure box.
+// The box a failed load brings up.
+void ShowThemeLoadFailure(const std::wstring& failure);
+
+// The loads above for callers that want the pictures alone: Pictures gets them and a failure
+// shows its box.
+void LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>& Pictures);
 void LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures);
 
-// The scan alone: fills Pictures (already holding the empty entry 0) and the margin tables, and
-// raises the error that would end a load. No wait, no busy flag, no message box.
+// The scan alone: adds to `into` what it reads and raises the error that would end a load. No wait,
+// no busy flag, no message box, no tables.
+void ScanThemeBytes(const uint8_t* data, size_t size, ThemeSet& into);
+// The same adding to Pictures (already holding the empty entry 0) and filling the margin tables.
 void ScanThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures);
 
 // Bytes of a theme file below which nothing is read, and the most records a file may hold.

@@ -38,14 +38,6 @@ std::string BmHint(const std::vector<ThemeRecordSource>& records, size_t index) 
   return hint;
 }
 
-struct MarginTablesKept {
-  std::array<int32_t, 1001> x = ThemeMarginX, y = ThemeMarginY;
-  ~MarginTablesKept() {
-    ThemeMarginX = x;
-    ThemeMarginY = y;
-  }
-};
-
 }  // namespace
 
 std::vector<uint8_t> BuildThemeBytes(const std::vector<ThemeRecordSource>& records, const std::string& header) {
@@ -83,14 +75,15 @@ std::vector<uint8_t> BuildThemeBytes(const std::vector<ThemeRecordSource>& recor
   // Zeros never start a record, and the last piece runs to the end anyway.
   if (out.size() < kThemeMinBytes) out.resize(kThemeMinBytes, 0);
 
-  MarginTablesKept kept;
-  std::vector<PictureRef> loaded(1);
+  // Read back into a value of its own: the last load's margin tables stay as they are.
+  ThemeSet back;
   std::string failure;
   try {
-    ScanThemeBytes(out.data(), out.size(), loaded);
+    ScanThemeBytes(out.data(), out.size(), back);
   } catch (const RuntimeError& e) {
     failure = ToUtf8(e.description());
   }
+  const std::vector<PictureRef>& loaded = back.pictures;
   for (size_t i = 0; i < records.size(); ++i) {
     const size_t k = i + 1;
     std::string what;
@@ -100,7 +93,7 @@ std::vector<uint8_t> BuildThemeBytes(const std::vector<ThemeRecordSource>& recor
       what = "the reader fails on it: " + failure;
     } else if (!loaded[k]->pixels() || !SamePixels(*loaded[k]->pixels(), *expected[i]->pixels())) {
       what = "the reader cuts or shifts it and loads different pixels";
-    } else if (ThemeMarginX[k] != records[i].marginX || ThemeMarginY[k] != records[i].marginY) {
+    } else if (back.MarginX(k) != records[i].marginX || back.MarginY(k) != records[i].marginY) {
       what = "the reader takes other margins for it";
     }
     if (!what.empty())

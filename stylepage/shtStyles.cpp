@@ -161,7 +161,10 @@ void shtStyles::File1_Click() {
     const std::wstring name = File1.FileName();
     if (name == LastThemeFile) continue;  // case counts; another folder's file of that name counts too
     const std::wstring path = JoinPath(File1.Path(), name);
-    TryStep([&] { LoadThemeFile(path, ThemePictures); });
+    TryStep([&] {
+      Theme = LoadThemeFile(path, &ThemePictures);
+      if (Theme.failure) ShowThemeLoadFailure(*Theme.failure);
+    });
     TryStep([] { DoEvents(); });
     TryStep([&] { BuildPreview(); });
     LastThemeFile = name;
@@ -188,17 +191,17 @@ void shtStyles::Timer1_Timer() {
   });
   TryStep([&] { File1_Click(); });
   TryStep([] { DoEvents(); });
-  // Scroll until the bottom of the button's style shows in the viewport; a step past the end of the
-  // range, or a style the theme does not have, ends it.
+  // Scroll until the bottom of the button's style shows in the viewport or the scroll bar is at the
+  // end of its range; a style the theme does not have ends it.
   TryStep([&] {
     const int k = first.theme_no();
     while (true) {
       DoEvents();
       WindowlessPictureBox& cell = State1(k);
-      if (cell.Top() + cell.Height() + Picture2.Top() > Picture3.Height())
-        VScroll1.SetValue(VScroll1.Value() + 100);
-      else
-        break;
+      if (cell.Top() + cell.Height() + Picture2.Top() <= Picture3.Height()) break;
+      const int64_t next = int64_t{VScroll1.Value()} + 100;
+      if (next > VScroll1.Max()) break;
+      VScroll1.SetValue(static_cast<int>(next));
     }
   });
 }
@@ -292,8 +295,8 @@ void shtStyles::BuildPreview() {
 
 void shtStyles::DrawPreviewImage(int32_t i, WindowlessPictureBox& box) {
   if (i < 1 || i > 1000 || i >= static_cast<int32_t>(ThemePictures.size())) Raise(kErrSubscript);
-  ImageMarginX = ThemeMarginX[i] * 15;
-  ImageMarginY = ThemeMarginY[i] * 15;
+  ImageMarginX = Theme.MarginX(i) * kTwipsPerPixel;
+  ImageMarginY = Theme.MarginY(i) * kTwipsPerPixel;
   if (i == 1) {
     PreviewHeight = static_cast<int32_t>(box.Height());
     PreviewWidth = static_cast<int32_t>(box.Width());
@@ -302,8 +305,14 @@ void shtStyles::DrawPreviewImage(int32_t i, WindowlessPictureBox& box) {
   Picture1.Cls();
   // Cut for the page's display; scaled up, smoothly, so larger borders are no blocky blow-up.
   const double tpp = Picture1.TwipsPerPixel();
-  StretchSkin(ThemePictures[i], Picture1.hDC(), ImageMarginX, ImageMarginY, PreviewWidth, PreviewHeight,
-              tpp != kTwipsPerPixel, BackColorOfPage(), tpp);
+  // The page keeps the borders and size the stretch settled on.
+  const SkinFit asked{ImageMarginX, ImageMarginY, PreviewWidth, PreviewHeight};
+  const SkinFit fit =
+      StretchSkin(ThemePictures[i], Picture1.hDC(), asked, tpp != kTwipsPerPixel, BackColorOfPage(), tpp);
+  ImageMarginX = fit.marginX;
+  ImageMarginY = fit.marginY;
+  PreviewWidth = fit.width;
+  PreviewHeight = fit.height;
   box.SetPicture(Picture1.Image());
 }
 
@@ -335,7 +344,7 @@ void shtStyles::ApplyStyle(int k) {
   // Pictures and margins are taken once: a button's SetSkin lets events run, and a load among them
   // would hand the next button another theme's margins.
   const PictureRef p1 = ThemePictures[t], p2 = ThemePictures[t + 1], p3 = ThemePictures[t + 2];
-  const std::wstring cords = StyleCoordinates(t);
+  const std::wstring cords = Theme.StyleCoordinates(t);
   int16_t file = 0;
   if (!TryStep([&] { file = CInt(File1.ListIndex()); })) return;
   for (ctlButton* b : SelectedButtons()) {

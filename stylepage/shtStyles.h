@@ -8,6 +8,7 @@
 #include "button/ctlButton.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
+#include "skin/themefile.h"
 
 namespace kv {
 
@@ -34,7 +35,9 @@ class shtStyles : public PropertyPage {
   shtStyles(std::vector<UserControl*> selected, NativeWindow* owner = nullptr);
 
   // ---- page members
-  std::vector<PictureRef> ThemePictures;
+  // The theme file loaded last: its pictures (ThemePictures) and their borders.
+  ThemeSet Theme{{}, {}, {}, std::nullopt};
+  std::vector<PictureRef>& ThemePictures = Theme.pictures;
   std::wstring LastThemeFile;
   int32_t PreviewWidth = 0, PreviewHeight = 0;
   int32_t ImageMarginX = 0, ImageMarginY = 0;

@@ -202,7 +202,7 @@ TEST_F(ThemeFile, SingleRecordPieceRunsToTheEndOfTheFile) {
   EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
-TEST_F(ThemeFile, SmallerSecondLoadShrinksPicturesButKeepsUpperMargins) {
+TEST_F(ThemeFile, SmallerSecondLoadShrinksPicturesAndClearsUpperMargins) {
   Theme big, small;
   for (int i = 1; i <= 5; ++i) big.Add(i, 10 + i, Bmp(4, 4, i));
   small.Add(40, 50, Bmp(4, 4, 9));
@@ -213,9 +213,32 @@ TEST_F(ThemeFile, SmallerSecondLoadShrinksPicturesButKeepsUpperMargins) {
   LoadThemeFile(Write(small.bytes, "small.qsk"), pictures);
   ASSERT_EQ(pictures.size(), 3u);
   EXPECT_EQ((std::vector<int32_t>{ThemeMarginY[1], ThemeMarginY[2], ThemeMarginY[3], ThemeMarginY[5]}),
-            (std::vector<int32_t>{40, 41, 3, 5}));
+            (std::vector<int32_t>{40, 41, 0, 0}));
   EXPECT_EQ((std::vector<int32_t>{ThemeMarginX[1], ThemeMarginX[2], ThemeMarginX[3], ThemeMarginX[5]}),
-            (std::vector<int32_t>{50, 51, 13, 15}));
+            (std::vector<int32_t>{50, 51, 0, 0}));
+}
+
+TEST_F(ThemeFile, LoadReturnsWhatItReadAndLeavesTheBoxToTheCaller) {
+  Theme t;
+  for (int i = 1; i <= 3; ++i) t.Add(i, 20 + i, Bmp(4, 4, i));
+  const ThemeSet set = LoadThemeFile(Write(t.bytes, "three.qsk"));
+  ASSERT_EQ(set.pictures.size(), 4u);
+  EXPECT_EQ(set.pictures[0], nullptr);
+  EXPECT_TRUE(SameAsBmp(set.pictures[2], Bmp(4, 4, 2)));
+  EXPECT_EQ(set.marginY, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(set.marginX, (std::vector<int32_t>{0, 21, 22, 23}));
+  EXPECT_FALSE(set.failure);
+  EXPECT_EQ(set.StyleCoordinates(1), L"1000,300,315,15,330,30,345,45");
+  EXPECT_EQ(set.StyleCoordinates(2), L"1000,300,330,30,345,45,0,0");  // past the records: no borders
+  EXPECT_EQ(set.StyleCoordinates(1), StyleCoordinates(1));
+
+  Theme tooMany;
+  for (int i = 0; i < 1001; ++i) tooMany.Add(1, 1, Bmp(1, 1, i));
+  const ThemeSet failed = LoadThemeBytes(tooMany.bytes.data(), tooMany.bytes.size());
+  EXPECT_EQ(failed.failure, std::optional<std::wstring>(L"Subscript out of range"));
+  EXPECT_EQ(failed.pictures.size(), 1002u);
+  EXPECT_EQ(failed.marginX.size(), 1001u);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
 TEST_F(ThemeFile, RecordOneThousandAndOneEndsTheLoadWithABox) {
