@@ -2,8 +2,8 @@
 // Nine-piece stretching of a skin picture to any size.
 #include <cstdint>
 
-#include "platform/gdi.h"
-#include "platform/picture.h"
+#include "platform/gfx/gdi.h"
+#include "platform/gfx/picture.h"
 
 namespace kv {
 

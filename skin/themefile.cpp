@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/errors.h"
-#include "platform/forms.h"
+#include "platform/os/backend.h"
+#include "platform/gfx/errors.h"
+#include "platform/runtime/forms.h"
 #include "skin/waitbusy.h"
 
 namespace kv {
