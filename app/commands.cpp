@@ -1,9 +1,9 @@
 #include "app/commands.h"
 
 #include "app/idioma.h"
-#include "platform/backend.h"
-#include "platform/errors.h"
-#include "platform/forms.h"
+#include "platform/os/backend.h"
+#include "platform/gfx/errors.h"
+#include "platform/runtime/forms.h"
 #include "protect/protect.h"
 
 namespace kv {

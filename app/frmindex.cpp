@@ -6,10 +6,10 @@
 
 #include "app/commands.h"
 #include "app/idioma.h"
-#include "platform/backend.h"
-#include "platform/errors.h"
-#include "platform/scaling.h"
-#include "platform/text.h"
+#include "platform/os/backend.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/scaling.h"
+#include "platform/gfx/text.h"
 
 namespace kv {
 

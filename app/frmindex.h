@@ -6,8 +6,8 @@
 
 #include "button/ctlButton.h"
 #include "button/savedform.h"
-#include "platform/formdata.h"
-#include "platform/forms.h"
+#include "platform/formdata/formdata.h"
+#include "platform/runtime/forms.h"
 
 namespace kv {
 

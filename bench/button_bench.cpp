@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "button/ctlButton.h"
-#include "platform/headless/headless.h"
+#include "platform/os/headless/headless.h"
 
 namespace kv {
 namespace {

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/frmindex.h"
-#include "platform/headless/headless.h"
-#include "platform/scaling.h"
+#include "platform/os/headless/headless.h"
+#include "platform/gfx/scaling.h"
 
 namespace kv {
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/gdi.h"
-#include "platform/picture.h"
+#include "platform/gfx/gdi.h"
+#include "platform/gfx/picture.h"
 #include "skin/stretchskin.h"
 #include "skin/waitbusy.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/headless/headless.h"
+#include "platform/os/headless/headless.h"
 #include "skin/themefile.h"
 #include "stylepage/shtStyles.h"
 

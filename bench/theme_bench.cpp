@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/picture.h"
+#include "platform/os/headless/headless.h"
+#include "platform/gfx/picture.h"
 #include "skin/themefile.h"
 #include "skin/themewriter.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/units.h"
+#include "platform/gfx/units.h"
 
 namespace kv {
 

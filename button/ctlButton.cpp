@@ -6,10 +6,10 @@
 #include <string>
 
 #include "button/layout.h"
-#include "platform/errors.h"
-#include "platform/numbers.h"
-#include "platform/scaling.h"
-#include "platform/units.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/numbers.h"
+#include "platform/gfx/scaling.h"
+#include "platform/gfx/units.h"
 #include "skin/stretchskin.h"
 #include "skin/waitbusy.h"
 

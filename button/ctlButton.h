@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms.h"
-#include "platform/units.h"
+#include "platform/runtime/forms.h"
+#include "platform/gfx/units.h"
 
 namespace kv {
 

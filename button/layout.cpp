@@ -1,6 +1,6 @@
 #include "button/layout.h"
 
-#include "platform/units.h"
+#include "platform/gfx/units.h"
 
 namespace kv {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/units.h"
+#include "platform/gfx/units.h"
 
 namespace kv {
 

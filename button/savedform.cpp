@@ -1,6 +1,6 @@
 #include "button/savedform.h"
 
-#include "platform/errors.h"
+#include "platform/gfx/errors.h"
 
 namespace kv {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "button/ctlButton.h"
-#include "platform/formdata.h"
-#include "platform/forms.h"
+#include "platform/formdata/formdata.h"
+#include "platform/runtime/forms.h"
 
 namespace kv {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "platform/errors.h"
-#include "platform/littleendian.h"
-#include "platform/text.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/littleendian.h"
+#include "platform/gfx/text.h"
 
 namespace kv::cli {
 

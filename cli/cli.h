@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/os/backend.h"
 #include "protect/protect.h"
 
 namespace kv::cli {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "platform/text.h"
+#include "platform/gfx/text.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cwctype>
 
-#include "platform/backend.h"
-#include "platform/errors.h"
-#include "platform/paths.h"
-#include "platform/text.h"
-#include "platform/units.h"
+#include "platform/os/backend.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/paths.h"
+#include "platform/gfx/text.h"
+#include "platform/gfx/units.h"
 
 namespace kv {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "button/savedform.h"
-#include "platform/formdata.h"
-#include "platform/forms.h"
+#include "platform/formdata/formdata.h"
+#include "platform/runtime/forms.h"
 #include "stylepage/shtStyles.h"
 
 namespace kv {

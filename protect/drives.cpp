@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "platform/errors.h"
+#include "platform/gfx/errors.h"
 #include "protect/protect.h"
 
 namespace kv::protect {

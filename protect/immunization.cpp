@@ -1,7 +1,7 @@
 // The vaccine in every view, the key it points to, the cache of drives seen before, the proof.
 #include <cwctype>
 
-#include "platform/errors.h"
+#include "platform/gfx/errors.h"
 #include "protect/protect.h"
 
 namespace kv::protect {

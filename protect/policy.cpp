@@ -1,6 +1,6 @@
 // The AutoRun policy: applied with the values it replaces saved, restored exactly.
-#include "platform/errors.h"
-#include "platform/littleendian.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/littleendian.h"
 #include "protect/protect.h"
 
 namespace kv::protect {

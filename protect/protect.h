@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/os/backend.h"
 #include "protect/vaccine.h"
 
 namespace kv::protect {

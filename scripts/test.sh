@@ -9,6 +9,9 @@ fuzz_seconds="${KV_FUZZ_SECONDS:-20}"
 
 bash scripts/setup.sh
 
+echo "== layers"
+python3 scripts/check_layers.py
+
 jobs="$(nproc)"
 # asan builds the unit tests alone, with AddressSanitizer and UndefinedBehaviorSanitizer.
 for preset in native asan; do

@@ -1,7 +1,7 @@
 // The key colour of a skin and the keyed copy.
 #include "skin/keycolour.h"
 
-#include "platform/units.h"
+#include "platform/gfx/units.h"
 #include "skin/smoothstretch.h"
 
 namespace kv {

@@ -2,7 +2,7 @@
 // A skin's key colour and the keyed copy that leaves it out.
 #include <cstdint>
 
-#include "platform/gdi.h"
+#include "platform/gfx/gdi.h"
 
 namespace kv {
 

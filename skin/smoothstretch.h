@@ -2,7 +2,7 @@
 // The smooth copy: a source rectangle scaled onto a destination with bilinear blends.
 #include <cstdint>
 
-#include "platform/gdi.h"
+#include "platform/gfx/gdi.h"
 
 namespace kv {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/backend.h"
-#include "platform/errors.h"
-#include "platform/scaling.h"
-#include "platform/units.h"
+#include "platform/os/backend.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/scaling.h"
+#include "platform/gfx/units.h"
 #include "skin/keycolour.h"
 
 namespace kv {

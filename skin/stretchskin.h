@@ -2,9 +2,9 @@
 // Nine-piece stretching of a skin picture to any size.
 #include <cstdint>
 
-#include "platform/gdi.h"
-#include "platform/picture.h"
-#include "platform/units.h"
+#include "platform/gfx/gdi.h"
+#include "platform/gfx/picture.h"
+#include "platform/gfx/units.h"
 
 namespace kv {
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/errors.h"
-#include "platform/forms.h"
-#include "platform/units.h"
+#include "platform/os/backend.h"
+#include "platform/gfx/errors.h"
+#include "platform/runtime/forms.h"
+#include "platform/gfx/units.h"
 #include "skin/waitbusy.h"
 
 namespace kv {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
+#include "platform/gfx/picture.h"
 
 namespace kv {
 

@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "platform/errors.h"
-#include "platform/littleendian.h"
-#include "platform/picture.h"
-#include "platform/text.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/littleendian.h"
+#include "platform/gfx/picture.h"
+#include "platform/gfx/text.h"
 #include "skin/themefile.h"
 
 namespace kv {

@@ -1,6 +1,6 @@
 #include "skin/waitbusy.h"
 
-#include "platform/backend.h"
+#include "platform/os/backend.h"
 
 namespace kv {
 

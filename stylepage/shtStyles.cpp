@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/backend.h"
-#include "platform/errors.h"
-#include "platform/paths.h"
-#include "platform/units.h"
+#include "platform/os/backend.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/paths.h"
+#include "platform/gfx/units.h"
 #include "skin/stretchskin.h"
 #include "skin/themefile.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "button/ctlButton.h"
-#include "platform/controls.h"
-#include "platform/forms.h"
+#include "platform/runtime/controls.h"
+#include "platform/runtime/forms.h"
 #include "skin/themefile.h"
 
 namespace kv {

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/os/backend.h"
 #include "skin/themefile.h"
 #include "stylepage/shtStyles.h"
 

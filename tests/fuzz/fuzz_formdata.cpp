@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/formdata.h"
-#include "platform/picture.h"
+#include "platform/gfx/errors.h"
+#include "platform/formdata/formdata.h"
+#include "platform/gfx/picture.h"
 
 namespace {
 

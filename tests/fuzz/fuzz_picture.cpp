@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/errors.h"
-#include "platform/picture.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/os/headless/headless.h"
 #include "skin/themefile.h"
 #include "skin/waitbusy.h"
 

@@ -10,7 +10,7 @@
 #include "app/idioma.h"
 #include "button/ctlButton.h"
 #include "button_fixture.h"
-#include "platform/headless/headless.h"
+#include "platform/os/headless/headless.h"
 #include "skin/waitbusy.h"
 
 namespace kv {

@@ -6,7 +6,7 @@
 #include "app/frmindex.h"
 #include "app/idioma.h"
 #include "cli/cli.h"
-#include "platform/headless/headless.h"
+#include "platform/os/headless/headless.h"
 
 namespace kv {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "button/ctlButton.h"
-#include "platform/headless/headless.h"
+#include "platform/os/headless/headless.h"
 
 namespace kv::testing {
 

@@ -3,7 +3,7 @@
 
 #include "button/ctlButton.h"
 #include "button_fixture.h"
-#include "platform/units.h"
+#include "platform/gfx/units.h"
 #include "skin/waitbusy.h"
 #include "surface_fixture.h"
 

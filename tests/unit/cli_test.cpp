@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli.h"
-#include "platform/headless/headless.h"
+#include "platform/os/headless/headless.h"
 
 namespace kv {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "designer/designer.h"
-#include "platform/headless/headless.h"
-#include "platform/units.h"
+#include "platform/os/headless/headless.h"
+#include "platform/gfx/units.h"
 #include "skin/themefile.h"
 #include "surface_fixture.h"
 

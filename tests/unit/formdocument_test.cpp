@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/formdata.h"
+#include "platform/gfx/errors.h"
+#include "platform/formdata/formdata.h"
 
 namespace kv {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/formdata.h"
-#include "platform/headless/headless.h"
-#include "platform/picture.h"
+#include "platform/gfx/errors.h"
+#include "platform/formdata/formdata.h"
+#include "platform/os/headless/headless.h"
+#include "platform/gfx/picture.h"
 #include "skin/themefile.h"
 #include "skin/waitbusy.h"
 

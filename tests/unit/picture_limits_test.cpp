@@ -5,9 +5,9 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/littleendian.h"
-#include "platform/picture.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/littleendian.h"
+#include "platform/gfx/picture.h"
 
 namespace kv {
 namespace {

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/formdata.h"
-#include "platform/gdi.h"
-#include "platform/numbers.h"
-#include "platform/paths.h"
-#include "platform/propertybag.h"
-#include "platform/units.h"
+#include "platform/gfx/errors.h"
+#include "platform/formdata/formdata.h"
+#include "platform/gfx/gdi.h"
+#include "platform/gfx/numbers.h"
+#include "platform/gfx/paths.h"
+#include "platform/formdata/propertybag.h"
+#include "platform/gfx/units.h"
 
 namespace kv {
 namespace {

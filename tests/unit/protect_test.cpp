@@ -7,7 +7,7 @@
 #include <map>
 
 #include "cli/cli.h"
-#include "platform/headless/headless.h"
+#include "platform/os/headless/headless.h"
 #include "protect/protect.h"
 
 namespace kv {

@@ -2,9 +2,9 @@
 // as Windows does where the window and kelvane-cli rely on it.
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
-#include "platform/errors.h"
-#include "platform/headless/headless.h"
+#include "platform/os/backend.h"
+#include "platform/gfx/errors.h"
+#include "platform/os/headless/headless.h"
 
 namespace kv {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/gdi.h"
-#include "platform/units.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/gdi.h"
+#include "platform/gfx/units.h"
 #include "skin/keycolour.h"
 #include "skin/smoothstretch.h"
 #include "skin/waitbusy.h"

@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/gdi.h"
-#include "platform/picture.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/gdi.h"
+#include "platform/gfx/picture.h"
 #include "skin/stretchskin.h"
 #include "skin/waitbusy.h"
 #include "surface_fixture.h"

@@ -9,8 +9,8 @@
 
 #include "button/ctlButton.h"
 #include "button_fixture.h"
-#include "platform/units.h"
-#include "platform/headless/headless.h"
+#include "platform/gfx/units.h"
+#include "platform/os/headless/headless.h"
 #include "skin/stretchskin.h"
 #include "skin/themefile.h"
 #include "skin/themewriter.h"

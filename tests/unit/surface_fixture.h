@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/gfx/gdi.h"
 
 namespace kv::testing {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/forms.h"
-#include "platform/headless/headless.h"
-#include "platform/littleendian.h"
-#include "platform/picture.h"
+#include "platform/gfx/errors.h"
+#include "platform/runtime/forms.h"
+#include "platform/os/headless/headless.h"
+#include "platform/gfx/littleendian.h"
+#include "platform/gfx/picture.h"
 #include "skin/themefile.h"
 #include "skin/themewriter.h"
 #include "skin/waitbusy.h"

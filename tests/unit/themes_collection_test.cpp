@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms.h"
-#include "platform/headless/headless.h"
-#include "platform/picture.h"
+#include "platform/runtime/forms.h"
+#include "platform/os/headless/headless.h"
+#include "platform/gfx/picture.h"
 #include "skin/themefile.h"
 
 namespace kv {

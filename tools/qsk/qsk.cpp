@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/picture.h"
+#include "platform/gfx/errors.h"
+#include "platform/gfx/picture.h"
 #include "skin/themefile.h"
 #include "skin/themewriter.h"
 

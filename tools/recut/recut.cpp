@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "button/ctlButton.h"
-#include "platform/backend.h"
-#include "platform/errors.h"
-#include "platform/headless/headless.h"
-#include "platform/text.h"
+#include "platform/os/backend.h"
+#include "platform/gfx/errors.h"
+#include "platform/os/headless/headless.h"
+#include "platform/gfx/text.h"
 #include "skin/themefile.h"
 
 namespace {

@@ -1,0 +1,117 @@
+// Headless files: the host's, with Windows paths; embedded files from the source tree.
+#include <algorithm>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/os/headless/state.h"
+
+#ifndef KV_RESOURCE_DIR
+#define KV_RESOURCE_DIR "resources"
+#endif
+
+namespace kv {
+
+using namespace headless::internal;
+
+namespace backend {
+
+std::vector<uint8_t> LoadResourceFile(const std::wstring& name) {
+  // Pictures live in resources/images, everything else in resources.
+  const std::filesystem::path root(KV_RESOURCE_DIR);
+  const std::filesystem::path direct = root / std::filesystem::path(name);
+  if (FileExists(direct.wstring())) return ReadWholeFile(direct.wstring());
+  return ReadWholeFile((root / "images" / std::filesystem::path(name)).wstring());
+}
+
+namespace {
+
+// Windows paths in tests: a backslash separates folders as a slash does.
+std::filesystem::path Native(const std::wstring& path) {
+  if (auto onDrive = headless::detail::DrivePath(path)) return *onDrive;
+  std::wstring p = path;
+  std::replace(p.begin(), p.end(), L'\\', L'/');
+  return std::filesystem::path(p);
+}
+
+bool Hidden(const std::filesystem::path& p) {
+  const std::wstring name = p.filename().wstring();
+  return !name.empty() && name[0] == L'.';
+}
+
+bool WildcardMatch(const wchar_t* pattern, const wchar_t* name) {
+  for (; *pattern; ++pattern, ++name) {
+    if (*pattern == L'*') {
+      for (const wchar_t* rest = name;; ++rest) {
+        if (WildcardMatch(pattern + 1, rest)) return true;
+        if (!*rest) return false;
+      }
+    }
+    if (!*name) return false;
+    if (*pattern != L'?' && std::towlower(*pattern) != std::towlower(*name)) return false;
+  }
+  return !*name;
+}
+
+}  // namespace
+
+bool FileExists(const std::wstring& path) {
+  std::error_code ec;
+  const auto p = Native(path);
+  return std::filesystem::is_regular_file(p, ec) && !Hidden(p);
+}
+
+bool FolderExists(const std::wstring& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(Native(path), ec);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
+  std::ifstream in(Native(path), std::ios::binary);
+  if (!in) Raise(kErrFileNotFound);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+  headless::detail::CheckWritable(L"Cannot write", path, true);
+  std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
+  if (!out) Raise(kErrPathAccess);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Raise(kErrPathAccess);
+}
+
+void MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
+  if (!S().failMovesTo.empty() && Native(to) == Native(S().failMovesTo)) Raise(kErrPathAccess);
+  headless::detail::CheckWritable(L"Cannot move", to, false);
+  std::error_code ec;
+  std::filesystem::rename(Native(from), Native(to), ec);
+  if (ec) Raise(kErrPathAccess);
+}
+
+std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFolders) {
+  std::vector<std::wstring> found;
+  const auto p = Native(pattern);
+  const std::wstring name = p.filename().wstring();
+  std::error_code ec;
+  auto wanted = [&](const std::filesystem::path& entry) {
+    if (Hidden(entry)) return false;
+    return std::filesystem::is_regular_file(entry, ec) || (includeFolders && std::filesystem::is_directory(entry, ec));
+  };
+  if (name.find_first_of(L"*?") == std::wstring::npos) {
+    if (!name.empty() && wanted(p)) found.push_back(name);
+    return found;
+  }
+  const auto folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::wstring n = entry.path().filename().wstring();
+    if (WildcardMatch(name.c_str(), n.c_str()) && wanted(entry.path())) found.push_back(n);
+  }
+  return found;
+}
+
+std::wstring ApplicationFolder() { return S().appFolder; }
+
+}  // namespace backend
+
+}  // namespace kv

@@ -1,0 +1,371 @@
+// The headless backend's whole keys, typed values, drives, attributes and profile reads, over the
+// in-memory registry and host folders.
+#include <algorithm>
+#include <cwctype>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "platform/os/backend.h"
+#include "platform/gfx/errors.h"
+#include "platform/os/headless/headless.h"
+
+namespace kv {
+namespace {
+
+using backend::RegistryRoot;
+using backend::RegistryView;
+using headless::RegistryFailure;
+
+std::wstring Lower(std::wstring s) {
+  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
+  return s;
+}
+
+struct DriveState {
+  std::map<wchar_t, headless::Drive> drives;
+  std::map<std::wstring, uint32_t> attributes;  // by host path; the folder bit comes from the host
+  std::wstring temp;
+  bool mappingHonoured = true;
+};
+
+DriveState& D() {
+  static DriveState d;
+  return d;
+}
+
+// Win32 error codes as the run time reports them, with the system's texts.
+[[noreturn]] void FileFail(uint32_t code, const wchar_t* action, const std::wstring& path) {
+  const wchar_t* text = L"Failed.";
+  switch (code) {
+    case 2: text = L"The system cannot find the file specified."; break;
+    case 3: text = L"The system cannot find the path specified."; break;
+    case 5: text = L"Access is denied."; break;
+    case 19: text = L"The media is write protected."; break;
+    case 21: text = L"The device is not ready."; break;
+    case 112: text = L"There is not enough space on the disk."; break;
+    case 145: text = L"The directory is not empty."; break;
+    case 183: text = L"Cannot create a file when that file already exists."; break;
+  }
+  Raise(static_cast<int>(0x80070000u | code), std::wstring(action) + L" \"" + path + L"\": " + text);
+}
+
+const headless::Drive* DriveOf(const std::wstring& path) {
+  if (path.size() < 2 || path[1] != L':') return nullptr;
+  auto it = D().drives.find(static_cast<wchar_t>(std::towupper(path[0])));
+  return it == D().drives.end() ? nullptr : &it->second;
+}
+
+std::filesystem::path Host(const std::wstring& path) {
+  if (auto onDrive = headless::detail::DrivePath(path)) return *onDrive;
+  std::wstring p = path;
+  std::replace(p.begin(), p.end(), L'\\', L'/');
+  return std::filesystem::path(p);
+}
+
+std::wstring AttributeKey(const std::filesystem::path& p) { return p.lexically_normal().wstring(); }
+
+uint32_t StoredAttributes(const std::filesystem::path& p, uint32_t fallback) {
+  auto it = D().attributes.find(AttributeKey(p));
+  return it == D().attributes.end() ? fallback : it->second;
+}
+
+bool ReadOnly(const std::filesystem::path& p) { return StoredAttributes(p, 0) & backend::kAttrReadOnly; }
+
+headless::RegistryStore& Store(RegistryRoot root, RegistryView view) { return headless::RegistryKeys(root, view); }
+
+bool Below(const std::wstring& key, const std::wstring& parent) {
+  return parent.empty() || (key.size() > parent.size() && key.compare(0, parent.size(), parent) == 0 &&
+                            key[parent.size()] == L'\\');
+}
+
+bool KeyPresent(const headless::RegistryStore& store, const std::wstring& key) {
+  if (key.empty() || store.count(key)) return true;
+  auto it = store.upper_bound(key + L"\\");
+  return it != store.end() && Below(it->first, key);
+}
+
+std::wstring Trim(const std::wstring& s) {
+  const size_t a = s.find_first_not_of(L" \t");
+  if (a == std::wstring::npos) return L"";
+  return s.substr(a, s.find_last_not_of(L" \t") - a + 1);
+}
+
+// The file as the profile functions read it: sections and keys regardless of case, values trimmed
+// and unquoted.
+std::wstring IniValue(const std::filesystem::path& file, const std::wstring& section, const std::wstring& key) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return L"";
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::wstring text;
+  for (unsigned char c : bytes) text += static_cast<wchar_t>(c);
+  bool inSection = false;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find(L'\n', at);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    line = Trim(line);
+    if (!line.empty() && line[0] == L'[') {
+      const size_t close = line.find(L']');
+      inSection = close != std::wstring::npos && Lower(Trim(line.substr(1, close - 1))) == Lower(section);
+      continue;
+    }
+    const size_t eq = line.find(L'=');
+    if (!inSection || eq == std::wstring::npos || Lower(Trim(line.substr(0, eq))) != Lower(key)) continue;
+    std::wstring value = Trim(line.substr(eq + 1));
+    if (value.size() >= 2 && (value[0] == L'"' || value[0] == L'\'') && value.back() == value[0])
+      value = value.substr(1, value.size() - 2);
+    return value;
+  }
+  return L"";
+}
+
+}  // namespace
+
+namespace backend {
+
+std::optional<std::vector<std::wstring>> RegistrySubkeys(RegistryRoot root, const std::wstring& subKey,
+                                                         RegistryView view) {
+  headless::detail::FailIfRegistry(RegistryFailure::kRead, L"Cannot read", root, subKey, view);
+  const auto& store = Store(root, view);
+  const std::wstring key = Lower(subKey);
+  if (!KeyPresent(store, key)) return std::nullopt;
+  std::set<std::wstring> names;
+  const std::wstring prefix = key.empty() ? L"" : key + L"\\";
+  for (auto it = store.lower_bound(prefix); it != store.end() && Below(it->first, key); ++it) {
+    const std::wstring rest = it->first.substr(prefix.size());
+    names.insert(rest.substr(0, rest.find(L'\\')));
+  }
+  return std::vector<std::wstring>(names.begin(), names.end());
+}
+
+std::vector<std::wstring> RegistryValueNames(RegistryRoot root, const std::wstring& subKey, RegistryView view) {
+  headless::detail::FailIfRegistry(RegistryFailure::kRead, L"Cannot read", root, subKey, view);
+  std::vector<std::wstring> names;
+  const auto& store = Store(root, view);
+  auto it = store.find(Lower(subKey));
+  if (it != store.end())
+    for (const auto& value : it->second.values) names.push_back(value.first);
+  return names;
+}
+
+bool RegistryDeleteTree(RegistryRoot root, const std::wstring& subKey, RegistryView view) {
+  if (subKey.empty()) Raise(kErrInvalidCall, L"Cannot delete the root key");
+  headless::detail::FailIfRegistry(RegistryFailure::kDelete, L"Cannot delete", root, subKey, view);
+  auto& store = Store(root, view);
+  const std::wstring key = Lower(subKey);
+  bool any = store.erase(key) > 0;
+  for (auto it = store.lower_bound(key + L"\\"); it != store.end() && Below(it->first, key);) {
+    it = store.erase(it);
+    any = true;
+  }
+  return any;
+}
+
+void RegistryWrite(RegistryRoot root, const std::wstring& subKey, const std::wstring& name, const RegistryValue& value,
+                   RegistryView view) {
+  headless::detail::FailIfRegistry(RegistryFailure::kCreate, L"Cannot create", root, subKey, view);
+  headless::detail::FailIfRegistry(RegistryFailure::kWrite, L"Cannot write", root, subKey, view);
+  if (headless::detail::WriteLost(view)) return;
+  Store(root, view)[Lower(subKey)].values[Lower(name)] = value;
+}
+
+bool RegistryDeleteValue(RegistryRoot root, const std::wstring& subKey, const std::wstring& name, RegistryView view) {
+  headless::detail::FailIfRegistry(RegistryFailure::kWrite, L"Cannot write", root, subKey, view);
+  auto& store = Store(root, view);
+  auto it = store.find(Lower(subKey));
+  return it != store.end() && it->second.values.erase(Lower(name)) > 0;
+}
+
+std::vector<wchar_t> DriveLetters() {
+  std::vector<wchar_t> letters;
+  for (const auto& d : D().drives) letters.push_back(d.first);
+  return letters;
+}
+
+DriveType DriveKind(wchar_t letter) {
+  auto it = D().drives.find(static_cast<wchar_t>(std::towupper(letter)));
+  return it == D().drives.end() ? DriveType::kNoRootDir : it->second.type;
+}
+
+std::optional<VolumeInfo> VolumeOf(wchar_t letter) {
+  auto it = D().drives.find(static_cast<wchar_t>(std::towupper(letter)));
+  if (it == D().drives.end() || !it->second.medium) return std::nullopt;
+  return VolumeInfo{it->second.label, it->second.fileSystem};
+}
+
+std::optional<uint32_t> FileAttributesOf(const std::wstring& path) {
+  const headless::Drive* drive = DriveOf(path);
+  if (drive && !drive->medium) return std::nullopt;
+  const auto p = Host(path);
+  std::error_code ec;
+  const uint32_t link = std::filesystem::is_symlink(p, ec) ? uint32_t{kAttrReparsePoint} : 0u;  // a junction, on Windows
+  if (std::filesystem::is_directory(p, ec)) return kAttrDirectory | link | StoredAttributes(p, 0);
+  if (std::filesystem::exists(p, ec)) return StoredAttributes(p, kAttrArchive);
+  return std::nullopt;
+}
+
+void SetFileAttributesOf(const std::wstring& path, uint32_t attributes) {
+  headless::detail::CheckWritable(L"Cannot set the attributes of", path, false);
+  const auto p = Host(path);
+  std::error_code ec;
+  if (!std::filesystem::exists(p, ec)) FileFail(2, L"Cannot set the attributes of", path);
+  D().attributes[AttributeKey(p)] = attributes & ~uint32_t{kAttrDirectory};
+}
+
+void MakeFolder(const std::wstring& path) {
+  headless::detail::CheckWritable(L"Cannot create", path, false);
+  const auto p = Host(path);
+  std::error_code ec;
+  if (std::filesystem::exists(p, ec)) FileFail(183, L"Cannot create", path);
+  if (!std::filesystem::create_directory(p, ec)) FileFail(3, L"Cannot create", path);
+}
+
+void RemoveFolder(const std::wstring& path) {
+  headless::detail::CheckWritable(L"Cannot remove", path, false);
+  const auto p = Host(path);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(p, ec)) FileFail(2, L"Cannot remove", path);
+  if (ReadOnly(p)) FileFail(5, L"Cannot remove", path);
+  if (!std::filesystem::is_empty(p, ec)) FileFail(145, L"Cannot remove", path);
+  if (!std::filesystem::remove(p, ec)) FileFail(5, L"Cannot remove", path);
+  D().attributes.erase(AttributeKey(p));
+}
+
+void DeleteFileAt(const std::wstring& path) {
+  headless::detail::CheckWritable(L"Cannot delete", path, false);
+  const auto p = Host(path);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) FileFail(2, L"Cannot delete", path);
+  if (ReadOnly(p)) FileFail(5, L"Cannot delete", path);
+  if (!std::filesystem::remove(p, ec)) FileFail(5, L"Cannot delete", path);
+  D().attributes.erase(AttributeKey(p));
+}
+
+void RenamePath(const std::wstring& from, const std::wstring& to) {
+  headless::detail::CheckWritable(L"Cannot rename", from, false);
+  const auto a = Host(from), b = Host(to);
+  std::error_code ec;
+  if (!std::filesystem::exists(a, ec)) FileFail(2, L"Cannot rename", from);
+  if (std::filesystem::exists(b, ec)) FileFail(183, L"Cannot rename", from);
+  std::filesystem::rename(a, b, ec);
+  if (ec) FileFail(5, L"Cannot rename", from);
+  auto it = D().attributes.find(AttributeKey(a));
+  if (it != D().attributes.end()) {
+    D().attributes[AttributeKey(b)] = it->second;
+    D().attributes.erase(AttributeKey(a));
+  }
+}
+
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(Host(folder), ec))
+    names.push_back(entry.path().filename().wstring());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Windows answers an .ini file named in IniFileMapping from the registry: "SYS:" is HKLM\SOFTWARE,
+// "USR:" HKCU\Software, each section a subkey; "@" means the file itself is never read.
+std::wstring ProfileString(const std::wstring& file, const std::wstring& section, const std::wstring& key) {
+  const auto p = Host(file);
+  const std::wstring name = p.filename().wstring();
+  const auto mapping = RegistryRead(RegistryRoot::kLocalMachine,
+                                    L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping\\" + name, L"",
+                                    RegistryView::k64);
+  if (mapping && mapping->type == kRegSz && D().mappingHonoured) {
+    std::wstring target = RegistryText(*mapping);
+    bool fileNever = false;
+    size_t flags = 0;
+    while (flags < target.size() && (target[flags] == L'!' || target[flags] == L'#' || target[flags] == L'@'))
+      fileNever |= target[flags++] == L'@';
+    target = target.substr(flags);
+    std::optional<RegistryRoot> root;
+    if (Lower(target.substr(0, 4)) == L"sys:") {
+      root = RegistryRoot::kLocalMachine;
+      target = L"SOFTWARE\\" + target.substr(4);
+    } else if (Lower(target.substr(0, 4)) == L"usr:") {
+      root = RegistryRoot::kCurrentUser;
+      target = L"Software\\" + target.substr(4);
+    }
+    if (root) {
+      const auto value = RegistryRead(*root, target + L"\\" + section, key, RegistryView::k64);
+      if (value && (value->type == kRegSz || value->type == kRegExpandSz)) return RegistryText(*value);
+      if (fileNever) return L"";
+    }
+  }
+  return IniValue(p, section, key);
+}
+
+std::wstring TempFolderPath() {
+  if (!D().temp.empty()) return D().temp;
+  std::error_code ec;
+  return std::filesystem::temp_directory_path(ec).wstring();
+}
+
+}  // namespace backend
+
+namespace headless {
+
+void AddDrive(wchar_t letter, const Drive& drive) { D().drives[static_cast<wchar_t>(std::towupper(letter))] = drive; }
+
+void SetTempFolder(const std::wstring& folder) { D().temp = folder; }
+
+void SetIniFileMappingHonoured(bool honoured) { D().mappingHonoured = honoured; }
+
+namespace detail {
+
+// Each existing name is found regardless of case; ".." never leaves the drive.
+std::optional<std::filesystem::path> DrivePath(const std::wstring& path) {
+  const headless::Drive* drive = DriveOf(path);
+  if (!drive) return std::nullopt;
+  std::vector<std::filesystem::path> parts;
+  std::wstring rest = path.substr(2);
+  std::replace(rest.begin(), rest.end(), L'/', L'\\');
+  size_t at = 0;
+  while (at <= rest.size()) {
+    size_t end = rest.find(L'\\', at);
+    if (end == std::wstring::npos) end = rest.size();
+    const std::wstring part = rest.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == L".") continue;
+    if (part == L"..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    std::filesystem::path here(drive->folder);
+    for (const auto& p : parts) here /= p;
+    std::filesystem::path chosen = part;
+    std::error_code ec;
+    if (!std::filesystem::exists(here / part, ec))
+      for (const auto& entry : std::filesystem::directory_iterator(here, ec))
+        if (Lower(entry.path().filename().wstring()) == Lower(part)) chosen = entry.path().filename();
+    parts.push_back(chosen);
+  }
+  std::filesystem::path result(drive->folder);
+  for (const auto& p : parts) result /= p;
+  return result;
+}
+
+void CheckWritable(const wchar_t* action, const std::wstring& path, bool fileData) {
+  const headless::Drive* drive = DriveOf(path);
+  if (!drive) return;
+  if (!drive->medium) FileFail(21, action, path);
+  if (drive->readOnly) FileFail(19, action, path);
+  if (fileData && drive->full) FileFail(112, action, path);
+}
+
+void ResetDrives() {
+  D().drives.clear();
+  D().attributes.clear();
+  D().temp.clear();
+  D().mappingHonoured = true;
+}
+
+}  // namespace detail
+}  // namespace headless
+}  // namespace kv

@@ -1,0 +1,120 @@
+// The headless registry: in memory, with failures a test can ask for.
+#include <cwctype>
+
+#include "platform/os/headless/state.h"
+
+namespace kv {
+
+using namespace headless::internal;
+
+namespace backend {
+
+namespace {
+
+std::wstring Lower(std::wstring s) {
+  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
+  return s;
+}
+
+// Like Windows: 32-bit Windows has one view, whichever is asked for.
+headless::RegistryStore& Store(RegistryRoot root, RegistryView view) {
+  if (!S().windows64) view = RegistryView::k64;
+  return S().registry[static_cast<int>(root)][view == RegistryView::k32];
+}
+
+bool HasSubkeys(const headless::RegistryStore& store, const std::wstring& key) {
+  auto it = store.upper_bound(key + L"\\");
+  return it != store.end() && it->first.compare(0, key.size() + 1, key + L"\\") == 0;
+}
+
+void FailIf(headless::RegistryFailure failure, const wchar_t* action, RegistryRoot root, const std::wstring& subKey,
+            RegistryView view) {
+  const State& s = S();
+  if (s.regFailure != failure || (s.regFailureView && *s.regFailureView != view)) return;
+  Raise(s.regError, RegistryError(action, root, subKey, view,
+                                  s.regError == kErrSystemAccessDenied ? L"Access is denied." : L"Failed."));
+}
+
+}  // namespace
+
+void RegistryWriteDefaultString(const std::wstring& subKey, const std::wstring& value, RegistryView view) {
+  using F = headless::RegistryFailure;
+  FailIf(F::kCreate, L"Cannot create", RegistryRoot::kLocalMachine, subKey, view);
+  FailIf(F::kWrite, L"Cannot write", RegistryRoot::kLocalMachine, subKey, view);
+  if (S().regFailure == F::kWriteLost && (!S().regFailureView || *S().regFailureView == view)) return;
+  Store(RegistryRoot::kLocalMachine, view)[Lower(subKey)].values[L""] = RegistryString(value);
+}
+
+bool RegistryDeleteKeyIfPresent(const std::wstring& subKey, RegistryView view) {
+  if (subKey.empty()) Raise(kErrInvalidCall, L"Cannot delete the root key");
+  FailIf(headless::RegistryFailure::kDelete, L"Cannot delete", RegistryRoot::kLocalMachine, subKey, view);
+  auto& store = Store(RegistryRoot::kLocalMachine, view);
+  const std::wstring key = Lower(subKey);
+  if (HasSubkeys(store, key))
+    Raise(kErrSystemKeyHasSubkeys, RegistryError(L"Cannot delete", RegistryRoot::kLocalMachine, subKey, view,
+                                                 L"the key has subkeys, which are left in place"));
+  return store.erase(key) > 0;
+}
+
+void RegistryDeleteKey(const std::wstring& subKey) {
+  if (!RegistryDeleteKeyIfPresent(subKey, RegistryView::k64))
+    Raise(kErrSystemFileNotFound, RegistryError(L"Cannot delete", RegistryRoot::kLocalMachine, subKey,
+                                                RegistryView::k64, L"The system cannot find the file specified."));
+}
+
+std::optional<RegistryValue> RegistryRead(RegistryRoot root, const std::wstring& subKey, const std::wstring& name,
+                                          RegistryView view) {
+  FailIf(headless::RegistryFailure::kRead, L"Cannot read", root, subKey, view);
+  const auto& store = Store(root, view);
+  auto key = store.find(Lower(subKey));
+  if (key == store.end()) return std::nullopt;
+  auto value = key->second.values.find(Lower(name));
+  if (value == key->second.values.end()) return std::nullopt;
+  return value->second;
+}
+
+bool IsWindows64Bit() { return S().windows64; }
+
+void SaveSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
+                 const std::wstring& value) {
+  Store(RegistryRoot::kCurrentUser, RegistryView::k64)[Lower(SettingsKey(application, section))].values[Lower(key)] =
+      RegistryString(value);
+}
+
+}  // namespace backend
+
+namespace headless {
+
+RegistryKey& RegistryKey::operator=(const std::wstring& defaultText) {
+  values[L""] = backend::RegistryString(defaultText);
+  return *this;
+}
+
+bool operator==(const RegistryKey& key, const std::wstring& defaultText) {
+  auto value = key.values.find(L"");
+  return value != key.values.end() && value->second.type == backend::kRegSz &&
+         backend::RegistryText(value->second) == defaultText;
+}
+
+RegistryStore& RegistryKeys(backend::RegistryRoot root, backend::RegistryView view) {
+  return backend::Store(root, view);
+}
+void SetWindows64Bit(bool windows64) { S().windows64 = windows64; }
+void detail::FailIfRegistry(RegistryFailure failure, const wchar_t* action, backend::RegistryRoot root,
+                            const std::wstring& subKey, backend::RegistryView view) {
+  backend::FailIf(failure, action, root, subKey, view);
+}
+
+bool detail::WriteLost(backend::RegistryView view) {
+  return S().regFailure == RegistryFailure::kWriteLost && (!S().regFailureView || *S().regFailureView == view);
+}
+
+void FailRegistry(RegistryFailure failure, int error, std::optional<backend::RegistryView> view) {
+  S().regFailure = failure;
+  S().regError = error;
+  S().regFailureView = view;
+}
+
+}  // namespace headless
+
+}  // namespace kv

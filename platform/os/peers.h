@@ -1,0 +1,52 @@
+#pragma once
+// Standard Windows controls as peers of the run time's controls.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/window.h"
+
+namespace kv {
+
+// Standard Windows controls: the real ones on Windows, so the keyboard, screen readers and
+// automation tools see them. Positions in pixels within the parent's client area.
+class StandardControlPeer {
+ public:
+  virtual ~StandardControlPeer() = default;
+  virtual uint32_t handle() const = 0;
+  virtual void SetBounds(int x, int y, int width, int height) = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool enabled() const = 0;
+  virtual void SetVisible(bool visible) = 0;
+  virtual void SetFont(const Font& font, int dpi) = 0;
+  virtual void SetFocus() = 0;
+};
+
+class TextBoxPeer : public StandardControlPeer {
+ public:
+  virtual std::wstring Text() const = 0;
+  virtual void SetText(const std::wstring& text) = 0;
+};
+std::unique_ptr<TextBoxPeer> CreateTextBoxPeer(NativeWindow& parent, std::function<void(int keyCode, int shift)> onKeyUp);
+
+class ListBoxPeer : public StandardControlPeer {
+ public:
+  virtual void SetItems(const std::vector<std::wstring>& items) = 0;  // selection cleared
+  virtual int Selected() const = 0;                                     // -1: none
+  virtual void SetSelected(int index) = 0;                              // no notification
+};
+// onSelect: the user selected an entry (mouse or keys).
+std::unique_ptr<ListBoxPeer> CreateListBoxPeer(NativeWindow& parent, std::function<void()> onSelect);
+
+enum class ScrollRequest { kLineUp, kLineDown, kPageUp, kPageDown, kTop, kBottom, kThumbTrack, kThumbPosition };
+class ScrollBarPeer : public StandardControlPeer {
+ public:
+  virtual void SetRange(int minimum, int maximum) = 0;
+  virtual void SetPosition(int value) = 0;
+};
+// onScroll: what the user did; `position` is the thumb's for the thumb requests.
+std::unique_ptr<ScrollBarPeer> CreateVScrollBarPeer(NativeWindow& parent,
+                                                    std::function<void(ScrollRequest request, int position)> onScroll);
+
+}  // namespace kv
