@@ -80,8 +80,8 @@ std::unique_ptr<frmindex> frmindex::Create(const FormObject& data) {
   f->cmd_antivirus = s.FindButton(L"cmd_antivirus");
   f->ctlButton1 = s.FindButton(L"ctlButton1");
   f->ctlButton2 = s.FindButton(L"ctlButton2");
-  if (!f->lbl_autorun_no || !f->lbl_info || !f->lbl_link || !f->lbl_idioma || !f->cmd_autorun ||
-      !f->cmd_antivirus || !f->ctlButton1 || !f->ctlButton2 || s.buttons.size() != 4)
+  if (!f->lbl_autorun_no || !f->lbl_info || !f->lbl_link || !f->lbl_idioma || !f->cmd_autorun || !f->cmd_antivirus ||
+      !f->ctlButton1 || !f->ctlButton2 || s.buttons.size() != 4)
     Raise(kErrInvalidProperty, L"Form data: a control of the main window is missing");
 
   // Keyboard and screen readers: the remove link follows the immunize button, the logo comes last,

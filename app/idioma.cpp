@@ -50,15 +50,10 @@ constexpr Texts kSpanish = {kWelcomeEs,
                             L"Esto puedo hacer mas vulnerable a su equipo.",
                             L"Página principal de Tavro"};
 
-constexpr Texts kEnglish = {kWelcomeEn,
-                            L"Immunize PC",
-                            L"Delete Immunization",
-                            L"Language",
-                            L"Immunization Add ",
-                            L"Error",
-                            L"Immunization Deleted",
-                            L"Your PC now is more vulnerable.",
-                            L"Tavro home page"};
+constexpr Texts kEnglish = {
+    kWelcomeEn,           L"Immunize PC", L"Delete Immunization",  L"Language",
+    L"Immunization Add ", L"Error",       L"Immunization Deleted", L"Your PC now is more vulnerable.",
+    L"Tavro home page"};
 
 void Apply(const Texts& t) {
   frmindex& f = frmindex::Instance();

@@ -163,8 +163,8 @@ void ctlButton::ReadProperties(const PropertyBag& PropBag) {
     demo_caption.SetForeColor(static_cast<Colour>(PropBag.ReadProperty(L"Forecolor", Variant(int32_t{0})).ToInt32()));
   });
   TryStep([&] {
-    demo_caption.SetBackColor(
-        static_cast<Colour>(PropBag.ReadProperty(L"Backcolor", Variant(static_cast<int32_t>(kSysButtonFace))).ToInt32()));
+    demo_caption.SetBackColor(static_cast<Colour>(
+        PropBag.ReadProperty(L"Backcolor", Variant(static_cast<int32_t>(kSysButtonFace))).ToInt32()));
   });
   TryStep([&] { m_.ToolbarMode = PropBag.ReadProperty(L"ToolbarMode", Variant(L"0")).ToBool(); });
   TryStep([&] { m_.skin_cords = PropBag.ReadProperty(L"Skin_Cords", Variant(kDefaultCords)).ToText(); });
@@ -180,9 +180,9 @@ void ctlButton::ReadProperties(const PropertyBag& PropBag) {
 }
 
 const std::vector<std::wstring>& ctlButton::SavedKeys() {
-  static const std::vector<std::wstring> keys = {L"Font",        L"theme_file_no", L"theme_no",  L"Forecolor", L"Backcolor",
-                                                 L"Caption",     L"Enabled",       L"ToolbarMode", L"PicState1", L"PicState2",
-                                                 L"PicState3",   L"Skin_Cords",    L"BtnPicture"};
+  static const std::vector<std::wstring> keys = {
+      L"Font",        L"theme_file_no", L"theme_no",  L"Forecolor", L"Backcolor",  L"Caption",   L"Enabled",
+      L"ToolbarMode", L"PicState1",     L"PicState2", L"PicState3", L"Skin_Cords", L"BtnPicture"};
   return keys;
 }
 
@@ -500,14 +500,12 @@ PictureRef ctlButton::ShownState(int n) {
   const int w = ToPixels(Width(), tpp), h = ToPixels(Height(), tpp);
   if (px->width() == w && px->height() == h) return kept;
   Shown& shown = shown_[n - 1];
-  if (shown.picture && shown.from.lock() == kept && shown.twipsPerPixel == tpp && shown.width == w &&
-      shown.height == h)
+  if (shown.picture && shown.from.lock() == kept && shown.twipsPerPixel == tpp && shown.width == w && shown.height == h)
     return shown.picture;
   // Cut from the kept image as it is: its own pixels are the source, the control's the target.
   int32_t mx = CLng(ReadCordsField(m_.skin_cords, 2 * n + 1));
   int32_t my = CLng(ReadCordsField(m_.skin_cords, 2 * n + 2));
-  shown = {kept, tpp, w, h,
-           CutSkin(kept, mx, my, CLng(Width()), CLng(Height()), w, h, demo_caption.BackColor(), tpp)};
+  shown = {kept, tpp, w, h, CutSkin(kept, mx, my, CLng(Width()), CLng(Height()), w, h, demo_caption.BackColor(), tpp)};
   return shown.picture;
 }
 

@@ -54,8 +54,8 @@ class ctlButton : public UserControl {
 
   // ---- methods
   void Draw(const bool& Down = false, int16_t lngState = 0);
-  void SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3, std::wstring Cords,
-               int16_t File, int16_t Selection, const bool& InControlCall = false);
+  void SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3,
+               std::wstring Cords, int16_t File, int16_t Selection, const bool& InControlCall = false);
   void ResizenSave(const bool& Save = false);
 
   // ---- events towards the host

@@ -9,7 +9,7 @@ ContentKind ChooseContentKind(const ContentInput& in) {
   if (!in.hasCaption) return ContentKind::kPictureAlone;
   // Picture beside the caption on a low button, above it otherwise.
   return static_cast<float>(in.LH + in.PH + 200) > static_cast<float>(in.H) ? ContentKind::kSideBySide
-                                                                             : ContentKind::kStacked;
+                                                                            : ContentKind::kStacked;
 }
 
 CaptionRoom RoomForCaption(ContentKind kind, const ContentInput& in) {

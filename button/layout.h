@@ -21,7 +21,7 @@ struct ContentInput {
 struct ContentLayout {
   ContentKind kind = ContentKind::kCaptionAlone;
   int32_t pictureX = 0, pictureY = 0, pictureW = 0, pictureH = 0;  // display pixels
-  float captionX = 0, captionY = 0;                                 // twips
+  float captionX = 0, captionY = 0;                                // twips
 };
 
 // The room a caption may take in a layout and the characters it always keeps when shortened.

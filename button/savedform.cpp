@@ -28,8 +28,12 @@ ctlButton* SavedForm::FindButton(const std::wstring& name) const {
 
 void ApplyLabelSettings(Label& l, const PropertyBag& bag, const FontRef& windowFont) {
   TryStep([&] { l.SetFont(bag.ReadProperty(L"Font", Variant(windowFont)).ToFont()); });
-  TryStep([&] { l.SetForeColor(static_cast<Colour>(bag.ReadProperty(L"ForeColor", Variant(int32_t(kSysButtonText))).ToInt32())); });
-  TryStep([&] { l.SetBackColor(static_cast<Colour>(bag.ReadProperty(L"BackColor", Variant(int32_t(kSysButtonFace))).ToInt32())); });
+  TryStep([&] {
+    l.SetForeColor(static_cast<Colour>(bag.ReadProperty(L"ForeColor", Variant(int32_t(kSysButtonText))).ToInt32()));
+  });
+  TryStep([&] {
+    l.SetBackColor(static_cast<Colour>(bag.ReadProperty(L"BackColor", Variant(int32_t(kSysButtonFace))).ToInt32()));
+  });
   l.Transparent = Number(bag, L"BackStyle", 1) == 0;
   l.Alignment = static_cast<TextAlign>(static_cast<int>(Number(bag, L"Alignment", 0)) % 3);
   TryStep([&] { l.WordWrap = bag.ReadProperty(L"WordWrap", Variant(false)).ToBool(); });
@@ -55,7 +59,9 @@ SavedForm BuildSavedForm(const FormObject& data, NativeWindow* parent) {
   saved.form = std::make_unique<Form>(data.name, style);
   Form& form = *saved.form;
   TryStep([&] { form.SetFont(p.ReadProperty(L"Font", Variant(MakeFont(L"MS Sans Serif", 8.25))).ToFont()); });
-  TryStep([&] { form.SetBackColor(static_cast<Colour>(p.ReadProperty(L"BackColor", Variant(int32_t(kSysButtonFace))).ToInt32())); });
+  TryStep([&] {
+    form.SetBackColor(static_cast<Colour>(p.ReadProperty(L"BackColor", Variant(int32_t(kSysButtonFace))).ToInt32()));
+  });
   TryStep([&] { form.SetPicture(p.ReadProperty(L"Picture", Variant(Nothing{})).ToPicture()); });
 
   for (const FormObject& c : data.children) {

@@ -43,7 +43,6 @@ std::wstring Hex(uint64_t value, int digits) {
   return s;
 }
 
-
 std::wstring VaccineKeyShown() { return L"HKLM\\" + protect::VaccineSubKey(); }
 std::wstring Shown(const wchar_t* machineSubKey) { return L"HKLM\\" + std::wstring(machineSubKey); }
 std::wstring Bool(bool b) { return b ? L"true" : L"false"; }
@@ -174,7 +173,8 @@ const wchar_t* ProofName(ProofResult r) {
 
 std::wstring ProofText(const protect::Proof& p) {
   switch (p.result) {
-    case ProofResult::kBlocked: return L"a test autorun.inf read as Explorer reads one gives nothing: Windows ignores it";
+    case ProofResult::kBlocked:
+      return L"a test autorun.inf read as Explorer reads one gives nothing: Windows ignores it";
     case ProofResult::kFileRead:
       return L"a test autorun.inf read as Explorer reads one gives " + Quote(p.text, false, kShownChars) +
              L", what the file says: Windows still reads autorun.inf files";
@@ -240,8 +240,8 @@ int Status(const Invocation& how, Output& out) {
     for (size_t i = 0; i < readings.size(); ++i) {
       const ViewReading& r = readings[i];
       j += std::wstring(i ? L"," : L"") + L"{\"view\":\"" + ViewName(r.view) + L"\",\"state\":\"" + StateName(r.state) +
-           L"\",\"type\":" + (r.value ? Quote(TypeName(r.value->type), true) : L"null") +
-           L",\"data\":" + (r.value ? Quote(DataText(*r.value), true) : L"null") + L"}";
+           L"\",\"type\":" + (r.value ? Quote(TypeName(r.value->type), true) : L"null") + L",\"data\":" +
+           (r.value ? Quote(DataText(*r.value), true) : L"null") + L"}";
     }
     j += L"],\"target\":{\"key\":" + Quote(Shown(protect::kTargetSubKey), true) + L",\"present\":" +
          Bool(targetPresent) + L",\"views\":[";
@@ -284,8 +284,11 @@ int Status(const Invocation& how, Output& out) {
           L"\n";
   text += L"AutoRun policy NoDriveTypeAutoRun (information only): HKLM " + PolicyText(machine) + L"; HKCU " +
           PolicyText(user) + L"\n";
-  text += L"AutoRun policy NoAutorun: HKLM " + PolicyText(noAutorun).substr(0, PolicyText(noAutorun).find(L" (AutoRun")) +
-          L"; policy " + (policyCode == kExitDone ? L"applied" : policyCode == kExitPartly ? L"partly applied" : L"not applied") +
+  text += L"AutoRun policy NoAutorun: HKLM " +
+          PolicyText(noAutorun).substr(0, PolicyText(noAutorun).find(L" (AutoRun")) + L"; policy " +
+          (policyCode == kExitDone     ? L"applied"
+           : policyCode == kExitPartly ? L"partly applied"
+                                       : L"not applied") +
           (policy.saved ? L" (earlier values saved: \"kelvane-cli policy restore\" puts them back)" : L"") + L"\n";
   text += L"Proof: " + ProofText(proof) + L"\n";
   out.Out(text);
@@ -337,7 +340,8 @@ int Immunize(const Invocation& how, Output& out) {
       return kExitFailure;
     }
     if (t.wasPresent)
-      say(ViewLabel(view) + L": " + Shown(protect::kTargetSubKey) + L" removed: it would have answered autorun.inf reads");
+      say(ViewLabel(view) + L": " + Shown(protect::kTargetSubKey) +
+          L" removed: it would have answered autorun.inf reads");
   }
   if (how.allUsers) {
     const auto all = protect::ClearCacheAllUsers();
@@ -383,7 +387,7 @@ std::wstring PolicyLines(const protect::PolicyState& p) {
 int PolicyStatus(const Invocation&, Output& out) {
   const protect::PolicyState p = protect::ReadPolicy();
   const ExitCode code = PolicyExitCode(p);
-  std::wstring text = code == kExitDone    ? L"The AutoRun policy is applied: AutoRun is off for every drive type.\n"
+  std::wstring text = code == kExitDone     ? L"The AutoRun policy is applied: AutoRun is off for every drive type.\n"
                       : code == kExitPartly ? L"The AutoRun policy is partly applied.\n"
                                             : L"The AutoRun policy is not applied.\n";
   text += PolicyLines(p);
@@ -481,7 +485,8 @@ int ProtectDrive(const Invocation& how, Output& out) {
         L" is a folder); left as it is.");
   } else {
     if (!p.renamedTo.empty())
-      say(drive + L" had an autorun.inf file: renamed to " + p.renamedTo + L" (not deleted; look at it before you "
+      say(drive + L" had an autorun.inf file: renamed to " + p.renamedTo +
+          L" (not deleted; look at it before you "
           L"delete it).");
     say(drive + L" is protected: " + protect::ProtectionFolder(how.drive) +
         L" is a folder (hidden, system, read-only), so no program can put an autorun.inf file there.");
@@ -528,7 +533,8 @@ std::wstring HelpText() {
          L"The immunization is the default value \"" +
          protect::kVaccineValue + L"\" (REG_SZ) of\n  " + VaccineKeyShown() +
          L"\nin the 64-bit registry view and, on 64-bit Windows, in the 32-bit view too. immunize also\n"
-         L"removes " + Shown(protect::kTargetSubKey) +
+         L"removes " +
+         Shown(protect::kTargetSubKey) +
          L" (it would answer in an autorun.inf's place), clears\n"
          L"the drives Explorer remembers (MountPoints2) and checks that Windows really ignores a test\n"
          L"autorun.inf. remove deletes the value's key only. immunize, remove, policy apply|restore and\n"
@@ -548,7 +554,8 @@ std::wstring HelpText() {
          L"\n"
          L"Exit codes:\n"
          L"  0   done; status: immunized; policy status: applied\n"
-         L"  1   status: not immunized (also when " + Shown(protect::kTargetSubKey) +
+         L"  1   status: not immunized (also when " +
+         Shown(protect::kTargetSubKey) +
          L" exists or the\n      proof fails); policy status: not applied\n"
          L"  2   status: partly immunized (one registry view only); policy status: partly applied\n"
          L"  3   access denied: run it elevated (as administrator, or as SYSTEM)\n"
@@ -594,8 +601,9 @@ ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
       how.command = action == L"apply" ? Command::kPolicyApply : Command::kPolicyRestore;
       options = {L"--quiet"};
     } else {
-      return fail(args.size() > 1 ? L"unknown policy action " + Quote(args[1], false, 60) + L": status, apply or restore"
-                                  : std::wstring(L"policy needs an action: status, apply or restore"));
+      return fail(args.size() > 1
+                      ? L"unknown policy action " + Quote(args[1], false, 60) + L": status, apply or restore"
+                      : std::wstring(L"policy needs an action: status, apply or restore"));
     }
     named = L"policy " + action;
     at = 2;
@@ -609,8 +617,9 @@ ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
     // One letter and a colon: the text reaches file paths, so nothing else gets through.
     const auto drive = args.size() > 1 ? protect::ParseDrive(args[1]) : std::nullopt;
     if (!drive)
-      return fail(args.size() > 1 ? L"not a drive: " + Quote(args[1], false, 60) + L" (give a letter and a colon, as E:)"
-                                  : first + L" needs a drive, as E:");
+      return fail(args.size() > 1
+                      ? L"not a drive: " + Quote(args[1], false, 60) + L" (give a letter and a colon, as E:)"
+                      : first + L" needs a drive, as E:");
     how.drive = *drive;
     at = 2;
   } else {
@@ -687,8 +696,8 @@ std::wstring Quote(const std::wstring& text, bool asciiOnly, size_t maxChars) {
     // Controls could end a line or steer the terminal; direction marks could make the text read
     // as something else; a lone surrogate is no character.
     const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
-    const bool direction = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-                           (c >= 0x2066 && c <= 0x2069);
+    const bool direction =
+        c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
     const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
     if (control || direction || (surrogate && sizeof(wchar_t) == 4)) {
       escape(c);

@@ -18,7 +18,6 @@ constexpr wchar_t kTitleSuffix[] = L" - Kelvane Designer";
 constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40, kKeyF4 = 115;
 constexpr Colour kMarkColour = Rgb(0, 0, 128);
 
-
 // Names in form data are outside input: a picture is read, and written, only as a plain file name
 // inside the form's own folders.
 bool PlainFileName(const std::wstring& name) {

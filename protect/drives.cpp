@@ -22,7 +22,8 @@ std::vector<uint8_t> MarkerText(wchar_t letter) {
   const std::string drive(1, static_cast<char>(letter));
   const std::string text = std::string(kMarkerSignature) +
                            " so that no program can write an autorun.inf file on this drive.\r\n"
-                           "Undo it with: kelvane-cli unprotect-drive " + drive + ":\r\n";
+                           "Undo it with: kelvane-cli unprotect-drive " +
+                           drive + ":\r\n";
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
@@ -178,7 +179,8 @@ DriveState UnprotectDrive(wchar_t letter) {
     backend::RemoveFolder(folder);
   } catch (...) {
     // Protected as before, as far as it goes.
-    if (backend::FileAttributesOf(marker)) TryStep([&] { backend::SetFileAttributesOf(marker, backend::kAttrReadOnly); });
+    if (backend::FileAttributesOf(marker))
+      TryStep([&] { backend::SetFileAttributesOf(marker, backend::kAttrReadOnly); });
     TryStep([&] { backend::SetFileAttributesOf(folder, folderAttributes & ~uint32_t{backend::kAttrDirectory}); });
     throw;
   }

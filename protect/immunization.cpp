@@ -135,9 +135,9 @@ Proof RunProof() {
     const std::string text = "[AutoRun]\r\nopen=kelvane-proof.exe\r\n";
     backend::WriteWholeFile(file, std::vector<uint8_t>(text.begin(), text.end()));
     proof.text = backend::ProfileString(file, L"AutoRun", L"open");
-    proof.result = proof.text.empty()               ? ProofResult::kBlocked
-                   : proof.text == kProofProgram    ? ProofResult::kFileRead
-                                                    : ProofResult::kRegistryText;
+    proof.result = proof.text.empty()            ? ProofResult::kBlocked
+                   : proof.text == kProofProgram ? ProofResult::kFileRead
+                                                 : ProofResult::kRegistryText;
   } catch (const RuntimeError& e) {
     proof.result = ProofResult::kNotRun;
     proof.error = e.description();

@@ -35,7 +35,8 @@ bool KeyEmpty(const std::wstring& subKey) {
 }
 
 [[noreturn]] void ReadsBackWrong(const std::wstring& name) {
-  Raise(kErrPathAccess, L"HKLM\\" + std::wstring(kPolicySubKey) + L" " + name + L" was written but reads back otherwise");
+  Raise(kErrPathAccess,
+        L"HKLM\\" + std::wstring(kPolicySubKey) + L" " + name + L" was written but reads back otherwise");
 }
 
 }  // namespace
@@ -100,8 +101,7 @@ bool RestorePolicy() {
     if (!Same(Read(kPolicySubKey, name), saved)) ReadsBackWrong(name);
   }
   // A key apply made goes again, if nothing else has come into it since.
-  if (existed && *existed == 0 && KeyEmpty(kPolicySubKey))
-    backend::RegistryDeleteKeyIfPresent(kPolicySubKey, k64);
+  if (existed && *existed == 0 && KeyEmpty(kPolicySubKey)) backend::RegistryDeleteKeyIfPresent(kPolicySubKey, k64);
   backend::RegistryDeleteTree(RegistryRoot::kLocalMachine, kSavedPolicySubKey, k64);
   if (KeyEmpty(kOwnSubKey)) backend::RegistryDeleteKeyIfPresent(kOwnSubKey, k64);
   return true;

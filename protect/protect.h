@@ -113,7 +113,7 @@ void RemoveFromMachine();
 
 struct PolicyState {
   std::optional<RegistryValue> noDriveTypeAutoRun, noAutorun;  // HKLM, 64-bit view
-  bool saved = false;                                           // earlier values kept by apply
+  bool saved = false;                                          // earlier values kept by apply
 };
 PolicyState ReadPolicy();
 // A DWORD, or four bytes of REG_BINARY as older systems kept it; Explorer reads both.

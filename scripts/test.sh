@@ -12,6 +12,10 @@ bash scripts/setup.sh
 echo "== layers"
 python3 scripts/check_layers.py
 
+echo "== format"
+# The code keeps one style (.clang-format); a file that strays fails here with the lines to change.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 jobs="$(nproc)"
 # asan builds the unit tests alone, with AddressSanitizer and UndefinedBehaviorSanitizer.
 for preset in native asan; do

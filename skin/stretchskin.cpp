@@ -51,7 +51,8 @@ void DisplayPiece(PixelBuffer& dst, int xd, int yd, int wd, int hd, const PixelB
   PixelBuffer to(wd, hd);
   ScalePixels(from, to, ColourToPixel(key));
   for (int y = std::max(0, -yd); y < hd && yd + y < dst.height(); ++y)
-    for (int x = std::max(0, -xd); x < wd && xd + x < dst.width(); ++x) dst.scanline(yd + y)[xd + x] = to.scanline(y)[x];
+    for (int x = std::max(0, -xd); x < wd && xd + x < dst.width(); ++x)
+      dst.scanline(yd + y)[xd + x] = to.scanline(y)[x];
 }
 
 // Settles the borders and size in `fit` as it goes, so a failure part way leaves what was settled.
@@ -103,8 +104,8 @@ void Stretch(const PictureRef& Picture, Handle DestContext, SkinFit& fit, bool S
   const Handle dst = work.get(), src = source.get();
   PixelBuffer* const srcPixels = src ? gdi::BufferOf(src) : nullptr;
   PixelBuffer* const workPixels = gdi::BufferOf(dst);
-  const bool scaled = tpp != kTwipsPerPixel && Smooth && srcPixels && workPixels && srcPixels->width() > 0 &&
-                      srcPixels->height() > 0;
+  const bool scaled =
+      tpp != kTwipsPerPixel && Smooth && srcPixels && workPixels && srcPixels->width() > 0 && srcPixels->height() > 0;
   auto piece = [&](int32_t xd, int32_t yd, int32_t wd, int32_t hd, int32_t xs, int32_t ys, int32_t ws, int32_t hs) {
     if (scaled)
       DisplayPiece(*workPixels, xd, yd, wd, hd, *srcPixels, xs, ys, ws, hs, key);

@@ -103,8 +103,7 @@ std::vector<uint8_t> BuildThemeBytes(const std::vector<ThemeRecordSource>& recor
   if (loaded.size() != records.size() + 1) {
     throw ThemeWriteError("the reader would find " + std::to_string(loaded.size() - 1) + " pictures instead of " +
                           std::to_string(records.size()) + (failure.empty() ? "" : " (" + failure + ")") +
-                          ": a bitmap holds bytes that read as another record." +
-                          BmHint(records, records.size() - 1));
+                          ": a bitmap holds bytes that read as another record." + BmHint(records, records.size() - 1));
   }
   return out;
 }

@@ -143,7 +143,8 @@ void shtStyles::Text1_KeyUp(int16_t&, int16_t) {
   const std::wstring typed = Text1.Text();
   TryStep([&] { File1.SetPath(typed); });
   TryStep([&] {
-    if (!typed.empty() && Finds(JoinPath(typed, L"*.qsk"))) backend::SaveSetting(kSettingsApp, kSettingsSection, L"Path", typed);
+    if (!typed.empty() && Finds(JoinPath(typed, L"*.qsk")))
+      backend::SaveSetting(kSettingsApp, kSettingsSection, L"Path", typed);
   });
 }
 

@@ -38,7 +38,8 @@ using FileSaver = std::function<std::wstring(const std::wstring& suggestedName, 
 FormObject ParseFormData(const std::string& utf8, const FileLoader& loadFile);
 std::string WriteFormData(const FormObject& root, const FileSaver& saveFile);
 // One value as the reader reads it back; a picture is stored through `savePicture`, which names its file.
-std::string FormatValue(const Variant& value, const std::function<std::wstring(const std::vector<uint8_t>&)>& savePicture);
+std::string FormatValue(const Variant& value,
+                        const std::function<std::wstring(const std::vector<uint8_t>&)>& savePicture);
 
 // Saved form data kept as its text, so that settings change without touching anything else:
 // comments, blank lines, line ends, the spelling and alignment of keys and the text of every value

@@ -23,7 +23,8 @@ LineShape ShapeOf(const std::string& line) {
   size_t b = a;
   while (b < line.size() && line[b] != ' ' && line[b] != '\t' && line[b] != '=') ++b;
   shape.indent = a;
-  for (size_t i = a; i < b; ++i) shape.word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))));
+  for (size_t i = a; i < b; ++i)
+    shape.word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))));
   return shape;
 }
 
@@ -96,8 +97,8 @@ bool FormDocument::Locate(const std::wstring& objectName, Range& range) const {
   return false;
 }
 
-bool FormDocument::Update(const std::wstring& objectName, const PropertyBag& bag, const std::vector<std::wstring>& owned,
-                          const PictureSaver& savePicture) {
+bool FormDocument::Update(const std::wstring& objectName, const PropertyBag& bag,
+                          const std::vector<std::wstring>& owned, const PictureSaver& savePicture) {
   FormObject* object = Find(root_, objectName);
   Range range;
   if (!object || !Locate(objectName, range)) Raise(kErrInvalidProperty, L"Form data: no object " + objectName);
@@ -108,14 +109,18 @@ bool FormDocument::Update(const std::wstring& objectName, const PropertyBag& bag
     int depth = 0;
     for (size_t i = range.begin + 1; i < range.end; ++i) {
       const LineShape shape = ShapeOf(lines_[i]);
-      if (shape.word == "begin") ++depth;
-      else if (shape.word == "end") --depth;
-      else if (depth == 0 && !shape.word.empty() && shape.word == want) return i;
+      if (shape.word == "begin")
+        ++depth;
+      else if (shape.word == "end")
+        --depth;
+      else if (depth == 0 && !shape.word.empty() && shape.word == want)
+        return i;
     }
     return std::nullopt;
   };
   auto format = [&](const PropertyBag::Entry& e) {
-    return FormatValue(e.value, [&](const std::vector<uint8_t>& bytes) { return savePicture(object->name, e.key, bytes); });
+    return FormatValue(e.value,
+                       [&](const std::vector<uint8_t>& bytes) { return savePicture(object->name, e.key, bytes); });
   };
 
   bool changed = false;
@@ -126,7 +131,8 @@ bool FormDocument::Update(const std::wstring& objectName, const PropertyBag& bag
       std::string& line = lines_[*at];
       const size_t eq = line.find('=');
       const size_t value = line.find_first_not_of(" \t", eq + 1);
-      line = line.substr(0, value == std::string::npos ? eq + 1 : value) + (value == std::string::npos ? " " : "") + format(e);
+      line = line.substr(0, value == std::string::npos ? eq + 1 : value) + (value == std::string::npos ? " " : "") +
+             format(e);
     } else {
       // Lined up with the object's first entry, or indented one step inside its Begin.
       std::string indent(ShapeOf(lines_[range.begin]).indent + 3, ' ');

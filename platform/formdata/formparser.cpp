@@ -219,8 +219,8 @@ class Parser {
     SkipBlanks();
     if (at_ >= line_.size()) Fail(L"missing value");
     const char c = line_[at_];
-    const bool vbConstant = line_.size() - at_ >= 4 && (c == 'v' || c == 'V') &&
-                            (line_[at_ + 1] == 'b' || line_[at_ + 1] == 'B');
+    const bool vbConstant =
+        line_.size() - at_ >= 4 && (c == 'v' || c == 'V') && (line_[at_ + 1] == 'b' || line_[at_ + 1] == 'B');
     if (c == '"' || vbConstant) return Variant(ParseTextExpression());
     if (Keyword("True")) return Variant(true);
     if (Keyword("False")) return Variant(false);

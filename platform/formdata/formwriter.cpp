@@ -37,8 +37,10 @@ std::string Quote(const std::wstring& s) {
       continue;
     }
     openQuote();
-    if (s[i] == L'"') out += "\"\"";
-    else out += ToUtf8(std::wstring(1, s[i]));
+    if (s[i] == L'"')
+      out += "\"\"";
+    else
+      out += ToUtf8(std::wstring(1, s[i]));
   }
   if (out.empty()) return "\"\"";
   closeQuote();
@@ -50,7 +52,8 @@ std::string FormatNumber(double d) { return ShortestDecimal(d, std::chars_format
 
 }  // namespace
 
-std::string FormatValue(const Variant& value, const std::function<std::wstring(const std::vector<uint8_t>&)>& savePicture) {
+std::string FormatValue(const Variant& value,
+                        const std::function<std::wstring(const std::vector<uint8_t>&)>& savePicture) {
   const auto& v = value.value();
   if (std::holds_alternative<std::wstring>(v)) return Quote(std::get<std::wstring>(v));
   if (std::holds_alternative<bool>(v)) return std::get<bool>(v) ? "True" : "False";

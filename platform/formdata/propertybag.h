@@ -14,7 +14,8 @@ struct Nothing {};  // an object reference that holds no object
 
 class Variant {
  public:
-  using Value = std::variant<std::monostate, int16_t, int32_t, bool, double, std::wstring, PictureRef, FontRef, Nothing>;
+  using Value =
+      std::variant<std::monostate, int16_t, int32_t, bool, double, std::wstring, PictureRef, FontRef, Nothing>;
   Variant() = default;
   Variant(int16_t v) : v_(v) {}
   Variant(int32_t v) : v_(v) {}

@@ -17,12 +17,8 @@ constexpr Colour Rgb(int r, int g, int b) {
 constexpr bool IsSystemColour(Colour c) { return (c & 0x80000000u) != 0 && c != kInvalidColour; }
 
 // Pixel buffers hold 0x00RRGGBB (DIB order); colours are 0x00BBGGRR.
-constexpr uint32_t ColourToPixel(Colour c) {
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-constexpr Colour PixelToColour(uint32_t p) {
-  return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
-}
+constexpr uint32_t ColourToPixel(Colour c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+constexpr Colour PixelToColour(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
 
 // A system colour resolved to its RGB value (explicit colours pass through).
 Colour ResolveColour(Colour c);

@@ -184,7 +184,8 @@ bool FloodFill(Handle dc, int x, int y, Colour boundary) {
   Object* d = FindDC(dc);
   PixelBuffer* b = BufferOf(dc);
   if (!d || !b || !b->Contains(x, y)) return false;
-  const uint32_t stop = IsSystemColour(boundary) ? 0xFF000000u : ColourToPixel(boundary);  // a system colour never matches
+  const uint32_t stop =
+      IsSystemColour(boundary) ? 0xFF000000u : ColourToPixel(boundary);  // a system colour never matches
   const uint32_t fill = ColourToPixel(d->brush);
   if ((b->scanline(y)[x] & 0xFFFFFF) == stop) return false;
   const int w = b->width(), h = b->height();
@@ -228,8 +229,8 @@ bool FloodFill(Handle dc, int x, int y, Colour boundary) {
   return true;
 }
 
-bool TransparentBlt(Handle dest, int xDest, int yDest, int wDest, int hDest, Handle src, int xSrc, int ySrc,
-                    int wSrc, int hSrc, Colour key) {
+bool TransparentBlt(Handle dest, int xDest, int yDest, int wDest, int hDest, Handle src, int xSrc, int ySrc, int wSrc,
+                    int hSrc, Colour key) {
   PixelBuffer* d = BufferOf(dest);
   PixelBuffer* s = BufferOf(src);
   if (!d || !s || wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) return false;

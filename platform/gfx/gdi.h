@@ -76,8 +76,8 @@ int ReleaseDC(Handle window, Handle dc);
 Colour GetPixel(Handle dc, int x, int y);
 Colour SetPixel(Handle dc, int x, int y, Colour colour);
 bool FloodFill(Handle dc, int x, int y, Colour boundary);  // fills with the DC's brush (white)
-bool TransparentBlt(Handle dest, int xDest, int yDest, int wDest, int hDest, Handle src, int xSrc, int ySrc,
-                    int wSrc, int hSrc, Colour key);
+bool TransparentBlt(Handle dest, int xDest, int yDest, int wDest, int hDest, Handle src, int xSrc, int ySrc, int wSrc,
+                    int hSrc, Colour key);
 
 // Fast paths for per-pixel routines: the buffer of a DC's selected bitmap, or of a bitmap.
 PixelBuffer* BufferOf(Handle dc);

@@ -27,9 +27,12 @@ std::optional<HexLiteral> ReadHexLiteral(std::basic_string_view<Char> text) {
   for (; i < text.size(); ++i) {
     const Char c = text[i];
     int digit = -1;
-    if (c >= Char('0') && c <= Char('9')) digit = static_cast<int>(c - Char('0'));
-    else if (c >= Char('a') && c <= Char('f')) digit = static_cast<int>(c - Char('a')) + 10;
-    else if (c >= Char('A') && c <= Char('F')) digit = static_cast<int>(c - Char('A')) + 10;
+    if (c >= Char('0') && c <= Char('9'))
+      digit = static_cast<int>(c - Char('0'));
+    else if (c >= Char('a') && c <= Char('f'))
+      digit = static_cast<int>(c - Char('a')) + 10;
+    else if (c >= Char('A') && c <= Char('F'))
+      digit = static_cast<int>(c - Char('A')) + 10;
     if (digit < 0) break;
     bits = bits * 16 + static_cast<uint32_t>(digit);
     ++hex.digits;

@@ -113,9 +113,7 @@ PictureRef Picture::NonBitmap(int16_t kind, int32_t widthHimetric, int32_t heigh
   return p;
 }
 
-const PixelBuffer* Picture::pixels() const {
-  return kind_ == kPicBitmap ? gdi::BitmapBuffer(handle_) : nullptr;
-}
+const PixelBuffer* Picture::pixels() const { return kind_ == kPicBitmap ? gdi::BitmapBuffer(handle_) : nullptr; }
 
 std::vector<uint8_t> EncodeBmp24(const PixelBuffer& px) {
   const int w = px.width(), h = px.height();

@@ -25,7 +25,6 @@ void SetArtLookup(ArtLookup lookup);
 
 // A bitmap picture as drawn at twipsPerPixel: itself at 15 twips per pixel (and for pictures that are
 // no bitmaps), else the art for that size or a smooth copy. Copies are kept while the picture lives.
-PictureRef PictureForDisplay(const PictureRef& picture, double twipsPerPixel,
-                             std::optional<Colour> key = std::nullopt);
+PictureRef PictureForDisplay(const PictureRef& picture, double twipsPerPixel, std::optional<Colour> key = std::nullopt);
 
 }  // namespace kv

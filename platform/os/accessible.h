@@ -25,8 +25,8 @@ enum class AccessibleEvent { kFocus, kStateChange, kNameChange };
 struct AccessibleInfo {
   AccessibleRole role = AccessibleRole::kClient;
   std::wstring name;
-  uint32_t state = 0;          // AccessibleState bits
-  std::wstring defaultAction;  // empty: none
+  uint32_t state = 0;                       // AccessibleState bits
+  std::wstring defaultAction;               // empty: none
   int x = 0, y = 0, width = 0, height = 0;  // pixels of the window's client area
 };
 

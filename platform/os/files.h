@@ -30,7 +30,15 @@ std::wstring ApplicationFolder();
 // not be done.
 
 // Drive types, numbered as GetDriveType numbers them.
-enum class DriveType { kUnknown = 0, kNoRootDir = 1, kRemovable = 2, kFixed = 3, kRemote = 4, kCdRom = 5, kRamDisk = 6 };
+enum class DriveType {
+  kUnknown = 0,
+  kNoRootDir = 1,
+  kRemovable = 2,
+  kFixed = 3,
+  kRemote = 4,
+  kCdRom = 5,
+  kRamDisk = 6
+};
 std::vector<wchar_t> DriveLetters();  // upper case, in order
 DriveType DriveKind(wchar_t letter);
 struct VolumeInfo {

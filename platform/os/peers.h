@@ -28,13 +28,14 @@ class TextBoxPeer : public StandardControlPeer {
   virtual std::wstring Text() const = 0;
   virtual void SetText(const std::wstring& text) = 0;
 };
-std::unique_ptr<TextBoxPeer> CreateTextBoxPeer(NativeWindow& parent, std::function<void(int keyCode, int shift)> onKeyUp);
+std::unique_ptr<TextBoxPeer> CreateTextBoxPeer(NativeWindow& parent,
+                                               std::function<void(int keyCode, int shift)> onKeyUp);
 
 class ListBoxPeer : public StandardControlPeer {
  public:
   virtual void SetItems(const std::vector<std::wstring>& items) = 0;  // selection cleared
-  virtual int Selected() const = 0;                                     // -1: none
-  virtual void SetSelected(int index) = 0;                              // no notification
+  virtual int Selected() const = 0;                                   // -1: none
+  virtual void SetSelected(int index) = 0;                            // no notification
 };
 // onSelect: the user selected an entry (mouse or keys).
 std::unique_ptr<ListBoxPeer> CreateListBoxPeer(NativeWindow& parent, std::function<void()> onSelect);

@@ -51,8 +51,7 @@ std::wstring RegistryError(const std::wstring& action, RegistryRoot root, const 
                       (root == RegistryRoot::kCurrentUser ? L"HKEY_CURRENT_USER\\"
                        : root == RegistryRoot::kUsers     ? L"HKEY_USERS\\"
                                                           : L"HKEY_LOCAL_MACHINE\\") +
-                      subKey +
-                      L"\"";
+                      subKey + L"\"";
   if (view == RegistryView::k32) text += L" (32-bit view)";
   return text + L": " + reason;
 }

@@ -10,8 +10,9 @@ std::wstring SettingsKey(const std::wstring& application, const std::wstring& se
 std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
                         const std::wstring& fallback) {
   std::optional<RegistryValue> value;
-  if (!TryStep([&] { value = RegistryRead(RegistryRoot::kCurrentUser, SettingsKey(application, section), key,
-                                          RegistryView::k64); }))
+  if (!TryStep([&] {
+        value = RegistryRead(RegistryRoot::kCurrentUser, SettingsKey(application, section), key, RegistryView::k64);
+      }))
     return fallback;
   if (!value || (value->type != kRegSz && value->type != kRegExpandSz)) return fallback;
   return RegistryText(*value);

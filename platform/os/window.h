@@ -41,7 +41,7 @@ class SurfaceStore {
   virtual void DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) = 0;
   // Text laid out in a box: aligned, optionally word-wrapped, clipped to the box.
   virtual void DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font,
-                           Colour colour, TextAlign align, bool wordWrap) = 0;
+                             Colour colour, TextAlign align, bool wordWrap) = 0;
   // Text is drawn with fonts made for this resolution (its owner's display).
   int dpi = 96;
 };
@@ -89,18 +89,18 @@ struct WindowSpec {
   bool topLevel = false;
   class NativeWindow* parent = nullptr;  // child windows
   std::wstring text;
-  int x = 0, y = 0;                   // child: position in the parent's client area (pixels)
-  int width = 0, height = 0;          // top level: client size; child: outer size (pixels)
-  bool centred = false;               // top level: centred on the screen
-  bool fixedBorder = true;            // top level: fixed single border
+  int x = 0, y = 0;           // child: position in the parent's client area (pixels)
+  int width = 0, height = 0;  // top level: client size; child: outer size (pixels)
+  bool centred = false;       // top level: centred on the screen
+  bool fixedBorder = true;    // top level: fixed single border
   bool minimizeBox = true, maximizeBox = false;
-  bool tabStop = false;               // child: takes the focus
-  bool controlParent = false;         // child: Tab moves into its own children
-  bool dialogKeys = false;            // top level: Tab and arrows move among standard controls
-  bool visible = true;                // child: shown at once
-  NativeWindow* owner = nullptr;      // top level: stays above its owner, which it may disable
-  std::wstring iconResource;          // top level: icon group name, empty for none
-  std::vector<MenuItem> menu;         // top level: a menu bar above the client area
+  bool tabStop = false;           // child: takes the focus
+  bool controlParent = false;     // child: Tab moves into its own children
+  bool dialogKeys = false;        // top level: Tab and arrows move among standard controls
+  bool visible = true;            // child: shown at once
+  NativeWindow* owner = nullptr;  // top level: stays above its owner, which it may disable
+  std::wstring iconResource;      // top level: icon group name, empty for none
+  std::vector<MenuItem> menu;     // top level: a menu bar above the client area
 };
 
 class NativeWindow {

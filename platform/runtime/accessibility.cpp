@@ -80,7 +80,8 @@ std::vector<Form::TabStop> Form::TabOrder() const {
   for (const auto& l : labels_)
     if (l->TabStop) stops.push_back({nullptr, l.get()});
   std::stable_sort(stops.begin(), stops.end(), [](const TabStop& a, const TabStop& b) {
-    return (a.control ? a.control->TabIndex : a.label->TabIndex) < (b.control ? b.control->TabIndex : b.label->TabIndex);
+    return (a.control ? a.control->TabIndex : a.label->TabIndex) <
+           (b.control ? b.control->TabIndex : b.label->TabIndex);
   });
   return stops;
 }
@@ -91,8 +92,10 @@ bool Form::CanFocus(const TabStop& stop) const {
 }
 
 void Form::Focus(const TabStop& stop) {
-  if (stop.control) stop.control->SetFocus();
-  else if (stop.label) FocusLabel(*stop.label);
+  if (stop.control)
+    stop.control->SetFocus();
+  else if (stop.label)
+    FocusLabel(*stop.label);
 }
 
 void Form::MoveFocusFrom(const TabStop& from, bool forward) {
@@ -260,7 +263,8 @@ int Form::AccessibleChildAt(int x, int y) {
   for (size_t i = list.size(); i-- > 0;) {
     const UserControl* c = list[i].control;
     if (c && c->Visible() &&
-        Inside(x, y, ToPixels(c->Left(), tpp), ToPixels(c->Top(), tpp), ToPixels(c->Width(), tpp), ToPixels(c->Height(), tpp)))
+        Inside(x, y, ToPixels(c->Left(), tpp), ToPixels(c->Top(), tpp), ToPixels(c->Width(), tpp),
+               ToPixels(c->Height(), tpp)))
       return static_cast<int>(i) + 1;
   }
   if (Label* l = LabelAt(x, y)) return ChildIndex({nullptr, l});
@@ -279,8 +283,10 @@ void Form::DoDefaultAction(int child) {
   const std::vector<TabStop> list = AccessibleChildren();
   if (child < 1 || child > static_cast<int>(list.size())) return;
   const TabStop& s = list[static_cast<size_t>(child) - 1];
-  if (s.control) s.control->DoDefaultAction(0);
-  else ClickLabel(*s.label);
+  if (s.control)
+    s.control->DoDefaultAction(0);
+  else
+    ClickLabel(*s.label);
 }
 
 void Form::TakeFocus(int child) {

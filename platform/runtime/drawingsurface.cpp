@@ -64,8 +64,14 @@ void DrawingSurface::Line(double x1, double y1, double x2, double y2) {
   while (!(ax == bx && ay == by)) {
     if (px.Contains(ax, ay)) px.Set(ax, ay, c);
     int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; ax += sx; }
-    if (e2 <= dx) { err += dx; ay += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      ax += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      ay += sy;
+    }
   }
   CurrentX = x2;
   CurrentY = y2;

@@ -24,7 +24,10 @@ class Label {
   Colour ForeColor() const { return foreColor_; }
   void SetForeColor(Colour c);
   Colour BackColor() const { return backColor_; }
-  void SetBackColor(Colour c) { backColor_ = c; Changed(); }
+  void SetBackColor(Colour c) {
+    backColor_ = c;
+    Changed();
+  }
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool on);
   // Re-measures an automatically sizing label (after its font object was changed in place).

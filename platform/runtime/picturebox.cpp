@@ -96,7 +96,8 @@ void PictureBox::Repaint(int x, int y, int w, int h) {
   Rect r{x, y, x + w, y + h};
   // A few separate rectangles keep hovering cheap; past that one rectangle holds them all.
   if (dirty_.size() >= 16) {
-    for (const Rect& d : dirty_) r = {std::min(r.x0, d.x0), std::min(r.y0, d.y0), std::max(r.x1, d.x1), std::max(r.y1, d.y1)};
+    for (const Rect& d : dirty_)
+      r = {std::min(r.x0, d.x0), std::min(r.y0, d.y0), std::max(r.x1, d.x1), std::max(r.y1, d.y1)};
     dirty_.clear();
   }
   dirty_.push_back(r);
@@ -151,8 +152,7 @@ namespace {
 // Raises a mouse event on a windowless box or on the picture box itself, in its own twips.
 void RaiseMouse(const MouseHandler& handler, int button, int shift, int x, int y, double tpp) {
   auto twips = [tpp](int px) { return static_cast<float>(px * tpp); };
-  if (handler)
-    TryStep([&] { handler(static_cast<int16_t>(button), static_cast<int16_t>(shift), twips(x), twips(y)); });
+  if (handler) TryStep([&] { handler(static_cast<int16_t>(button), static_cast<int16_t>(shift), twips(x), twips(y)); });
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "platform/runtime/pressguard.h"
 
-
-
 namespace kv {
 
 void PressGuard::Pressing(const std::function<void()>& press, const std::function<void(const Release&)>& deliver) {

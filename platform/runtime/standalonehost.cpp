@@ -1,7 +1,5 @@
 #include "platform/runtime/standalonehost.h"
 
-
-
 namespace kv {
 
 StandaloneHost::StandaloneHost(int widthPx, int heightPx) : font(MakeFont(L"MS Sans Serif", 8.25)) {

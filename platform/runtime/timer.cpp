@@ -1,7 +1,5 @@
 #include "platform/runtime/timer.h"
 
-
-
 namespace kv {
 
 Timer::Timer(int intervalMs, std::function<void()> onTimer)

@@ -65,8 +65,9 @@ bool UserControl::ToDesigner(int button, int shift, int x, int y) {
   DesignInput* designer = host_.Designer();
   if (!designer) return false;
   // Form coordinates: the control's position plus the point inside it.
-  Dispatch([&] { designer->DesignMouseDown(this, nullptr, button, shift, ToPixels(left_, TwipsPerPixel()) + x,
-                                      ToPixels(top_, TwipsPerPixel()) + y);
+  Dispatch([&] {
+    designer->DesignMouseDown(this, nullptr, button, shift, ToPixels(left_, TwipsPerPixel()) + x,
+                              ToPixels(top_, TwipsPerPixel()) + y);
   });
   return true;
 }

@@ -13,7 +13,7 @@ class WindowlessPictureArray {
   WindowlessPictureArray(PictureBox& container) : container_(container) {}
   WindowlessPictureBox& operator()(int index);  // Subscript out of range (9) for an absent element
   int Count() const { return static_cast<int>(items_.size()); }
-  WindowlessPictureBox& Load(int index);        // a new element, hidden, as element 0 is set
+  WindowlessPictureBox& Load(int index);  // a new element, hidden, as element 0 is set
   void Unload(int index);
 
  private:

@@ -86,8 +86,8 @@ TEST_F(MainWindowAccess, DescribesEveryControlInTabOrderInBothLanguages) {
       {AccessibleRole::kPushButton, antivirus, antivirus, kAccFocusable, L"Press", Antivirus},
       {AccessibleRole::kPushButton, L"English", L"English", kAccFocusable, L"Press", British},
       {AccessibleRole::kPushButton, L"Espa\u00f1ol", L"Espa\u00f1ol", kAccFocusable, L"Press", Spanish},
-      {AccessibleRole::kLink, L"P\u00e1gina principal de Tavro", L"Tavro home page", kAccFocusable | kAccLinked, L"Jump",
-       nullptr},
+      {AccessibleRole::kLink, L"P\u00e1gina principal de Tavro", L"Tavro home page", kAccFocusable | kAccLinked,
+       L"Jump", nullptr},
       {AccessibleRole::kStaticText, window->lbl_info->Caption(), L"", kAccReadOnly, L"", nullptr},
       {AccessibleRole::kStaticText, L"Idioma", L"Language", kAccReadOnly, L"", nullptr},
   };
@@ -144,8 +144,9 @@ TEST_F(MainWindowAccess, LanguageSwitchAnnouncesTheNewNames) {
 }
 
 TEST_F(MainWindowAccess, TabReachesEveryCommandInOrderBothWays) {
-  const std::vector<std::wstring> order = {L"Vacunar PC", L"Eliminar Vacuna", L"Antivirus Gratis Nod32 Kaspersky AVG Norton Mc Affe y mas...",
-                                           L"English", L"Espa\u00f1ol", L"P\u00e1gina principal de Tavro"};
+  const std::vector<std::wstring> order = {
+      L"Vacunar PC", L"Eliminar Vacuna", L"Antivirus Gratis Nod32 Kaspersky AVG Norton Mc Affe y mas...",
+      L"English",    L"Espa\u00f1ol",    L"P\u00e1gina principal de Tavro"};
   ASSERT_EQ(FocusedName(), order[0]);
   for (size_t step = 1; step <= order.size(); ++step) {
     Key(kTab);
@@ -292,8 +293,8 @@ class ButtonAccess : public ::testing::Test {
     b = std::make_unique<ctlButton>(L"cmd", host, 225, 225, 600, 300);
     b->ReadProperties(PropertyBag());
     b->SetEnabled(true);
-    b->SetSkin(SolidPicture(40, 20, Rgb(1, 0, 0)), SolidPicture(40, 20, Rgb(2, 0, 0)), SolidPicture(40, 20, Rgb(3, 0, 0)),
-               L"600,300,60,60,60,60,60,60", 0, 0, true);
+    b->SetSkin(SolidPicture(40, 20, Rgb(1, 0, 0)), SolidPicture(40, 20, Rgb(2, 0, 0)),
+               SolidPicture(40, 20, Rgb(3, 0, 0)), L"600,300,60,60,60,60,60,60", 0, 0, true);
     b->SetCaption(L"");
     const Point o = headless::ScreenOrigin(b->hWnd());
     headless::SetCursorPos(o.x + 5, o.y + 5);
@@ -324,11 +325,23 @@ TEST_F(ButtonAccess, StateFollowsFocusPointerPressAndEnabled) {
     uint32_t state;
   } steps[] = {
       {"focus", [&] { b->SetFocus(); }, kAccFocusable | kAccFocused},
-      {"pointer over", [&] { headless::PostMouseMove(b->hWnd(), 0, 0, 5, 5); DoEvents(); },
+      {"pointer over",
+       [&] {
+         headless::PostMouseMove(b->hWnd(), 0, 0, 5, 5);
+         DoEvents();
+       },
        kAccFocusable | kAccFocused | kAccHot},
-      {"pressed", [&] { headless::PostMouseDown(b->hWnd(), kButtonLeft, 0, 5, 5); DoEvents(); },
+      {"pressed",
+       [&] {
+         headless::PostMouseDown(b->hWnd(), kButtonLeft, 0, 5, 5);
+         DoEvents();
+       },
        kAccFocusable | kAccFocused | kAccPressed},
-      {"released", [&] { headless::PostMouseUp(b->hWnd(), kButtonLeft, 0, 5, 5); DoEvents(); },
+      {"released",
+       [&] {
+         headless::PostMouseUp(b->hWnd(), kButtonLeft, 0, 5, 5);
+         DoEvents();
+       },
        kAccFocusable | kAccFocused | kAccHot},
       {"disabled", [&] { b->SetEnabled(false); }, kAccFocusable | kAccFocused | kAccUnavailable},
   };
@@ -361,7 +374,8 @@ TEST_F(ButtonAccess, NameIsTheCaptionUnlessSetAndIsNeverSaved) {
 }
 
 TEST_F(ButtonAccess, HighContrastDrawsSystemColoursAndAPlainFrame) {
-  const Colour face = backend::SystemColour(15), text = backend::SystemColour(18), highlight = backend::SystemColour(13);
+  const Colour face = backend::SystemColour(15), text = backend::SystemColour(18),
+               highlight = backend::SystemColour(13);
   ASSERT_EQ(At(10, 10), Rgb(1, 0, 0));
   headless::SetHighContrast(true);
   b->Draw(false, 0);

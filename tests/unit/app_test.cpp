@@ -30,8 +30,7 @@ const std::wstring kSuccessEs =
     L"protecci\u00f3n de Tavro Antivirus que esta dise\u00f1ado especialmente para los virus USB.";
 const std::wstring kQuestionEs = L"\u00bf Desea visitar la pagina Web de Tavro Antivirus ?";
 const std::wstring kFailedEs = L"Un error ocurri\u00f3 y fue imposible ejecutar la tarea se\u00f1alada.";
-const std::wstring kVaccineSubKey =
-    L"software\\microsoft\\windows nt\\currentversion\\inifilemapping\\autorun.inf";
+const std::wstring kVaccineSubKey = L"software\\microsoft\\windows nt\\currentversion\\inifilemapping\\autorun.inf";
 
 class MainWindow : public ::testing::Test {
  protected:
@@ -144,7 +143,7 @@ struct CommandCase {
   headless::RegistryFailure failure;
   bool immunizedBefore;
   bool remove;
-  int answer;          // to the success box
+  int answer;  // to the success box
   bool browserFails;
   std::vector<std::pair<std::wstring, int>> boxes;  // prompt, flags
   bool immunizedAfter;
@@ -161,7 +160,10 @@ TEST_P(Commands, ReportEveryOutcome) {
   headless::FailProgramStarts(c.browserFails);
   if (c.answer) headless::QueueMessageBoxAnswer(c.answer);
 
-  if (c.remove) RemoveCommand(); else ImmunizeCommand();
+  if (c.remove)
+    RemoveCommand();
+  else
+    ImmunizeCommand();
 
   const auto& boxes = headless::MessageBoxes();
   ASSERT_EQ(boxes.size(), c.boxes.size());
@@ -193,8 +195,16 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ImmunizeTwice", false, F::kNone, true, false, 7, false, {{kSpanish.applied, 0x44}}, true, 0},
         CommandCase{"CreateFails", false, F::kCreate, false, false, 0, false, {{kFailedEs, 0x10}}, false, 0},
         CommandCase{"WriteFails", false, F::kWrite, false, false, 0, false, {{kFailedEs, 0x10}}, false, 0},
-        CommandCase{"BrowserFailsAfterYes", false, F::kNone, false, false, 6, true,
-                    {{kSpanish.applied, 0x44}, {kFailedEs, 0x10}}, true, 0},
+        CommandCase{"BrowserFailsAfterYes",
+                    false,
+                    F::kNone,
+                    false,
+                    false,
+                    6,
+                    true,
+                    {{kSpanish.applied, 0x44}, {kFailedEs, 0x10}},
+                    true,
+                    0},
         CommandCase{"EnglishSuccess", true, F::kNone, false, false, 7, false, {{kEnglish.applied, 0x44}}, true, 0},
         CommandCase{"EnglishFailure", true, F::kWrite, false, false, 0, false, {{L"Error", 0x10}}, false, 0},
         CommandCase{"Remove", false, F::kNone, true, true, 0, false, {{kRemovedEs, 0x30}}, false, 0},
@@ -269,7 +279,10 @@ TEST_P(BothViews, ImmunizeChecksEachViewAndRemoveTakesBoth) {
   if (c.in64) View(RegistryView::k64)[kVaccineSubKey] = L"@SYS:DoesNotExist";
   if (c.in32) View(RegistryView::k32)[kVaccineSubKey] = L"@SYS:DoesNotExist";
   headless::FailRegistry(c.failure, kErrSystemAccessDenied, c.failing);
-  if (c.flags == 0x30) RemoveCommand(); else ImmunizeCommand();
+  if (c.flags == 0x30)
+    RemoveCommand();
+  else
+    ImmunizeCommand();
   ASSERT_EQ(headless::MessageBoxes().size(), 1u);
   EXPECT_EQ(headless::MessageBoxes()[0].flags, c.flags);
   if (c.flags == 0x30) {
@@ -281,7 +294,8 @@ using F = headless::RegistryFailure;
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, BothViews,
     ::testing::Values(WindowCase{"ImmunizeFinishesThe32BitView", true, false, F::kNone, {}, 0x44},
-                      WindowCase{"A32BitWriteThatDoesNotHoldFails", false, false, F::kWriteLost, RegistryView::k32, 0x10},
+                      WindowCase{"A32BitWriteThatDoesNotHoldFails", false, false, F::kWriteLost, RegistryView::k32,
+                                 0x10},
                       WindowCase{"A32BitWriteDeniedFails", false, false, F::kWrite, RegistryView::k32, 0x10},
                       WindowCase{"RemoveBoth", true, true, F::kNone, {}, 0x30},
                       WindowCase{"RemoveWhatThe32BitViewAloneHolds", false, true, F::kNone, {}, 0x30}),

@@ -19,8 +19,8 @@ class Interaction : public ::testing::Test {
     b = std::make_unique<ctlButton>(L"cmd", host, 225, 225, 600, 300);
     b->ReadProperties(PropertyBag());
     b->SetEnabled(true);
-    b->SetSkin(SolidPicture(40, 20, Rgb(1, 0, 0)), SolidPicture(40, 20, Rgb(2, 0, 0)), SolidPicture(40, 20, Rgb(3, 0, 0)),
-               L"600,300,60,60,60,60,60,60", 0, 0, true);
+    b->SetSkin(SolidPicture(40, 20, Rgb(1, 0, 0)), SolidPicture(40, 20, Rgb(2, 0, 0)),
+               SolidPicture(40, 20, Rgb(3, 0, 0)), L"600,300,60,60,60,60,60,60", 0, 0, true);
     b->Click = [this] {
       ++clicks;
       lookAtClick = b->members().CurrentState;
@@ -29,13 +29,24 @@ class Interaction : public ::testing::Test {
   }
   void PointerOverButton(bool over) {
     Point o = headless::ScreenOrigin(b->hWnd());
-    if (over) headless::SetCursorPos(o.x + 5, o.y + 5);
-    else headless::SetCursorPos(o.x + 200, o.y + 200);
+    if (over)
+      headless::SetCursorPos(o.x + 5, o.y + 5);
+    else
+      headless::SetCursorPos(o.x + 200, o.y + 200);
   }
   void Run() { DoEvents(); }
-  void Move() { headless::PostMouseMove(b->hWnd(), 0, 0, 5, 5); Run(); }
-  void Down(int button) { headless::PostMouseDown(b->hWnd(), button, 0, 5, 5); Run(); }
-  void Up(int button, int x = 5, int y = 5) { headless::PostMouseUp(b->hWnd(), button, 0, x, y); Run(); }
+  void Move() {
+    headless::PostMouseMove(b->hWnd(), 0, 0, 5, 5);
+    Run();
+  }
+  void Down(int button) {
+    headless::PostMouseDown(b->hWnd(), button, 0, 5, 5);
+    Run();
+  }
+  void Up(int button, int x = 5, int y = 5) {
+    headless::PostMouseUp(b->hWnd(), button, 0, x, y);
+    Run();
+  }
   void Tick() {
     headless::AdvanceClock(50);
     Run();
@@ -54,9 +65,9 @@ struct Row {
   const char* name;
   int16_t from;  // 0 normal, 1 hover, 2 pressed
   Ev event;
-  int x, y;      // pixels, for kLeftUpAt
+  int x, y;  // pixels, for kLeftUpAt
   int16_t to;
-  int timer;     // 1 on, 0 off, -1 unchanged
+  int timer;  // 1 on, 0 off, -1 unchanged
   int clicks;
 };
 
@@ -76,8 +87,14 @@ TEST_P(Transitions, FollowTheTable) {
     case Ev::kLeftUpInside: Up(kButtonLeft); break;
     case Ev::kLeftUpAt: Up(kButtonLeft, r.x, r.y); break;
     case Ev::kRightUp: Up(kButtonRight); break;
-    case Ev::kTickOver: PointerOverButton(true); Tick(); break;
-    case Ev::kTickAway: PointerOverButton(false); Tick(); break;
+    case Ev::kTickOver:
+      PointerOverButton(true);
+      Tick();
+      break;
+    case Ev::kTickAway:
+      PointerOverButton(false);
+      Tick();
+      break;
   }
   EXPECT_EQ(Look(), r.to);
   EXPECT_EQ(b->surface().pixels().Get(2, 2), Rgb(r.to + 1, 0, 0));
@@ -86,29 +103,27 @@ TEST_P(Transitions, FollowTheTable) {
 }
 
 // The button is 40 x 20 pixels: inside means 0 < X < 600 and 0 < Y < 300 twips.
-INSTANTIATE_TEST_SUITE_P(
-    Button, Transitions,
-    ::testing::Values(
-        Row{"NormalMoveHovers", 0, Ev::kMove, 0, 0, 1, 1, 0},
-        Row{"HoverMoveNothing", 1, Ev::kMove, 0, 0, 1, -1, 0},
-        Row{"PressedMoveNothing", 2, Ev::kMove, 0, 0, 2, 0, 0},
-        Row{"NormalLeftPress", 0, Ev::kLeftDown, 0, 0, 2, 0, 0},
-        Row{"HoverLeftPress", 1, Ev::kLeftDown, 0, 0, 2, 0, 0},
-        Row{"RightPressNothing", 1, Ev::kRightDown, 0, 0, 1, 1, 0},
-        Row{"MiddlePressNothing", 0, Ev::kMiddleDown, 0, 0, 0, 0, 0},
-        Row{"ReleaseInsideClicks", 2, Ev::kLeftUpInside, 0, 0, 1, 1, 1},
-        Row{"ReleaseOnLeftColumn", 2, Ev::kLeftUpAt, 0, 5, 2, 1, 0},
-        Row{"ReleaseOnTopRow", 2, Ev::kLeftUpAt, 5, 0, 2, 1, 0},
-        Row{"ReleaseOnLastColumn", 2, Ev::kLeftUpAt, 39, 5, 1, 1, 1},
-        Row{"ReleaseOnLastRow", 2, Ev::kLeftUpAt, 5, 19, 1, 1, 1},
-        Row{"ReleaseOutside", 2, Ev::kLeftUpAt, 60, 5, 2, 1, 0},
-        Row{"ReleaseOutsideNegative", 2, Ev::kLeftUpAt, -3, -3, 2, 1, 0},
-        Row{"RightReleaseWhilePressed", 2, Ev::kRightUp, 0, 0, 2, 1, 0},
-        Row{"ReleaseWhileNormal", 0, Ev::kLeftUpInside, 0, 0, 0, 0, 0},
-        Row{"ReleaseWhileHover", 1, Ev::kLeftUpInside, 0, 0, 1, 1, 0},
-        Row{"TickOverStays", 1, Ev::kTickOver, 0, 0, 1, 1, 0},
-        Row{"TickAwayNormal", 1, Ev::kTickAway, 0, 0, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Button, Transitions,
+                         ::testing::Values(Row{"NormalMoveHovers", 0, Ev::kMove, 0, 0, 1, 1, 0},
+                                           Row{"HoverMoveNothing", 1, Ev::kMove, 0, 0, 1, -1, 0},
+                                           Row{"PressedMoveNothing", 2, Ev::kMove, 0, 0, 2, 0, 0},
+                                           Row{"NormalLeftPress", 0, Ev::kLeftDown, 0, 0, 2, 0, 0},
+                                           Row{"HoverLeftPress", 1, Ev::kLeftDown, 0, 0, 2, 0, 0},
+                                           Row{"RightPressNothing", 1, Ev::kRightDown, 0, 0, 1, 1, 0},
+                                           Row{"MiddlePressNothing", 0, Ev::kMiddleDown, 0, 0, 0, 0, 0},
+                                           Row{"ReleaseInsideClicks", 2, Ev::kLeftUpInside, 0, 0, 1, 1, 1},
+                                           Row{"ReleaseOnLeftColumn", 2, Ev::kLeftUpAt, 0, 5, 2, 1, 0},
+                                           Row{"ReleaseOnTopRow", 2, Ev::kLeftUpAt, 5, 0, 2, 1, 0},
+                                           Row{"ReleaseOnLastColumn", 2, Ev::kLeftUpAt, 39, 5, 1, 1, 1},
+                                           Row{"ReleaseOnLastRow", 2, Ev::kLeftUpAt, 5, 19, 1, 1, 1},
+                                           Row{"ReleaseOutside", 2, Ev::kLeftUpAt, 60, 5, 2, 1, 0},
+                                           Row{"ReleaseOutsideNegative", 2, Ev::kLeftUpAt, -3, -3, 2, 1, 0},
+                                           Row{"RightReleaseWhilePressed", 2, Ev::kRightUp, 0, 0, 2, 1, 0},
+                                           Row{"ReleaseWhileNormal", 0, Ev::kLeftUpInside, 0, 0, 0, 0, 0},
+                                           Row{"ReleaseWhileHover", 1, Ev::kLeftUpInside, 0, 0, 1, 1, 0},
+                                           Row{"TickOverStays", 1, Ev::kTickOver, 0, 0, 1, 1, 0},
+                                           Row{"TickAwayNormal", 1, Ev::kTickAway, 0, 0, 0, 0, 0}),
+                         [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
 
 TEST_F(Interaction, ClickIsRaisedAfterTheHoverLookIsPainted) {
   Down(kButtonLeft);

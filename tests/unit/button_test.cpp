@@ -22,9 +22,6 @@ class Button : public ::testing::Test {
   TestHost host;
 };
 
-// Headless text: each character is a cell of 6 x 13 pixels (90 x 195 twips) at Tahoma 8.25.
-constexpr double kCharTwips = 90;
-
 TEST_F(Button, NewInstanceSavesOnlyWhatDiffersFromDefaults) {
   auto b = Make(2160, 870);
   b->InitProperties();
@@ -124,12 +121,10 @@ TEST_F(Button, PictureLimitIs128PixelsAtFifteenTwips) {
     int32_t widthHimetric, heightHimetric;
     bool accepted;
   } cases[] = {
-      {3387, 3387, true},   // 128 x 128 pixels: 1920 twips
-      {3413, 100, false},   // 129 pixels: 1935 twips
-      {100, 3413, false},
-      {0, 100, false},
-      {100, 1, false},      // floor(567 / 1000) = 0 twips
-      {27, 27, true},       // 15 twips: one pixel
+      {3387, 3387, true},                                    // 128 x 128 pixels: 1920 twips
+      {3413, 100, false},                                    // 129 pixels: 1935 twips
+      {100, 3413, false}, {0, 100, false}, {100, 1, false},  // floor(567 / 1000) = 0 twips
+      {27, 27, true},                                        // 15 twips: one pixel
   };
   for (const Case& c : cases) {
     headless::Reset();
@@ -169,8 +164,8 @@ TEST_F(Button, SettersNotifyWithBagKeysAndPaintNormal) {
   b->SetFont(MakeFont(L"Tahoma", 8.25));
   b->SetToolbarMode(false);
   b->SetEnabled(true);
-  EXPECT_EQ(host.changes, (std::vector<std::wstring>{L"Forecolor", L"Backcolor", L"Caption", L"Font", L"ToolbarMode",
-                                                     L"Enabled"}));
+  EXPECT_EQ(host.changes,
+            (std::vector<std::wstring>{L"Forecolor", L"Backcolor", L"Caption", L"Font", L"ToolbarMode", L"Enabled"}));
   EXPECT_EQ(b->members().CurrentState, 0);
 }
 
@@ -186,8 +181,8 @@ TEST_F(Button, DrawShowsTheStateImageAndRecordsTheState) {
     int16_t state;
     Colour shown;
     int16_t recorded;
-  } cases[] = {{0, Rgb(10, 0, 0), 0}, {1, Rgb(20, 0, 0), 1}, {2, Rgb(30, 0, 0), 2}, {5, Rgb(10, 0, 0), 0},
-               {7, Rgb(10, 0, 0), 0}, {-1, Rgb(10, 0, 0), 0}};
+  } cases[] = {{0, Rgb(10, 0, 0), 0}, {1, Rgb(20, 0, 0), 1}, {2, Rgb(30, 0, 0), 2},
+               {5, Rgb(10, 0, 0), 0}, {7, Rgb(10, 0, 0), 0}, {-1, Rgb(10, 0, 0), 0}};
   for (const Case& c : cases) {
     b->Draw(c.state == 2, c.state);
     EXPECT_EQ(b->members().CurrentState, c.recorded) << c.state;
@@ -212,10 +207,10 @@ TEST_F(Button, DrawWithoutSkinDrawsARaisedOrSunkenFrame) {
     b->Draw(c.down, c.state);
     const PixelBuffer& px = b->surface().pixels();
     EXPECT_EQ(b->members().CurrentState, c.recorded);
-    for (int x = 0; x < 9; ++x) EXPECT_EQ(px.Get(x, 0), c.topLeft) << x;      // top
-    for (int y = 0; y < 7; ++y) EXPECT_EQ(px.Get(0, y), c.topLeft) << y;      // left
-    for (int y = 0; y < 8; ++y) EXPECT_EQ(px.Get(9, y), c.bottomRight) << y;  // right, one pixel in
-    for (int x = 0; x < 10; ++x) EXPECT_EQ(px.Get(x, 7), c.bottomRight) << x; // bottom, last column included
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(px.Get(x, 0), c.topLeft) << x;       // top
+    for (int y = 0; y < 7; ++y) EXPECT_EQ(px.Get(0, y), c.topLeft) << y;       // left
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(px.Get(9, y), c.bottomRight) << y;   // right, one pixel in
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(px.Get(x, 7), c.bottomRight) << x;  // bottom, last column included
     EXPECT_EQ(px.Get(5, 4), face);
   }
   // With the caption pass the frame is erased again by the background colour.
@@ -244,7 +239,7 @@ struct LayoutCase {
   int picPx;  // square picture, 0 for none
   std::wstring caption;
   bool down;
-  Point picture;  // pixels, {-1,-1} for none
+  Point picture;        // pixels, {-1,-1} for none
   double textX, textY;  // twips, before rounding to pixels
 };
 
@@ -289,16 +284,45 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 195 + 480 + 200 > 795: side by side.
         LayoutCase{"SideBySide", 3135, 795, 32, L"ABCDEFGHIJK", false, {10, 10}, 480 + (3135 - 480 - 990) / 2.0, 300},
-        LayoutCase{"SideBySidePressed", 3135, 795, 32, L"ABCDEFGHIJK", true, {10, 12},
-                   480 + (3135 - 480 - 990) / 2.0 + 10, 315},
+        LayoutCase{"SideBySidePressed",
+                   3135,
+                   795,
+                   32,
+                   L"ABCDEFGHIJK",
+                   true,
+                   {10, 12},
+                   480 + (3135 - 480 - 990) / 2.0 + 10,
+                   315},
         // 875 <= 1200: stacked, the caption halfway between the picture and 250 twips above the bottom.
-        LayoutCase{"Stacked", 3135, 1200, 32, L"ABCDEFGHIJK", false, {88, 16}, (3135 - 990) / 2.0,
+        LayoutCase{"Stacked",
+                   3135,
+                   1200,
+                   32,
+                   L"ABCDEFGHIJK",
+                   false,
+                   {88, 16},
+                   (3135 - 990) / 2.0,
                    ((1200 - 705) / 2.0 + 480 + 950) / 2},
-        LayoutCase{"StackedPressed", 3135, 1200, 32, L"ABCDEFGHIJK", true, {89, 18}, (3135 - 990) / 2.0 + 10,
+        LayoutCase{"StackedPressed",
+                   3135,
+                   1200,
+                   32,
+                   L"ABCDEFGHIJK",
+                   true,
+                   {89, 18},
+                   (3135 - 990) / 2.0 + 10,
                    ((1200 - 705) / 2.0 + 480 + 950) / 2 + 15},
         LayoutCase{"PictureAlone", 615, 315, 11, L"", false, {CLng((615 - 20 - 164) / 2.0 / 15), 5}, 0, 0},
-        LayoutCase{"CaptionAlone", 3000, 600, 0, L"ABCDEFGHIJK", false, {-1, -1}, (3000 - 990) / 2.0, (600 - 195) / 2.0},
-        LayoutCase{"CaptionAlonePressed", 3000, 600, 0, L"ABCDEFGHIJK", true, {-1, -1}, (3000 - 990) / 2.0 + 10,
+        LayoutCase{
+            "CaptionAlone", 3000, 600, 0, L"ABCDEFGHIJK", false, {-1, -1}, (3000 - 990) / 2.0, (600 - 195) / 2.0},
+        LayoutCase{"CaptionAlonePressed",
+                   3000,
+                   600,
+                   0,
+                   L"ABCDEFGHIJK",
+                   true,
+                   {-1, -1},
+                   (3000 - 990) / 2.0 + 10,
                    (600 - 195) / 2.0 + 15}),
     [](const ::testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.name); });
 
@@ -322,7 +346,7 @@ TEST_F(Button, ShortensTheCaptionFromItsStart) {
       {600, false, L"ABCDE", L"ABCDE"},       // fits: no "..."
       {300, false, L"ABCDEFG", L"...EFG"},    // stops at three characters
       {300, false, L"ABC", L"ABC"},
-      {600, true, L"W", L"W"},                // side by side: one character is never removed
+      {600, true, L"W", L"W"},                   // side by side: one character is never removed
       {1200, true, L"ABCDEFGHIJ", L"...FGHIJ"},  // side by side: W - 450 - PW = 511 holds five
   };
   for (const Case& c : cases) {
@@ -342,7 +366,11 @@ TEST_F(Button, ShortensTheCaptionFromItsStart) {
 // The caption is shortened by measuring plain strings; the slow way shortens the hidden label itself
 // one character at a time and re-measures it after each. Both must print the same text.
 TEST(CaptionShortening, MatchesShorteningTheLabelOneCharacterAtATime) {
-  const std::wstring captions[] = {L"", L"A", L"ABC", L"Vacunar PC", L"\u00bf Desea visitar la pagina Web ?",
+  const std::wstring captions[] = {L"",
+                                   L"A",
+                                   L"ABC",
+                                   L"Vacunar PC",
+                                   L"\u00bf Desea visitar la pagina Web ?",
                                    L"Antivirus Gratis Nod32 Kaspersky AVG Norton Mc Affe y mas...",
                                    std::wstring(200, L'x') + L" end"};
   const FontRef fonts[] = {MakeFont(L"Tahoma", 8.25), MakeFont(L"Tahoma", 14, true)};

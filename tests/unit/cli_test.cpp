@@ -95,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"Nothing", {}, 64, false, true, L"no command given"},
         ArgumentCase{"UnknownCommand", {L"vaccinate"}, 64, false, true, L"unknown command \"vaccinate\""},
         ArgumentCase{"EmptyArgument", {L""}, 64, false, true, L"unknown command \"\""},
-        ArgumentCase{"ControlCharactersShownEscaped", {L"x\x1b[2J\r\n"}, 64, false, true,
-                     L"\"x\\u001B[2J\\r\\n\""},
+        ArgumentCase{"ControlCharactersShownEscaped", {L"x\x1b[2J\r\n"}, 64, false, true, L"\"x\\u001B[2J\\r\\n\""},
         ArgumentCase{"OptionOfAnotherCommand", {L"status", L"--quiet"}, 64, false, true, L"unknown option \"--quiet\""},
         ArgumentCase{"JsonForImmunize", {L"immunize", L"--json"}, 64, false, true, L"unknown option \"--json\""},
         ArgumentCase{"ExtraArgument", {L"remove", L"now"}, 64, false, true, L"unexpected argument \"now\""},
@@ -118,9 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliHelp, DocumentsEveryExitCode) {
   Captured c;
   cli::Run({L"--help"}, c);
-  for (const wchar_t* line : {L"  0   done; status: immunized", L"  1   status: not immunized",
-                              L"  2   status: partly immunized", L"  3   access denied", L"  4   other failure",
-                              L"  64  usage error"})
+  for (const wchar_t* line :
+       {L"  0   done; status: immunized", L"  1   status: not immunized", L"  2   status: partly immunized",
+        L"  3   access denied", L"  4   other failure", L"  64  usage error"})
     EXPECT_NE(c.out.find(line), std::wstring::npos) << line;
 }
 
@@ -141,9 +140,7 @@ std::vector<uint8_t> WithoutNul(std::vector<uint8_t> bytes) {
 
 class ValueStates : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(ValueStates, OnlyTheExactStringImmunizes) {
-  EXPECT_EQ(protect::Classify(GetParam().value), GetParam().state);
-}
+TEST_P(ValueStates, OnlyTheExactStringImmunizes) { EXPECT_EQ(protect::Classify(GetParam().value), GetParam().state); }
 
 using S = protect::ViewState;
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +197,8 @@ TEST_P(StatusDecision, PerViewAndOverall) {
 
   const Result text = RunCli({L"status"});
   EXPECT_EQ(text.code, c.code);
-  for (const wchar_t* line : c.textLines) EXPECT_NE(text.out.find(line), std::wstring::npos) << line << "\n" << text.out;
+  for (const wchar_t* line : c.textLines)
+    EXPECT_NE(text.out.find(line), std::wstring::npos) << line << "\n" << text.out;
 }
 
 const wchar_t kView64Immunized[] =
@@ -217,33 +215,87 @@ const wchar_t kView64OtherType[] =
 INSTANTIATE_TEST_SUITE_P(
     Cli, StatusDecision,
     ::testing::Values(
-        StatusCase{"Clean", true, Held::kNothing, Held::kNothing, 1, {kView64Absent, kView32Absent},
+        StatusCase{"Clean",
+                   true,
+                   Held::kNothing,
+                   Held::kNothing,
+                   1,
+                   {kView64Absent, kView32Absent},
                    {L"This PC is not immunized.\n", L"  64-bit registry view: not set\n",
                     L"  32-bit registry view: not set\n"}},
-        StatusCase{"BothViews", true, Held::kVaccine, Held::kVaccine, 0, {kView64Immunized, kView32Immunized},
-                   {L"This PC is immunized", L"  64-bit registry view: immunized\n",
-                    L"  32-bit registry view: immunized\n"}},
-        StatusCase{"Only64", true, Held::kVaccine, Held::kNothing, 2, {kView64Immunized, kView32Absent},
+        StatusCase{
+            "BothViews",
+            true,
+            Held::kVaccine,
+            Held::kVaccine,
+            0,
+            {kView64Immunized, kView32Immunized},
+            {L"This PC is immunized", L"  64-bit registry view: immunized\n", L"  32-bit registry view: immunized\n"}},
+        StatusCase{"Only64",
+                   true,
+                   Held::kVaccine,
+                   Held::kNothing,
+                   2,
+                   {kView64Immunized, kView32Absent},
                    {L"partly immunized", L"  32-bit registry view: not set\n"}},
-        StatusCase{"Only32", true, Held::kNothing, Held::kVaccine, 2, {kView64Absent, kView32Immunized},
+        StatusCase{"Only32",
+                   true,
+                   Held::kNothing,
+                   Held::kVaccine,
+                   2,
+                   {kView64Absent, kView32Immunized},
                    {L"partly immunized"}},
-        StatusCase{"KeyWithoutDefaultValue", true, Held::kEmptyKey, Held::kVaccine, 2,
-                   {kView64Absent, kView32Immunized}, {L"  64-bit registry view: not set\n"}},
-        StatusCase{"OtherTextIn32", true, Held::kVaccine, Held::kOtherText, 2, {kView64Immunized, kView32OtherText},
+        StatusCase{"KeyWithoutDefaultValue",
+                   true,
+                   Held::kEmptyKey,
+                   Held::kVaccine,
+                   2,
+                   {kView64Absent, kView32Immunized},
+                   {L"  64-bit registry view: not set\n"}},
+        StatusCase{"OtherTextIn32",
+                   true,
+                   Held::kVaccine,
+                   Held::kOtherText,
+                   2,
+                   {kView64Immunized, kView32OtherText},
                    {L"  32-bit registry view: holds \"C:\\\\autorun.cmd\" (REG_SZ) instead of \"@SYS:DoesNotExist\" "
                     L"(REG_SZ)\n"}},
-        StatusCase{"OtherTypeIn64", true, Held::kOtherType, Held::kNothing, 1, {kView64OtherType, kView32Absent},
+        StatusCase{"OtherTypeIn64",
+                   true,
+                   Held::kOtherType,
+                   Held::kNothing,
+                   1,
+                   {kView64OtherType, kView32Absent},
                    {L"  64-bit registry view: holds \"@SYS:DoesNotExist\" (REG_EXPAND_SZ) instead of"}},
-        StatusCase{"OtherTypeAndVaccine", true, Held::kOtherType, Held::kVaccine, 2,
-                   {kView64OtherType, kView32Immunized}, {L"partly immunized"}},
-        StatusCase{"Windows32Clean", false, Held::kNothing, Held::kNothing, 1,
+        StatusCase{"OtherTypeAndVaccine",
+                   true,
+                   Held::kOtherType,
+                   Held::kVaccine,
+                   2,
+                   {kView64OtherType, kView32Immunized},
+                   {L"partly immunized"}},
+        StatusCase{"Windows32Clean",
+                   false,
+                   Held::kNothing,
+                   Held::kNothing,
+                   1,
                    {L"{\"view\":\"32-bit\",\"state\":\"absent\",\"type\":null,\"data\":null}"},
                    {L"  registry: not set\n"}},
-        StatusCase{"Windows32Immunized", false, Held::kVaccine, Held::kNothing, 0, {kView32Immunized},
+        StatusCase{"Windows32Immunized",
+                   false,
+                   Held::kVaccine,
+                   Held::kNothing,
+                   0,
+                   {kView32Immunized},
                    {L"  registry: immunized\n"}},
-        StatusCase{"Windows32OtherText", false, Held::kOtherText, Held::kNothing, 1,
-                   {L"{\"view\":\"32-bit\",\"state\":\"other-value\",\"type\":\"REG_SZ\",\"data\":\"C:\\\\autorun.cmd\"}"},
-                   {L"  registry: holds \"C:\\\\autorun.cmd\""}}),
+        StatusCase{
+            "Windows32OtherText",
+            false,
+            Held::kOtherText,
+            Held::kNothing,
+            1,
+            {L"{\"view\":\"32-bit\",\"state\":\"other-value\",\"type\":\"REG_SZ\",\"data\":\"C:\\\\autorun.cmd\"}"},
+            {L"  registry: holds \"C:\\\\autorun.cmd\""}}),
     [](const ::testing::TestParamInfo<StatusCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- the autorun policy, as information
@@ -259,8 +311,10 @@ class Policy : public Cli, public ::testing::WithParamInterface<PolicyCase> {};
 
 TEST_P(Policy, IsReportedFromBothRootsAndDecidesNothing) {
   const PolicyCase& c = GetParam();
-  if (c.machine) headless::RegistryKeys(RegistryRoot::kLocalMachine, k64)[kPolicyKey].values[L"nodrivetypeautorun"] = *c.machine;
-  if (c.user) headless::RegistryKeys(RegistryRoot::kCurrentUser, k64)[kPolicyKey].values[L"nodrivetypeautorun"] = *c.user;
+  if (c.machine)
+    headless::RegistryKeys(RegistryRoot::kLocalMachine, k64)[kPolicyKey].values[L"nodrivetypeautorun"] = *c.machine;
+  if (c.user)
+    headless::RegistryKeys(RegistryRoot::kCurrentUser, k64)[kPolicyKey].values[L"nodrivetypeautorun"] = *c.user;
   const Result json = RunCli({L"status", L"--json"});
   EXPECT_EQ(json.code, 1);
   EXPECT_NE(json.out.find(c.json), std::wstring::npos) << json.out;
@@ -284,9 +338,10 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"Both", backend::RegistryDword(0x04), backend::RegistryDword(0x20), L"{\"hklm\":4,\"hkcu\":32}",
                    L"HKLM 0x00000004 (AutoRun off for removable drives, on for CDs); HKCU 0x00000020 (AutoRun off "
                    L"for CDs, on for removable drives)"},
-        PolicyCase{"NotANumber", backend::RegistryString(L"255"), Typed(backend::kRegBinary, {1, 2}),
-                   L"{\"hklm\":null,\"hkcu\":null}",
-                   L"HKLM holds \"255\" (REG_SZ), not a number; HKCU holds 01 02 (2 bytes) (REG_BINARY), not a number"}),
+        PolicyCase{
+            "NotANumber", backend::RegistryString(L"255"), Typed(backend::kRegBinary, {1, 2}),
+            L"{\"hklm\":null,\"hkcu\":null}",
+            L"HKLM holds \"255\" (REG_SZ), not a number; HKCU holds 01 02 (2 bytes) (REG_BINARY), not a number"}),
     [](const ::testing::TestParamInfo<PolicyCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- immunize and remove
@@ -327,41 +382,179 @@ constexpr int kDenied = kErrSystemAccessDenied;
 constexpr int kOther = static_cast<int>(0x80070015u);  // the device is not ready
 INSTANTIATE_TEST_SUITE_P(
     Cli, Changes,
-    ::testing::Values(
-        ChangeCase{"Immunize", {L"immunize"}, Held::kNothing, Held::kNothing, F::kNone, 0, {}, 0, true, true, false,
-                   L"64-bit registry view: immunized\n32-bit registry view: immunized\n"},
-        ChangeCase{"ImmunizeAgain", {L"immunize"}, Held::kVaccine, Held::kVaccine, F::kNone, 0, {}, 0, true, true,
-                   false, L"64-bit registry view: already immunized\n32-bit registry view: already immunized\n"},
-        ChangeCase{"ImmunizeFinishesAPartlyImmunizedPc", {L"immunize"}, Held::kVaccine, Held::kNothing, F::kNone, 0,
-                   {}, 0, true, true, false, L"32-bit registry view: immunized\n"},
-        ChangeCase{"ImmunizeSaysWhatItReplaces", {L"immunize"}, Held::kOtherText, Held::kOtherType, F::kNone, 0, {},
-                   0, true, true, false,
-                   L"64-bit registry view: holds \"C:\\\\autorun.cmd\" (REG_SZ); replacing it\n"
-                   L"64-bit registry view: immunized\n"
-                   L"32-bit registry view: holds \"@SYS:DoesNotExist\" (REG_EXPAND_SZ); replacing it\n"},
-        ChangeCase{"ImmunizeDenied", {L"immunize"}, Held::kNothing, Held::kNothing, F::kCreate, kDenied, {}, 3, false,
-                   false, false, L"run it elevated"},
-        ChangeCase{"ImmunizeDeniedIn32Only", {L"immunize"}, Held::kNothing, Held::kNothing, F::kWrite, kDenied, k32, 3,
-                   true, false, false, L"Cannot write \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\"
-                                       L"CurrentVersion\\IniFileMapping\\Autorun.inf\" (32-bit view): Access is denied."},
-        ChangeCase{"ImmunizeOtherFailure", {L"immunize"}, Held::kNothing, Held::kNothing, F::kWrite, kOther, {}, 4,
-                   false, false, false, L"kelvane-cli: Cannot write"},
-        ChangeCase{"ImmunizeWriteLost", {L"immunize"}, Held::kNothing, Held::kNothing, F::kWriteLost, 0, k32, 4, true,
-                   false, false, L"32-bit registry view: written, but it reads back as not set"},
-        ChangeCase{"ImmunizeCannotRead", {L"immunize"}, Held::kNothing, Held::kNothing, F::kRead, kDenied, {}, 3,
-                   false, false, false, L"Cannot read"},
-        ChangeCase{"Remove", {L"remove"}, Held::kVaccine, Held::kVaccine, F::kNone, 0, {}, 0, false, false, false,
-                   L"64-bit registry view: immunization removed\n32-bit registry view: immunization removed\n"},
-        ChangeCase{"RemoveAgain", {L"remove"}, Held::kNothing, Held::kNothing, F::kNone, 0, {}, 0, false, false, false,
-                   L"64-bit registry view: nothing to remove\n32-bit registry view: nothing to remove\n"},
-        ChangeCase{"RemoveSaysWhatTheKeyHeld", {L"remove"}, Held::kOtherText, Held::kEmptyKey, F::kNone, 0, {}, 0,
-                   false, false, false,
-                   L"64-bit registry view: key removed; it held \"C:\\\\autorun.cmd\" (REG_SZ)\n"
-                   L"32-bit registry view: immunization removed\n"},
-        ChangeCase{"RemoveDenied", {L"remove", L"--quiet"}, Held::kVaccine, Held::kVaccine, F::kDelete, kDenied, {}, 3,
-                   true, true, false, L"run it elevated"},
-        ChangeCase{"RemoveOtherFailureIn32", {L"remove"}, Held::kVaccine, Held::kVaccine, F::kDelete, kOther, k32, 4,
-                   false, true, false, L"(32-bit view)"}),
+    ::testing::Values(ChangeCase{"Immunize",
+                                 {L"immunize"},
+                                 Held::kNothing,
+                                 Held::kNothing,
+                                 F::kNone,
+                                 0,
+                                 {},
+                                 0,
+                                 true,
+                                 true,
+                                 false,
+                                 L"64-bit registry view: immunized\n32-bit registry view: immunized\n"},
+                      ChangeCase{"ImmunizeAgain",
+                                 {L"immunize"},
+                                 Held::kVaccine,
+                                 Held::kVaccine,
+                                 F::kNone,
+                                 0,
+                                 {},
+                                 0,
+                                 true,
+                                 true,
+                                 false,
+                                 L"64-bit registry view: already immunized\n32-bit registry view: already immunized\n"},
+                      ChangeCase{"ImmunizeFinishesAPartlyImmunizedPc",
+                                 {L"immunize"},
+                                 Held::kVaccine,
+                                 Held::kNothing,
+                                 F::kNone,
+                                 0,
+                                 {},
+                                 0,
+                                 true,
+                                 true,
+                                 false,
+                                 L"32-bit registry view: immunized\n"},
+                      ChangeCase{"ImmunizeSaysWhatItReplaces",
+                                 {L"immunize"},
+                                 Held::kOtherText,
+                                 Held::kOtherType,
+                                 F::kNone,
+                                 0,
+                                 {},
+                                 0,
+                                 true,
+                                 true,
+                                 false,
+                                 L"64-bit registry view: holds \"C:\\\\autorun.cmd\" (REG_SZ); replacing it\n"
+                                 L"64-bit registry view: immunized\n"
+                                 L"32-bit registry view: holds \"@SYS:DoesNotExist\" (REG_EXPAND_SZ); replacing it\n"},
+                      ChangeCase{"ImmunizeDenied",
+                                 {L"immunize"},
+                                 Held::kNothing,
+                                 Held::kNothing,
+                                 F::kCreate,
+                                 kDenied,
+                                 {},
+                                 3,
+                                 false,
+                                 false,
+                                 false,
+                                 L"run it elevated"},
+                      ChangeCase{"ImmunizeDeniedIn32Only",
+                                 {L"immunize"},
+                                 Held::kNothing,
+                                 Held::kNothing,
+                                 F::kWrite,
+                                 kDenied,
+                                 k32,
+                                 3,
+                                 true,
+                                 false,
+                                 false,
+                                 L"Cannot write \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\"
+                                 L"CurrentVersion\\IniFileMapping\\Autorun.inf\" (32-bit view): Access is denied."},
+                      ChangeCase{"ImmunizeOtherFailure",
+                                 {L"immunize"},
+                                 Held::kNothing,
+                                 Held::kNothing,
+                                 F::kWrite,
+                                 kOther,
+                                 {},
+                                 4,
+                                 false,
+                                 false,
+                                 false,
+                                 L"kelvane-cli: Cannot write"},
+                      ChangeCase{"ImmunizeWriteLost",
+                                 {L"immunize"},
+                                 Held::kNothing,
+                                 Held::kNothing,
+                                 F::kWriteLost,
+                                 0,
+                                 k32,
+                                 4,
+                                 true,
+                                 false,
+                                 false,
+                                 L"32-bit registry view: written, but it reads back as not set"},
+                      ChangeCase{"ImmunizeCannotRead",
+                                 {L"immunize"},
+                                 Held::kNothing,
+                                 Held::kNothing,
+                                 F::kRead,
+                                 kDenied,
+                                 {},
+                                 3,
+                                 false,
+                                 false,
+                                 false,
+                                 L"Cannot read"},
+                      ChangeCase{
+                          "Remove",
+                          {L"remove"},
+                          Held::kVaccine,
+                          Held::kVaccine,
+                          F::kNone,
+                          0,
+                          {},
+                          0,
+                          false,
+                          false,
+                          false,
+                          L"64-bit registry view: immunization removed\n32-bit registry view: immunization removed\n"},
+                      ChangeCase{"RemoveAgain",
+                                 {L"remove"},
+                                 Held::kNothing,
+                                 Held::kNothing,
+                                 F::kNone,
+                                 0,
+                                 {},
+                                 0,
+                                 false,
+                                 false,
+                                 false,
+                                 L"64-bit registry view: nothing to remove\n32-bit registry view: nothing to remove\n"},
+                      ChangeCase{"RemoveSaysWhatTheKeyHeld",
+                                 {L"remove"},
+                                 Held::kOtherText,
+                                 Held::kEmptyKey,
+                                 F::kNone,
+                                 0,
+                                 {},
+                                 0,
+                                 false,
+                                 false,
+                                 false,
+                                 L"64-bit registry view: key removed; it held \"C:\\\\autorun.cmd\" (REG_SZ)\n"
+                                 L"32-bit registry view: immunization removed\n"},
+                      ChangeCase{"RemoveDenied",
+                                 {L"remove", L"--quiet"},
+                                 Held::kVaccine,
+                                 Held::kVaccine,
+                                 F::kDelete,
+                                 kDenied,
+                                 {},
+                                 3,
+                                 true,
+                                 true,
+                                 false,
+                                 L"run it elevated"},
+                      ChangeCase{"RemoveOtherFailureIn32",
+                                 {L"remove"},
+                                 Held::kVaccine,
+                                 Held::kVaccine,
+                                 F::kDelete,
+                                 kOther,
+                                 k32,
+                                 4,
+                                 false,
+                                 true,
+                                 false,
+                                 L"(32-bit view)"}),
     [](const ::testing::TestParamInfo<ChangeCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Cli, RemoveLeavesAKeyWithSubkeysAndSaysWhy) {
@@ -385,10 +578,11 @@ TEST_F(Cli, OnWindows32TheOneRegistryIsWrittenOnce) {
   headless::SetWindows64Bit(false);
   const Result r = RunCli({L"immunize"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, L"registry: immunized\n"
-                   L"Drives seen before (this user): 0 remembered entries cleared\n"
-                   L"Proof: a test autorun.inf read as Explorer reads one gives nothing: Windows ignores it\n"
-                   L"This PC is immunized: programs on USB sticks, memory cards and CDs no longer start by themselves.\n");
+  EXPECT_EQ(r.out,
+            L"registry: immunized\n"
+            L"Drives seen before (this user): 0 remembered entries cleared\n"
+            L"Proof: a test autorun.inf read as Explorer reads one gives nothing: Windows ignores it\n"
+            L"This PC is immunized: programs on USB sticks, memory cards and CDs no longer start by themselves.\n");
   EXPECT_TRUE(Immunized(k64));
 }
 
@@ -410,24 +604,26 @@ TEST_P(Quoting, EscapesWhatCouldMisleadAReader) {
 }
 
 const size_t kAll = std::wstring::npos;
-std::wstring NonBmp() { return sizeof(wchar_t) == 2 ? std::wstring(L"\xD83D\xDE00") : std::wstring(1, wchar_t(0x1F600)); }
+std::wstring NonBmp() {
+  return sizeof(wchar_t) == 2 ? std::wstring(L"\xD83D\xDE00") : std::wstring(1, wchar_t(0x1F600));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, Quoting,
-    ::testing::Values(
-        QuoteCase{"Plain", L"@SYS:DoesNotExist", true, kAll, L"\"@SYS:DoesNotExist\""},
-        QuoteCase{"QuoteAndBackslash", L"a\"b\\c", false, kAll, L"\"a\\\"b\\\\c\""},
-        QuoteCase{"LineBreaksAndTab", L"a\r\nb\tc", false, kAll, L"\"a\\r\\nb\\tc\""},
-        QuoteCase{"TerminalEscapeAndNul", std::wstring(L"\x1b[31m\0", 6), false, kAll, L"\"\\u001B[31m\\u0000\""},
-        QuoteCase{"C1ControlAndLineSeparator", L"a\x85\x2028", false, kAll, L"\"a\\u0085\\u2028\""},
-        QuoteCase{"DirectionOverride", L"exe.\x202Etxt", false, kAll, L"\"exe.\\u202Etxt\""},
-        QuoteCase{"AccentsKeptForPeople", L"se\u00f1al", false, kAll, L"\"se\u00f1al\""},
-        QuoteCase{"AccentsEscapedForJson", L"se\u00f1al", true, kAll, L"\"se\\u00F1al\""},
-        QuoteCase{"PairKeptForPeople", NonBmp(), false, kAll, L"\"" + NonBmp() + L"\""},
-        QuoteCase{"PairEscapedForJson", NonBmp(), true, kAll, L"\"\\uD83D\\uDE00\""},
-        QuoteCase{"LoneSurrogate", std::wstring(1, wchar_t(0xDC00)), false, kAll, L"\"\\uDC00\""},
-        QuoteCase{"CutLong", L"abcdef", false, 3, L"\"abc\"... (6 characters)"},
-        QuoteCase{"ExactlyTheLimit", L"abc", false, 3, L"\"abc\""}),
+    ::testing::Values(QuoteCase{"Plain", L"@SYS:DoesNotExist", true, kAll, L"\"@SYS:DoesNotExist\""},
+                      QuoteCase{"QuoteAndBackslash", L"a\"b\\c", false, kAll, L"\"a\\\"b\\\\c\""},
+                      QuoteCase{"LineBreaksAndTab", L"a\r\nb\tc", false, kAll, L"\"a\\r\\nb\\tc\""},
+                      QuoteCase{"TerminalEscapeAndNul", std::wstring(L"\x1b[31m\0", 6), false, kAll,
+                                L"\"\\u001B[31m\\u0000\""},
+                      QuoteCase{"C1ControlAndLineSeparator", L"a\x85\x2028", false, kAll, L"\"a\\u0085\\u2028\""},
+                      QuoteCase{"DirectionOverride", L"exe.\x202Etxt", false, kAll, L"\"exe.\\u202Etxt\""},
+                      QuoteCase{"AccentsKeptForPeople", L"se\u00f1al", false, kAll, L"\"se\u00f1al\""},
+                      QuoteCase{"AccentsEscapedForJson", L"se\u00f1al", true, kAll, L"\"se\\u00F1al\""},
+                      QuoteCase{"PairKeptForPeople", NonBmp(), false, kAll, L"\"" + NonBmp() + L"\""},
+                      QuoteCase{"PairEscapedForJson", NonBmp(), true, kAll, L"\"\\uD83D\\uDE00\""},
+                      QuoteCase{"LoneSurrogate", std::wstring(1, wchar_t(0xDC00)), false, kAll, L"\"\\uDC00\""},
+                      QuoteCase{"CutLong", L"abcdef", false, 3, L"\"abc\"... (6 characters)"},
+                      QuoteCase{"ExactlyTheLimit", L"abc", false, 3, L"\"abc\""}),
     [](const ::testing::TestParamInfo<QuoteCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Cli, AForeignValueIsShownCutButGivenWholeInJson) {

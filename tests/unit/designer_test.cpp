@@ -118,8 +118,8 @@ TEST_F(DesignerTest, ArrowsMoveAndShiftArrowsResizeThenOnlyThoseLinesChange) {
   Open();
   ctlButton& b = Button(L"ctlButton1");
   ClickOn(b);
-  Key(39);              // right
-  Key(40, kShiftKey);   // one pixel taller
+  Key(39);             // right
+  Key(40, kShiftKey);  // one pixel taller
   EXPECT_EQ(b.Left(), 855);
   EXPECT_EQ(b.Height(), 330);
   EXPECT_EQ(b.members().skin_cords, L"615,330,60,60,60,60,60,60");  // re-cut at once
@@ -131,7 +131,8 @@ TEST_F(DesignerTest, ArrowsMoveAndShiftArrowsResizeThenOnlyThoseLinesChange) {
   const std::string saved = ReadText(form);
   const std::vector<std::string> changed = NewLines(original, saved);
   EXPECT_EQ(changed, (std::vector<std::string>{"      _extenty      = 582", "      Left          = 855",
-                                               "      Height        = 330", "      picstate1     = Picture(\"ctlButton1_1.bmp\")",
+                                               "      Height        = 330",
+                                               "      picstate1     = Picture(\"ctlButton1_1.bmp\")",
                                                "      picstate2     = Picture(\"ctlButton1_2.bmp\")",
                                                "      picstate3     = Picture(\"ctlButton1_3.bmp\")",
                                                "      skin_cords    = \"615,330,60,60,60,60,60,60\""}));

@@ -405,8 +405,10 @@ class StylePageAt : public ::testing::TestWithParam<int> {
     struct Control {
       uint32_t handle;
       TwipsRect twips;
-    } controls[] = {{page->Text1.hWnd(), {120, 240, 6735, 285}},   {page->File1.hWnd(), {120, 840, 6735, 1005}},
-                    {page->Picture3.hWnd(), {135, 2280, 6720, 3135}}, {page->Picture2.hWnd(), {0, 0, 6375, page->Picture2.Height()}},
+    } controls[] = {{page->Text1.hWnd(), {120, 240, 6735, 285}},
+                    {page->File1.hWnd(), {120, 840, 6735, 1005}},
+                    {page->Picture3.hWnd(), {135, 2280, 6720, 3135}},
+                    {page->Picture2.hWnd(), {0, 0, 6375, page->Picture2.Height()}},
                     {page->VScroll1.hWnd(), {6405, 0, 255, 3030}}};
     for (const Control& c : controls) {
       EXPECT_EQ(headless::BoundsOf(c.handle), At(c.twips, dpi));

@@ -44,17 +44,33 @@ TEST(FormDocument, ChangesOnlyTheLinesOfChangedSettings) {
     bool changed;
     std::string expected;  // empty: the text stays as it was
   } cases[] = {
-      {"same values, other spelling and type", L"a", {{L"WIDTH", Variant(int16_t{10})}, {L"forecolor", Variant(int32_t{0x404040})}},
-       {}, false, ""},
-      {"a changed value keeps its key and column", L"a", {{L"width", Variant(int32_t{25})}}, {}, true,
+      {"same values, other spelling and type",
+       L"a",
+       {{L"WIDTH", Variant(int16_t{10})}, {L"forecolor", Variant(int32_t{0x404040})}},
+       {},
+       false,
+       ""},
+      {"a changed value keeps its key and column",
+       L"a",
+       {{L"width", Variant(int32_t{25})}},
+       {},
+       true,
        "' a comment stays\nBegin Form frm\n   Caption     = \"Main\"\n   Begin Thing a\n      Width    = 25\n"
        "      ForeColor = &H00404040&\n   End\n\n   Begin Thing b\n      Width    = 10\n      Begin Inner b_inner\n"
        "         Width = 10\n      End\n   End\nEnd\n"},
-      {"a new key is lined up before End", L"b", {{L"Caption", Variant(L"x")}}, {}, true,
+      {"a new key is lined up before End",
+       L"b",
+       {{L"Caption", Variant(L"x")}},
+       {},
+       true,
        "' a comment stays\nBegin Form frm\n   Caption     = \"Main\"\n   Begin Thing a\n      Width    = 10\n"
        "      ForeColor = &H00404040&\n   End\n\n   Begin Thing b\n      Width    = 10\n      Begin Inner b_inner\n"
        "         Width = 10\n      End\n      Caption  = \"x\"\n   End\nEnd\n"},
-      {"an owned key left out goes; the inner object's own stays", L"b", {}, {L"Width"}, true,
+      {"an owned key left out goes; the inner object's own stays",
+       L"b",
+       {},
+       {L"Width"},
+       true,
        "' a comment stays\nBegin Form frm\n   Caption     = \"Main\"\n   Begin Thing a\n      Width    = 10\n"
        "      ForeColor = &H00404040&\n   End\n\n   Begin Thing b\n      Begin Inner b_inner\n"
        "         Width = 10\n      End\n   End\nEnd\n"},
@@ -68,7 +84,8 @@ TEST(FormDocument, ChangesOnlyTheLinesOfChangedSettings) {
     EXPECT_EQ(doc.Text(), c.expected.empty() ? std::string(kForm) : c.expected);
     // The changed text reads back with the new settings.
     const FormObject again = ParseFormData(doc.Text(), NoFile);
-    for (const auto& [key, value] : c.bag) EXPECT_TRUE(SameValue(again.Child(c.object)->props.ReadProperty(key), value));
+    for (const auto& [key, value] : c.bag)
+      EXPECT_TRUE(SameValue(again.Child(c.object)->props.ReadProperty(key), value));
   }
 }
 

@@ -21,7 +21,7 @@ TEST(MainWindowSkin, SavedStateImagesMatchTheRecutStyle) {
   ASSERT_GE(themes.size(), 20u);
   std::vector<PictureRef> pictures;
   LoadThemeFile(themes[19].wstring(), pictures);  // theme_file_no 19
-  const int t = 3 * 20 + 1;                        // theme_no 20
+  const int t = 3 * 20 + 1;                       // theme_no 20
   ASSERT_GT(pictures.size(), static_cast<size_t>(t + 2));
   const std::wstring cords = StyleCoordinates(t);
 

@@ -18,8 +18,11 @@ namespace kv {
 namespace {
 
 TEST(Units, RoundsHalvesToEven) {
-  struct Case { double in; int32_t out; } cases[] = {
-      {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {10.5, 10}, {88.5, 88}, {16.5, 16}, {12.5, 12}, {0.49, 0}};
+  struct Case {
+    double in;
+    int32_t out;
+  } cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},   {-0.5, 0},  {-1.5, -2},
+               {10.5, 10}, {88.5, 88}, {16.5, 16}, {12.5, 12}, {0.49, 0}};
   for (const Case& c : cases) EXPECT_EQ(CLng(c.in), c.out) << c.in;
 }
 
@@ -119,10 +122,14 @@ TEST(Numbers, DecimalTexts) {
     std::string text;
     double value;
   } valid[] = {
-      {"0", 0},          {"+5", 5},           {"5.", 5},         {".5", 0.5},         {"007.250", 7.25},
-      {"1e5", 1e5},      {"1.5E-3", 0.0015},  {"-2.5e+2", -250}, {"0.1", 0.1},        {"4.9e-324", 4.9e-324},
-      {"1e400", inf},    {"-1e400", -inf},    {huge, inf},       {"1e-400", 0},       {tiny, 0},
-      {"123456789012345678901234567890", 1.2345678901234568e29},
+      {"0", 0},           {"+5", 5},
+      {"5.", 5},          {".5", 0.5},
+      {"007.250", 7.25},  {"1e5", 1e5},
+      {"1.5E-3", 0.0015}, {"-2.5e+2", -250},
+      {"0.1", 0.1},       {"4.9e-324", 4.9e-324},
+      {"1e400", inf},     {"-1e400", -inf},
+      {huge, inf},        {"1e-400", 0},
+      {tiny, 0},          {"123456789012345678901234567890", 1.2345678901234568e29},
   };
   for (const auto& c : valid) {
     const std::optional<double> v = ReadDecimal(c.text);
@@ -131,8 +138,8 @@ TEST(Numbers, DecimalTexts) {
   }
   EXPECT_TRUE(std::signbit(*ReadDecimal("-0")));
   EXPECT_TRUE(std::signbit(*ReadDecimal("-1e-400")));
-  for (const char* text : {"", "-", "+", ".", "1.2.3", "1e", "1e+", "e5", "0x10", "inf", "nan", " 1", "1 ", "1,5",
-                           "--1", "+-1"})
+  for (const char* text :
+       {"", "-", "+", ".", "1.2.3", "1e", "1e+", "e5", "0x10", "inf", "nan", " 1", "1 ", "1,5", "--1", "+-1"})
     EXPECT_FALSE(ReadDecimal(text).has_value()) << text;
 }
 
@@ -216,8 +223,12 @@ TEST(FormData, NumbersReadBackExactly) {
 }
 
 TEST(FormData, BadSyntaxNamesTheLine) {
-  const char* bad[] = {"", "Begin Form\nEnd\n", "Begin Form f\n x = \"open\nEnd\n", "Begin Form f\n x 1\nEnd\n",
-                       "Begin Form f\n", "Begin Form f\n x = Font(\"a\", -1, 400, False, False, False)\nEnd\n",
+  const char* bad[] = {"",
+                       "Begin Form\nEnd\n",
+                       "Begin Form f\n x = \"open\nEnd\n",
+                       "Begin Form f\n x 1\nEnd\n",
+                       "Begin Form f\n",
+                       "Begin Form f\n x = Font(\"a\", -1, 400, False, False, False)\nEnd\n",
                        "Begin Form f\nEnd\nBegin Form g\nEnd\n"};
   for (const char* t : bad) {
     EXPECT_THROW(ParseFormData(t, [](const std::wstring&) { return std::vector<uint8_t>(); }), RuntimeError) << t;
@@ -246,7 +257,7 @@ TEST(Gdi, FloodFillStopsAtBoundaryOnly) {
   for (int y = 0; y < 5; ++y) gdi::SetPixel(dc.get(), 2, y, Rgb(255, 0, 0));
   EXPECT_TRUE(gdi::FloodFill(dc.get(), 1, 1, Rgb(255, 0, 0)));
   EXPECT_EQ(gdi::GetPixel(dc.get(), 0, 4), Rgb(255, 255, 255));
-  EXPECT_EQ(gdi::GetPixel(dc.get(), 3, 0), 0u);  // beyond the wall
+  EXPECT_EQ(gdi::GetPixel(dc.get(), 3, 0), 0u);                 // beyond the wall
   EXPECT_TRUE(gdi::FloodFill(dc.get(), 3, 3, kSysButtonFace));  // a system colour bounds nothing
   EXPECT_EQ(gdi::GetPixel(dc.get(), 4, 4), Rgb(255, 255, 255));
   EXPECT_EQ(gdi::GetPixel(dc.get(), 2, 2), Rgb(255, 255, 255));

@@ -44,7 +44,9 @@ Result RunCli(const std::vector<std::wstring>& args) {
   return {code, c.out, c.err};
 }
 
-headless::RegistryStore& Machine(RegistryView view = k64) { return headless::RegistryKeys(RegistryRoot::kLocalMachine, view); }
+headless::RegistryStore& Machine(RegistryView view = k64) {
+  return headless::RegistryKeys(RegistryRoot::kLocalMachine, view);
+}
 headless::RegistryStore& User() { return headless::RegistryKeys(RegistryRoot::kCurrentUser, k64); }
 headless::RegistryStore& Users() { return headless::RegistryKeys(RegistryRoot::kUsers, k64); }
 
@@ -186,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
     Protection, ProofOfTheMapping,
     ::testing::Values(ProofCase{"WithoutTheValueTheFileIsRead", false, false,
                                 L"\"proof\":{\"result\":\"file-read\",\"text\":\"kelvane-proof.exe\"}"},
-                      ProofCase{"WithTheValueNothing", true, false, L"\"proof\":{\"result\":\"blocked\",\"text\":\"\"}"},
+                      ProofCase{"WithTheValueNothing", true, false,
+                                L"\"proof\":{\"result\":\"blocked\",\"text\":\"\"}"},
                       ProofCase{"APlantedTargetAnswers", true, true,
                                 L"\"proof\":{\"result\":\"registry-text\",\"text\":\"evil.exe\"}"}),
     [](const ::testing::TestParamInfo<ProofCase>& i) { return std::string(i.param.name); });
@@ -195,8 +198,9 @@ TEST_F(Protection, AValueWindowsDoesNotHonourIsNoImmunization) {
   headless::SetIniFileMappingHonoured(false);
   const Result immunize = RunCli({L"immunize"});
   EXPECT_EQ(immunize.code, cli::kExitFailure);
-  EXPECT_TRUE(immunize.Says(L"kelvane-cli: written, but a test autorun.inf read as Explorer reads one gives "
-                            L"\"kelvane-proof.exe\", what the file says"))
+  EXPECT_TRUE(
+      immunize.Says(L"kelvane-cli: written, but a test autorun.inf read as Explorer reads one gives "
+                    L"\"kelvane-proof.exe\", what the file says"))
       << immunize.err;
   EXPECT_FALSE(immunize.Says(L"This PC is immunized"));
   const Result status = RunCli({L"status"});
@@ -271,7 +275,8 @@ TEST_F(Protection, ACacheThatCannotBeClearedIsReportedAndTheImmunizationHolds) {
   headless::FailRegistry(headless::RegistryFailure::kDelete);
   const Result r = RunCli({L"immunize"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_TRUE(r.Says(L"kelvane-cli: warning: the drives seen before (this user) could not all be cleared: Cannot delete"))
+  EXPECT_TRUE(
+      r.Says(L"kelvane-cli: warning: the drives seen before (this user) could not all be cleared: Cannot delete"))
       << r.err;
   EXPECT_TRUE(r.Says(L"This PC is immunized"));
   EXPECT_TRUE(Machine(k64)[kVaccine] == L"@SYS:DoesNotExist");
@@ -307,8 +312,9 @@ TEST_P(PolicyRoundTrip, ApplyThenRestorePutsBackExactlyWhatWasThere) {
     EXPECT_EQ(values.at(L"noautorun").data, backend::RegistryDword(1).data);
     EXPECT_EQ(RunCli({L"policy", L"status"}).code, 0);
   }
-  EXPECT_TRUE(RunCli({L"status", L"--json"})
-                  .Says(L"\"policy\":{\"state\":\"applied\",\"noDriveTypeAutoRun\":255,\"noAutorun\":1,\"saved\":true}"));
+  EXPECT_TRUE(
+      RunCli({L"status", L"--json"})
+          .Says(L"\"policy\":{\"state\":\"applied\",\"noDriveTypeAutoRun\":255,\"noAutorun\":1,\"saved\":true}"));
 
   const Result restore = RunCli({L"policy", L"restore"});
   EXPECT_EQ(restore.code, 0) << restore.err;
@@ -330,15 +336,14 @@ TEST_P(PolicyRoundTrip, ApplyThenRestorePutsBackExactlyWhatWasThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Protection, PolicyRoundTrip,
-    ::testing::Values(
-        PolicyCase{"NoKey", false, std::nullopt, std::nullopt, 1},
-        PolicyCase{"KeyWithoutTheValues", true, std::nullopt, std::nullopt, 1},
-        PolicyCase{"WindowsDefault", true, backend::RegistryDword(0x91), std::nullopt, 1},
-        PolicyCase{"OneAlreadySet", false, std::nullopt, backend::RegistryDword(1), 2},
-        PolicyCase{"OtherTypes", true, RegistryValue{backend::kRegBinary, {0xFF, 0, 0, 0}},
-                   backend::RegistryString(L"1"), 2},
-        PolicyCase{"OddBytes", false, RegistryValue{backend::kRegBinary, {1, 2, 3}},
-                   RegistryValue{backend::kRegQword, {1, 0, 0, 0, 0, 0, 0, 0}}, 1}),
+    ::testing::Values(PolicyCase{"NoKey", false, std::nullopt, std::nullopt, 1},
+                      PolicyCase{"KeyWithoutTheValues", true, std::nullopt, std::nullopt, 1},
+                      PolicyCase{"WindowsDefault", true, backend::RegistryDword(0x91), std::nullopt, 1},
+                      PolicyCase{"OneAlreadySet", false, std::nullopt, backend::RegistryDword(1), 2},
+                      PolicyCase{"OtherTypes", true, RegistryValue{backend::kRegBinary, {0xFF, 0, 0, 0}},
+                                 backend::RegistryString(L"1"), 2},
+                      PolicyCase{"OddBytes", false, RegistryValue{backend::kRegBinary, {1, 2, 3}},
+                                 RegistryValue{backend::kRegQword, {1, 0, 0, 0, 0, 0, 0, 0}}, 1}),
     [](const ::testing::TestParamInfo<PolicyCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Protection, APolicyThatCannotBeWrittenSaysSoAndSavesNothingHalfway) {
@@ -486,7 +491,8 @@ headless::Drive EmptyReader() {
 INSTANTIATE_TEST_SUITE_P(
     Protection, DriveRefusal,
     ::testing::Values(
-        RefusedCase{"FixedDisk", L'D', Kind(DriveType::kFixed), {}, 4, L"D: is a fixed disk; Kelvane protects removable"},
+        RefusedCase{
+            "FixedDisk", L'D', Kind(DriveType::kFixed), {}, 4, L"D: is a fixed disk; Kelvane protects removable"},
         RefusedCase{"SystemDrive", L'C', Kind(DriveType::kRemovable), {}, 4, L"C: is the system drive"},
         RefusedCase{"NetworkDrive", L'N', Kind(DriveType::kRemote), {}, 4, L"N: is a network drive"},
         RefusedCase{"CdDrive", L'R', Kind(DriveType::kCdRom), {}, 4, L"(--force does it anyway)"},

@@ -29,15 +29,16 @@ TEST_P(RegistryStrings, AreUtf16WithTheirNulAndReadBack) {
   EXPECT_EQ(backend::RegistryText(v), c.text);
 }
 
-std::wstring Smiley() { return sizeof(wchar_t) == 2 ? std::wstring(L"\xD83D\xDE00") : std::wstring(1, wchar_t(0x1F600)); }
+std::wstring Smiley() {
+  return sizeof(wchar_t) == 2 ? std::wstring(L"\xD83D\xDE00") : std::wstring(1, wchar_t(0x1F600));
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Registry, RegistryStrings,
-    ::testing::Values(TextCase{"Empty", L"", {0, 0}},
-                      TextCase{"Ascii", L"@S", {'@', 0, 'S', 0, 0, 0}},
-                      TextCase{"Accent", L"\u00f1", {0xF1, 0, 0, 0}},
-                      TextCase{"OutsideTheBasicPlane", Smiley(), {0x3D, 0xD8, 0x00, 0xDE, 0, 0}}),
-    [](const ::testing::TestParamInfo<TextCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Registry, RegistryStrings,
+                         ::testing::Values(TextCase{"Empty", L"", {0, 0}},
+                                           TextCase{"Ascii", L"@S", {'@', 0, 'S', 0, 0, 0}},
+                                           TextCase{"Accent", L"\u00f1", {0xF1, 0, 0, 0}},
+                                           TextCase{"OutsideTheBasicPlane", Smiley(), {0x3D, 0xD8, 0x00, 0xDE, 0, 0}}),
+                         [](const ::testing::TestParamInfo<TextCase>& i) { return std::string(i.param.name); });
 
 TEST(RegistryValues, DwordIsLittleEndian) {
   EXPECT_EQ(backend::RegistryDword(0x12345678).data, (std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12}));
@@ -54,7 +55,7 @@ TEST_F(HeadlessRegistry, ViewsAreApartOn64BitWindowsAndOneOn32Bit) {
   backend::RegistryWriteDefaultString(key, L"a", RegistryView::k32);
   EXPECT_FALSE(backend::RegistryRead(RegistryRoot::kLocalMachine, key, L"", RegistryView::k64));
   EXPECT_EQ(backend::RegistryText(*backend::RegistryRead(RegistryRoot::kLocalMachine, L"SOFTWARE\\kelvane\\TEST", L"",
-                                                          RegistryView::k32)),
+                                                         RegistryView::k32)),
             L"a");
   headless::Reset();
   headless::SetWindows64Bit(false);

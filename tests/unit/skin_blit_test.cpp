@@ -17,18 +17,23 @@ namespace {
 
 constexpr Colour kMagenta = Rgb(255, 0, 255);
 
-using testing::Surface;
 using testing::kSentinel;
+using testing::Surface;
 
 TEST(GetKeyColor, TopLeftPixelMustBeACandidateElseMagenta) {
   const struct {
     Colour topLeft, key;
   } cases[] = {
-      {Rgb(152, 152, 152), Rgb(152, 152, 152)}, {Rgb(10, 20, 30), kMagenta},
-      {Rgb(255, 149, 255), Rgb(255, 149, 255)}, {Rgb(148, 34, 158), Rgb(148, 34, 158)},
-      {Rgb(177, 184, 194), Rgb(177, 184, 194)}, {Rgb(255, 0, 0), Rgb(255, 0, 0)},
-      {Rgb(0, 0, 0), Rgb(0, 0, 0)},             {Rgb(255, 255, 255), Rgb(255, 255, 255)},
-      {Rgb(255, 0, 255), kMagenta},             {Rgb(0, 0, 255), kMagenta},  // blue, not red: byte order
+      {Rgb(152, 152, 152), Rgb(152, 152, 152)},
+      {Rgb(10, 20, 30), kMagenta},
+      {Rgb(255, 149, 255), Rgb(255, 149, 255)},
+      {Rgb(148, 34, 158), Rgb(148, 34, 158)},
+      {Rgb(177, 184, 194), Rgb(177, 184, 194)},
+      {Rgb(255, 0, 0), Rgb(255, 0, 0)},
+      {Rgb(0, 0, 0), Rgb(0, 0, 0)},
+      {Rgb(255, 255, 255), Rgb(255, 255, 255)},
+      {Rgb(255, 0, 255), kMagenta},
+      {Rgb(0, 0, 255), kMagenta},  // blue, not red: byte order
       {Rgb(177, 184, 195), kMagenta},
   };
   for (const auto& c : cases) {
@@ -60,10 +65,26 @@ TEST(SmoothStretchBlt, EnlargesOnePixelIntoABlendedBlock) {
 
   const Colour S = kSentinel;
   const std::vector<Colour> expected = {
-      S, S,                  S,                  S,                   S,  //
-      S, Rgb(30, 60, 90),    Rgb(50, 40, 130),   Rgb(70, 20, 170),    S,  // 2/3 of the way in the third column
-      S, Rgb(16, 90, 60),    Rgb(36, 90, 100),   Rgb(55, 90, 140),    S,  //
-      S, S,                  S,                  S,                   S,
+      S,
+      S,
+      S,
+      S,
+      S,  //
+      S,
+      Rgb(30, 60, 90),
+      Rgb(50, 40, 130),
+      Rgb(70, 20, 170),
+      S,  // 2/3 of the way in the third column
+      S,
+      Rgb(16, 90, 60),
+      Rgb(36, 90, 100),
+      Rgb(55, 90, 140),
+      S,  //
+      S,
+      S,
+      S,
+      S,
+      S,
   };
   EXPECT_EQ(dst.all(), expected);
 }
@@ -86,8 +107,7 @@ TEST(SmoothStretchBlt, BlockBoundariesAndReduction) {
     Surface src(c.wSrc, 1);
     for (int x = 0; x < c.wSrc; ++x) src.set(x, 0, Rgb(40 * x + 10, 7, 200));
     Surface dst(c.wDest + 1, 1);
-    SmoothStretchBlt(src.dc(), 0, 0, static_cast<int16_t>(c.wSrc), 1, static_cast<int16_t>(c.wDest), 1, 0, 0,
-                     dst.dc());
+    SmoothStretchBlt(src.dc(), 0, 0, static_cast<int16_t>(c.wSrc), 1, static_cast<int16_t>(c.wDest), 1, 0, 0, dst.dc());
     for (int x = 0; x < c.wDest; ++x)
       EXPECT_EQ(dst.at(x, 0), Rgb(c.reds[x], 7, 200)) << c.wSrc << " -> " << c.wDest << " column " << x;
     EXPECT_EQ(dst.at(c.wDest, 0), kSentinel);
@@ -124,16 +144,16 @@ TEST(SmoothStretchBlt, EmptyRectanglesAndNoSourceDrawNothingButSetSubBusy) {
     Handle source;
     int16_t wSrc, hSrc, wDest, hDest;
   } cases[] = {
-      {src.dc(), 0, 2, 4, 4}, {src.dc(), 2, 0, 4, 4}, {src.dc(), -2, 2, 4, 4}, {src.dc(), 2, -1, 4, 4},
-      {src.dc(), 2, 2, 0, 4}, {src.dc(), 2, 2, 4, 0}, {src.dc(), 2, 2, -4, 4}, {0, 2, 2, 4, 4},
-      {deleted, 2, 2, 4, 4},
+      {src.dc(), 0, 2, 4, 4},  {src.dc(), 2, 0, 4, 4}, {src.dc(), -2, 2, 4, 4},
+      {src.dc(), 2, -1, 4, 4}, {src.dc(), 2, 2, 0, 4}, {src.dc(), 2, 2, 4, 0},
+      {src.dc(), 2, 2, -4, 4}, {0, 2, 2, 4, 4},        {deleted, 2, 2, 4, 4},
   };
   for (const auto& c : cases) {
     SubBusy = false;
     SmoothStretchBlt(c.source, 0, 0, c.wSrc, c.hSrc, c.wDest, c.hDest, 1, 1, dst.dc());
     EXPECT_TRUE(SubBusy);
-    EXPECT_EQ(dst.all(), std::vector<Colour>(36, kSentinel)) << c.wSrc << "x" << c.hSrc << " -> " << c.wDest << "x"
-                                                             << c.hDest;
+    EXPECT_EQ(dst.all(), std::vector<Colour>(36, kSentinel))
+        << c.wSrc << "x" << c.hSrc << " -> " << c.wDest << "x" << c.hDest;
   }
   SubBusy = false;
 }
@@ -208,15 +228,23 @@ TEST(SmoothStretchBlt, MatchesThePixelByPixelCopy) {
     int16_t xs, ys, ws, hs, wd, hd, xd, yd;
     bool twoTone;
   } cases[] = {
-      {5, 4, 20, 14, 0, 0, 5, 4, 17, 11, 1, 2, false},       {13, 9, 6, 5, 0, 0, 13, 9, 5, 4, 0, 0, false},
-      {7, 3, 8, 6, 0, 0, 7, 3, 10, 7, -3, 2, false},         {9, 9, 30, 30, 2, 3, 6, 5, 27, 23, 0, 0, true},
-      {8, 8, 12, 12, -2, -1, 5, 4, 11, 9, 0, 0, false},      {6, 6, 12, 12, 3, 3, 6, 6, 12, 12, 0, 0, false},
-      {4, 4, 12, 12, 0, 0, 4, 4, 6, 10, 0, 0, true},         {4, 4, 12, 12, 0, 0, 2, 2, 5, 3, 4, 4, false},
-      {4, 4, 8, 8, 0, 0, 3, 2, 8, 8, 32765, 0, false},       {6, 6, 10, 10, 32764, 0, 6, 4, 10, 7, 0, 0, false},
-      {6, 6, 10, 10, 0, 32766, 5, 3, 9, 9, 0, 0, true},      {5, 5, 40, 4, 0, 0, 5, 1, 37, 4, 0, 0, false},
-      {3, 3, 8, 8, 0, 0, 3, 3, -6, 5, 0, 0, false},          {40, 2, 13, 2, 0, 0, 40, 2, 13, 2, 0, 0, false},
+      {5, 4, 20, 14, 0, 0, 5, 4, 17, 11, 1, 2, false},
+      {13, 9, 6, 5, 0, 0, 13, 9, 5, 4, 0, 0, false},
+      {7, 3, 8, 6, 0, 0, 7, 3, 10, 7, -3, 2, false},
+      {9, 9, 30, 30, 2, 3, 6, 5, 27, 23, 0, 0, true},
+      {8, 8, 12, 12, -2, -1, 5, 4, 11, 9, 0, 0, false},
+      {6, 6, 12, 12, 3, 3, 6, 6, 12, 12, 0, 0, false},
+      {4, 4, 12, 12, 0, 0, 4, 4, 6, 10, 0, 0, true},
+      {4, 4, 12, 12, 0, 0, 2, 2, 5, 3, 4, 4, false},
+      {4, 4, 8, 8, 0, 0, 3, 2, 8, 8, 32765, 0, false},
+      {6, 6, 10, 10, 32764, 0, 6, 4, 10, 7, 0, 0, false},
+      {6, 6, 10, 10, 0, 32766, 5, 3, 9, 9, 0, 0, true},
+      {5, 5, 40, 4, 0, 0, 5, 1, 37, 4, 0, 0, false},
+      {3, 3, 8, 8, 0, 0, 3, 3, -6, 5, 0, 0, false},
+      {40, 2, 13, 2, 0, 0, 40, 2, 13, 2, 0, 0, false},
       // Reductions whose reads leave 16 bits part of the way: later blocks keep the last values read.
-      {8, 8, 12, 12, 31500, 0, 2000, 12, 10, 9, 1, -2, false}, {8, 8, 12, 12, 2, 32740, 50, 60, 9, 11, 0, 1, true},
+      {8, 8, 12, 12, 31500, 0, 2000, 12, 10, 9, 1, -2, false},
+      {8, 8, 12, 12, 2, 32740, 50, 60, 9, 11, 0, 1, true},
       // ... on a surface wide enough that the last values read differ from block to block.
       {32800, 3, 7, 8, 32000, 32766, 1000, 4, 10, 8, 1, -2, false},
       {32800, 3, 8, 8, 31990, 0, 900, 3, 6, 5, 0, 0, false},
@@ -227,8 +255,8 @@ TEST(SmoothStretchBlt, MatchesThePixelByPixelCopy) {
     Surface fast(c.dstW, c.dstH), slow(c.dstW, c.dstH);
     SmoothStretchBlt(src.dc(), c.xs, c.ys, c.ws, c.hs, c.wd, c.hd, c.xd, c.yd, fast.dc());
     PixelByPixelSmoothStretch(src.dc(), c.xs, c.ys, c.ws, c.hs, c.wd, c.hd, c.xd, c.yd, slow.dc());
-    EXPECT_EQ(fast.all(), slow.all()) << c.ws << "x" << c.hs << " -> " << c.wd << "x" << c.hd << " at " << c.xd
-                                      << "," << c.yd;
+    EXPECT_EQ(fast.all(), slow.all()) << c.ws << "x" << c.hs << " -> " << c.wd << "x" << c.hd << " at " << c.xd << ","
+                                      << c.yd;
   }
   // Source and destination the same surface, overlapping: later blocks read what earlier ones wrote.
   Surface a(10, 10), b(10, 10);

@@ -50,7 +50,7 @@ TEST_F(SkinState, ResizenSaveRebuildsTheSkinText) {
       {2160, 870, L"0,0,0,0,0,0,0,0", L"2160,870,0,0,0,0,0,0"},
       {3135, 795, L"3135,795,60,60,60,60,60,60", L"3135,795,60,60,60,60,60,60"},
       {3000, 795, L"3135,795,60,60,60,60,60,60", L"3000,795,60,60,60,60,60,60"},
-      {3135, 795, L"1,2", L"3135,795,0,0,0,0,0,0"},                 // missing fields read 0
+      {3135, 795, L"1,2", L"3135,795,0,0,0,0,0,0"},  // missing fields read 0
       {3135, 795, L"", L"3135,795,0,0,0,0,0,0"},
       {3135, 795, L"1,2,060, 45,x,4.5,7abc,-15", L"3135,795,60,45,0,4.5,7,-15"},
       {3135, 0, L"3135,795,45,45,30,30,45,45", L"1000,300,45,45,30,30,45,45"},  // height 0
@@ -71,16 +71,12 @@ TEST(SkinText, SizesAreWrittenInTheirShortestForm) {
     double size;
     const wchar_t* text;
   } cases[] = {
-      {3135, L"3135"},
-      {0, L"0"},
-      {-15, L"-15"},
-      {2160.5, L"2160.5"},
-      {0.1, L"0.1"},
-      {1.0 / 3, L"0.33333334"},
-      {3134.99999, L"3135"},           // the nearest float is whole
-      {16777217, L"16777216"},
-      {1e10, L"10000000000"},
-      {1e-10, L"0.000000000"},         // no nine-decimal text reads back: the last one tried
+      {3135, L"3135"},         {0, L"0"},
+      {-15, L"-15"},           {2160.5, L"2160.5"},
+      {0.1, L"0.1"},           {1.0 / 3, L"0.33333334"},
+      {3134.99999, L"3135"},  // the nearest float is whole
+      {16777217, L"16777216"}, {1e10, L"10000000000"},
+      {1e-10, L"0.000000000"},  // no nine-decimal text reads back: the last one tried
   };
   for (const auto& c : cases) EXPECT_EQ(ShortestNumber(c.size), c.text) << c.size;
 }

@@ -17,8 +17,8 @@ namespace {
 constexpr Colour kWhite = Rgb(255, 255, 255);
 constexpr Colour kGrey = Rgb(152, 152, 152);
 
-using testing::Surface;
 using testing::kSentinel;
+using testing::Surface;
 
 // A 20 x 20 px skin (299 x 299 twips) cut by 67-twip margins: at 15 twips per pixel the pieces are
 // columns and rows 0-3 | 4-14 | 15-19, each piece one colour.
@@ -91,7 +91,7 @@ TEST(StretchSkin, KeyColourDecidesWhatTheFillShows) {
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 100; ++x) {
         const int cb = ColumnBand(x), rb = RowBand(y);
-        const Colour want = cb < 0 || rb < 0                       ? c.gaps
+        const Colour want = cb < 0 || rb < 0                               ? c.gaps
                             : (rb == 0 && cb == 0) || (rb == 1 && cb == 1) ? c.keyAreas
                                                                            : kDistinct[rb][cb];
         ASSERT_EQ(dst.at(x, y), want) << std::hex << c.key << " at (" << std::dec << x << ", " << y << ")";

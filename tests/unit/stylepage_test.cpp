@@ -46,8 +46,8 @@ std::vector<uint8_t> ThemeBytes(int pictures, std::vector<Margins> margins = {{4
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class StylePage : public ::testing::Test {
@@ -55,8 +55,9 @@ class StylePage : public ::testing::Test {
   void SetUp() override {
     headless::Reset();
     app::SetTitle(L"Kelvane");
-    root = fs::temp_directory_path() / ("kv_stylepage_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = fs::temp_directory_path() /
+           ("kv_stylepage_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "app");
     headless::SetApplicationFolder((root / "app").wstring());
@@ -117,7 +118,7 @@ TEST_F(StylePage, FolderComesFromTheHighestSourceThatHasOne) {
   struct Case {
     const char* name;
     bool themePathSetting, qskInAppFolder, qskInThemes;
-    int savedPath;  // 0 none, 1 an existing folder, 2 a folder that is not there, 3 one ending in "\\"
+    int savedPath;         // 0 none, 1 an existing folder, 2 a folder that is not there, 3 one ending in "\\"
     const char* expected;  // "initial", "setting", "app", "themes", "saved"
   } cases[] = {
       {"nothing", false, false, false, 0, "initial"},
@@ -142,11 +143,12 @@ TEST_F(StylePage, FolderComesFromTheHighestSourceThatHasOne) {
     if (c.qskInThemes) WriteFile(root / "app" / "themes" / "b.qsk", ThemeBytes(3));
     const std::wstring savedText = c.savedPath == 3 ? saved.wstring() + L"\\" : saved.wstring();
     if (c.savedPath)
-      backend::SaveSetting(L"Dorrimel", L"Button Themes", L"Path", c.savedPath == 2 ? (root / "gone").wstring() : savedText);
+      backend::SaveSetting(L"Dorrimel", L"Button Themes", L"Path",
+                           c.savedPath == 2 ? (root / "gone").wstring() : savedText);
     Open();
     const std::wstring app = (root / "app").wstring();
     const std::string want = c.expected;
-    const std::wstring expected = want == "initial"  ? std::wstring(shtStyles::kInitialFolder)
+    const std::wstring expected = want == "initial"   ? std::wstring(shtStyles::kInitialFolder)
                                   : want == "setting" ? setting.wstring()
                                   : want == "app"     ? app
                                   : want == "themes"  ? app + L"\\themes"
@@ -188,11 +190,9 @@ TEST_F(StylePage, GridGeometry) {
     double canvas;
     int scrollMax;
   } cases[] = {
-      {1, 0, 120, 120, 3075, 0},
-      {5, 3, 4275, 120, 3135, 0},
+      {1, 0, 120, 120, 3075, 0},    {5, 3, 4275, 120, 3135, 0},
       {5, 4, 120, 470, 3135, 0},  // a second row that fits: the canvas takes the viewport's height
-      {24, 20, 120, 1870, 3135, 0},
-      {333, 332, 120, 29170, 29620, 26535},
+      {24, 20, 120, 1870, 3135, 0}, {333, 332, 120, 29170, 29620, 26535},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.styles);

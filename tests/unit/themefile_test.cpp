@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 std::vector<uint8_t> Bmp(int w, int h, int seed) {
   PixelBuffer px(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px.Set(x, y, Rgb((seed * 37 + x * 11) & 0xFF, (y * 23 + seed) & 0x3F, 200));  // green < 0x42: no "BM"
+    for (int x = 0; x < w; ++x)
+      px.Set(x, y, Rgb((seed * 37 + x * 11) & 0xFF, (y * 23 + seed) & 0x3F, 200));  // green < 0x42: no "BM"
   return EncodeBmp24(px);
 }
 
@@ -59,8 +60,9 @@ class ThemeFile : public ::testing::Test {
     GeneralBusy = SubBusy = false;
     ThemeMarginX.fill(0);
     ThemeMarginY.fill(0);
-    dir_ = fs::temp_directory_path() / ("kv_theme_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        fs::temp_directory_path() / ("kv_theme_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                     "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "cwd");
     oldCwd_ = fs::current_path();
@@ -124,17 +126,19 @@ TEST_F(ThemeFile, RecordsFillEntriesFromOneAndEntryZeroStaysEmpty) {
   ASSERT_EQ(pictures.size(), 4u);
   EXPECT_EQ(pictures[0], nullptr);
   for (int k = 1; k <= 3; ++k) EXPECT_TRUE(SameAsBmp(pictures[k], bmps[k - 1])) << k;
-  EXPECT_EQ((std::vector<int32_t>{ThemeMarginY[1], ThemeMarginY[2], ThemeMarginY[3]}), (std::vector<int32_t>{4, 255, 1}));
-  EXPECT_EQ((std::vector<int32_t>{ThemeMarginX[1], ThemeMarginX[2], ThemeMarginX[3]}), (std::vector<int32_t>{5, 0, 255}));
+  EXPECT_EQ((std::vector<int32_t>{ThemeMarginY[1], ThemeMarginY[2], ThemeMarginY[3]}),
+            (std::vector<int32_t>{4, 255, 1}));
+  EXPECT_EQ((std::vector<int32_t>{ThemeMarginX[1], ThemeMarginX[2], ThemeMarginX[3]}),
+            (std::vector<int32_t>{5, 0, 255}));
   EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
 TEST_F(ThemeFile, RecordsThatFailTheTenByteTestArePassedOver) {
   const auto a = Bmp(9, 9, 1), b = Bmp(9, 9, 2), c = Bmp(9, 9, 3);
   Theme t;
-  t.Add(0, 4, a);           // first number 0
-  t.Add(4, 0x100, b);       // second number above 255: byte 5 is not 0
-  t.Add(0x104, 4, b);       // first number above 255
+  t.Add(0, 4, a);      // first number 0
+  t.Add(4, 0x100, b);  // second number above 255: byte 5 is not 0
+  t.Add(0x104, 4, b);  // first number above 255
   t.Add(6, 2, c);
   const auto pictures = Load(t.bytes);
   ASSERT_EQ(pictures.size(), 2u);

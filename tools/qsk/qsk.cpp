@@ -76,8 +76,7 @@ std::vector<ThemeRecordSource> ReadList(const fs::path& listFile) {
     std::string mx, my, file;
     fields >> mx >> my;
     std::getline(fields >> std::ws, file);
-    if (file.empty())
-      throw Failure{listFile.string() + ":" + std::to_string(number) + ": expected \"MX MY file.bmp\""};
+    if (file.empty()) throw Failure{listFile.string() + ":" + std::to_string(number) + ": expected \"MX MY file.bmp\""};
     records.push_back(Record(mx, my, listFile.parent_path() / file));
   }
   return records;
@@ -97,7 +96,8 @@ int Pack(const std::vector<std::string>& args) {
     if (i + 2 != args.size()) throw Failure{"--list takes one file and nothing after it"};
     records = ReadList(args[i + 1]);
   } else {
-    if ((args.size() - i) % 3 != 0 || i == args.size()) throw Failure{std::string("expected MX MY file.bmp triples\n") + kUsage};
+    if ((args.size() - i) % 3 != 0 || i == args.size())
+      throw Failure{std::string("expected MX MY file.bmp triples\n") + kUsage};
     for (; i < args.size(); i += 3) records.push_back(Record(args[i], args[i + 1], args[i + 2]));
   }
   std::vector<uint8_t> bytes;
@@ -133,8 +133,8 @@ int List(const std::vector<std::string>& args) {
   for (size_t k = 1; k < pictures.size(); ++k) {
     const kv::PixelBuffer* px = pictures[k] ? pictures[k]->pixels() : nullptr;
     std::string size = px ? std::to_string(px->width()) + "x" + std::to_string(px->height()) : "(none)";
-    std::printf("%5zu %5zu %4d %4d %11s %8zu\n", k, (k - 1) / 3, kv::ThemeMarginX[k], kv::ThemeMarginY[k],
-                size.c_str(), pictures[k] ? pictures[k]->source().size() : size_t{0});
+    std::printf("%5zu %5zu %4d %4d %11s %8zu\n", k, (k - 1) / 3, kv::ThemeMarginX[k], kv::ThemeMarginY[k], size.c_str(),
+                pictures[k] ? pictures[k]->source().size() : size_t{0});
   }
   std::printf("%zu pictures, %zu whole styles\n", pictures.size() - 1, (pictures.size() - 1) / 3);
   if (!failure.empty()) {

@@ -75,8 +75,8 @@ bool ReadOnly(const std::filesystem::path& p) { return StoredAttributes(p, 0) & 
 headless::RegistryStore& Store(RegistryRoot root, RegistryView view) { return headless::RegistryKeys(root, view); }
 
 bool Below(const std::wstring& key, const std::wstring& parent) {
-  return parent.empty() || (key.size() > parent.size() && key.compare(0, parent.size(), parent) == 0 &&
-                            key[parent.size()] == L'\\');
+  return parent.empty() ||
+         (key.size() > parent.size() && key.compare(0, parent.size(), parent) == 0 && key[parent.size()] == L'\\');
 }
 
 bool KeyPresent(const headless::RegistryStore& store, const std::wstring& key) {
@@ -202,7 +202,8 @@ std::optional<uint32_t> FileAttributesOf(const std::wstring& path) {
   if (drive && !drive->medium) return std::nullopt;
   const auto p = Host(path);
   std::error_code ec;
-  const uint32_t link = std::filesystem::is_symlink(p, ec) ? uint32_t{kAttrReparsePoint} : 0u;  // a junction, on Windows
+  const uint32_t link =
+      std::filesystem::is_symlink(p, ec) ? uint32_t{kAttrReparsePoint} : 0u;  // a junction, on Windows
   if (std::filesystem::is_directory(p, ec)) return kAttrDirectory | link | StoredAttributes(p, 0);
   if (std::filesystem::exists(p, ec)) return StoredAttributes(p, kAttrArchive);
   return std::nullopt;
@@ -274,9 +275,9 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
 std::wstring ProfileString(const std::wstring& file, const std::wstring& section, const std::wstring& key) {
   const auto p = Host(file);
   const std::wstring name = p.filename().wstring();
-  const auto mapping = RegistryRead(RegistryRoot::kLocalMachine,
-                                    L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping\\" + name, L"",
-                                    RegistryView::k64);
+  const auto mapping =
+      RegistryRead(RegistryRoot::kLocalMachine,
+                   L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping\\" + name, L"", RegistryView::k64);
   if (mapping && mapping->type == kRegSz && D().mappingHonoured) {
     std::wstring target = RegistryText(*mapping);
     bool fileNever = false;

@@ -63,13 +63,16 @@ Point ScreenOrigin(uint32_t window) {
 }
 
 void PostMouseDown(uint32_t window, int button, int shift, int x, int y) {
-  PostMouse(window, Press::kDown, button, x, y, [=](WindowEvents* e, int px, int py) { e->OnMouseDown(button, shift, px, py); });
+  PostMouse(window, Press::kDown, button, x, y,
+            [=](WindowEvents* e, int px, int py) { e->OnMouseDown(button, shift, px, py); });
 }
 void PostMouseMove(uint32_t window, int buttons, int shift, int x, int y) {
-  PostMouse(window, Press::kNone, 0, x, y, [=](WindowEvents* e, int px, int py) { e->OnMouseMove(buttons, shift, px, py); });
+  PostMouse(window, Press::kNone, 0, x, y,
+            [=](WindowEvents* e, int px, int py) { e->OnMouseMove(buttons, shift, px, py); });
 }
 void PostMouseUp(uint32_t window, int button, int shift, int x, int y) {
-  PostMouse(window, Press::kUp, button, x, y, [=](WindowEvents* e, int px, int py) { e->OnMouseUp(button, shift, px, py); });
+  PostMouse(window, Press::kUp, button, x, y,
+            [=](WindowEvents* e, int px, int py) { e->OnMouseUp(button, shift, px, py); });
 }
 void PostDoubleClick(uint32_t window, int button, int shift, int x, int y) {
   PostMouse(window, Press::kDown, button, x, y,

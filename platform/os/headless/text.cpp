@@ -24,8 +24,8 @@ Metrics MetricsOf(const Font& font, int dpi) {
   return {std::max(1, static_cast<int>(RoundHalfEven(em * 0.5))) + (font.bold ? 1 : 0), em + 2};
 }
 
-void DrawLine(PixelBuffer& px, int x, int y, const std::wstring& line, const Metrics& m, Colour colour,
-              int clipX0, int clipY0, int clipX1, int clipY1) {
+void DrawLine(PixelBuffer& px, int x, int y, const std::wstring& line, const Metrics& m, Colour colour, int clipX0,
+              int clipY0, int clipX1, int clipY1) {
   for (size_t i = 0; i < line.size(); ++i, x += m.charWidth) {
     if (std::iswspace(line[i])) continue;
     for (int yy = y + 3; yy < y + m.lineHeight - 3; ++yy)
@@ -88,8 +88,8 @@ void MemorySurface::DrawTextAt(int x, int y, const std::wstring& text, const Fon
   }
 }
 
-void MemorySurface::DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font, Colour colour,
-                   TextAlign align, bool wordWrap) {
+void MemorySurface::DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font,
+                                  Colour colour, TextAlign align, bool wordWrap) {
   const Metrics m = MetricsOf(font, dpi);
   int yy = y;
   for (const std::wstring& paragraph : SplitLines(text)) {

@@ -79,7 +79,8 @@ std::unique_ptr<ListBoxPeer> CreateListBoxPeer(NativeWindow& parent, std::functi
   return p;
 }
 
-std::unique_ptr<ScrollBarPeer> CreateVScrollBarPeer(NativeWindow& parent, std::function<void(ScrollRequest, int)> onScroll) {
+std::unique_ptr<ScrollBarPeer> CreateVScrollBarPeer(NativeWindow& parent,
+                                                    std::function<void(ScrollRequest, int)> onScroll) {
   auto p = std::make_unique<StandardPeer>(parent);
   p->scroll = std::move(onScroll);
   return p;

@@ -341,8 +341,10 @@ bool AccessibleAnchor::RunPosted(UINT msg, WPARAM wp, AccessibleSource* source) 
   if (!source) return true;
   const int child = static_cast<int>(wp);
   if (child < 0 || child > source->AccessibleChildCount()) return true;
-  if (msg == kAccessibleActionMessage) source->DoDefaultAction(child);
-  else source->TakeFocus(child);
+  if (msg == kAccessibleActionMessage)
+    source->DoDefaultAction(child);
+  else
+    source->TakeFocus(child);
   return true;
 }
 

@@ -82,7 +82,7 @@ std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
   if (!f) {
     const DWORD e = GetLastError();
     Raise(e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME ? kErrFileNotFound
-                                                                                              : kErrPathAccess);
+                                                                                            : kErrPathAccess);
   }
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(f.get(), &size)) Raise(kErrPathAccess);

@@ -38,8 +38,8 @@ class FontCache {
       const double points = std::isfinite(f.size) ? std::clamp(f.size, 1.0, 2048.0) : 8.25;
       const int height = -static_cast<int>(std::lround(points * dpi / 72.0));
       const std::wstring face = f.name.substr(0, LF_FACESIZE - 1);
-      UniqueHfont font(CreateFontW(height, 0, 0, 0, f.weight(), f.italic, f.underline, f.strikethrough,
-                                   DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+      UniqueHfont font(CreateFontW(height, 0, 0, 0, f.weight(), f.italic, f.underline, f.strikethrough, DEFAULT_CHARSET,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                    DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
       it = fonts_.emplace(std::move(key), std::move(font)).first;
     }

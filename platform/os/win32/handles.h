@@ -67,8 +67,7 @@ class UniqueSelect {
   UniqueSelect() = default;
   UniqueSelect(HDC dc, HGDIOBJ object) : dc_(dc), old_(dc && object ? SelectObject(dc, object) : nullptr) {}
   ~UniqueSelect() { reset(); }
-  UniqueSelect(UniqueSelect&& o) noexcept
-      : dc_(std::exchange(o.dc_, nullptr)), old_(std::exchange(o.old_, nullptr)) {}
+  UniqueSelect(UniqueSelect&& o) noexcept : dc_(std::exchange(o.dc_, nullptr)), old_(std::exchange(o.old_, nullptr)) {}
   UniqueSelect& operator=(UniqueSelect&& o) noexcept {
     if (this != &o) {
       reset();

@@ -11,7 +11,9 @@ namespace kv::backend {
 namespace {
 
 HKEY RootKey(RegistryRoot root) {
-  return root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER : root == RegistryRoot::kUsers ? HKEY_USERS : HKEY_LOCAL_MACHINE;
+  return root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER
+         : root == RegistryRoot::kUsers     ? HKEY_USERS
+                                            : HKEY_LOCAL_MACHINE;
 }
 
 // Ignored by 32-bit Windows, which has one view.

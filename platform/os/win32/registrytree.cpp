@@ -11,7 +11,9 @@ namespace kv::backend {
 namespace {
 
 HKEY RootKey(RegistryRoot root) {
-  return root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER : root == RegistryRoot::kUsers ? HKEY_USERS : HKEY_LOCAL_MACHINE;
+  return root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER
+         : root == RegistryRoot::kUsers     ? HKEY_USERS
+                                            : HKEY_LOCAL_MACHINE;
 }
 
 REGSAM ViewFlag(RegistryView view) { return view == RegistryView::k32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
@@ -48,9 +50,9 @@ LONG DeleteOpened(HKEY key, HKEY parent, const std::wstring& name, RegistryView 
   static const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   static const auto deleteKey =
       ntdll ? reinterpret_cast<NtDeleteKey>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtDeleteKey"))) : nullptr;
-  static const auto toError = ntdll ? reinterpret_cast<StatusToError>(
-                                          reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")))
-                                    : nullptr;
+  static const auto toError =
+      ntdll ? reinterpret_cast<StatusToError>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")))
+            : nullptr;
   if (!deleteKey) return RegDeleteKeyW(parent, name.c_str());
   const LONG status = deleteKey(key);
   if (status >= 0) return ERROR_SUCCESS;

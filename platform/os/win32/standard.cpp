@@ -152,7 +152,8 @@ std::unique_ptr<ListBoxPeer> CreateListBoxPeer(NativeWindow& parent, std::functi
   return std::make_unique<win32::ListBox>(parent, std::move(onSelect));
 }
 
-std::unique_ptr<ScrollBarPeer> CreateVScrollBarPeer(NativeWindow& parent, std::function<void(ScrollRequest, int)> onScroll) {
+std::unique_ptr<ScrollBarPeer> CreateVScrollBarPeer(NativeWindow& parent,
+                                                    std::function<void(ScrollRequest, int)> onScroll) {
   return std::make_unique<win32::ScrollBar>(parent, std::move(onScroll));
 }
 

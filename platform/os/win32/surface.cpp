@@ -48,7 +48,8 @@ namespace {
 
 // The surface's pixels: a view of its DIB at the window's size, keeping the DIB alive.
 struct DibView {
-  DibView(std::shared_ptr<Dib> d, int w, int h) : dib(std::move(d)), pixels(w, h, dib->pixels.scanline(0), dib->pixels.stride()) {}
+  DibView(std::shared_ptr<Dib> d, int w, int h)
+      : dib(std::move(d)), pixels(w, h, dib->pixels.scanline(0), dib->pixels.stride()) {}
   std::shared_ptr<Dib> dib;
   PixelBuffer pixels;
 };

@@ -18,8 +18,8 @@ void StartProgram(const std::wstring& applicationPath, const std::wstring& comma
   si.dwFlags = STARTF_USESHOWWINDOW;
   si.wShowWindow = static_cast<WORD>(windowStyle);
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(applicationPath.empty() ? nullptr : applicationPath.c_str(), cmd.data(), nullptr, nullptr,
-                      FALSE, 0, nullptr, nullptr, &si, &pi))
+  if (!CreateProcessW(applicationPath.empty() ? nullptr : applicationPath.c_str(), cmd.data(), nullptr, nullptr, FALSE,
+                      0, nullptr, nullptr, &si, &pi))
     Raise(kErrFileNotFound);
   win32::UniqueHandle thread(pi.hThread), process(pi.hProcess);  // not waited for
 }

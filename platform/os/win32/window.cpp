@@ -194,15 +194,15 @@ class Win32Window : public NativeWindow {
   void NotifyAccessible(AccessibleEvent event, int child) override {
     if (hwnd_) NotifyAccessibleEvent(hwnd_, event, child);
   }
-  IDispatch* AccessibleDispatch() { return ready_ && hwnd_ ? accessible_.Object(hwnd_, events_->OnAccessible()) : nullptr; }
+  IDispatch* AccessibleDispatch() {
+    return ready_ && hwnd_ ? accessible_.Object(hwnd_, events_->OnAccessible()) : nullptr;
+  }
   int dpi() const override { return parent_ ? parent_->dpi() : topLevel_ ? dpi_ : DpiForWindow(hwnd_); }
   bool dialogKeys() const { return dialogKeys_; }
 
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
-  static Win32Window* From(HWND hwnd) {
-    return reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  }
+  static Win32Window* From(HWND hwnd) { return reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
   void Attach(HWND hwnd) {
     hwnd_ = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -220,10 +220,10 @@ class Win32Window : public NativeWindow {
   }
   void SetIcons(const std::wstring& name) {
     // The icon's own image for the display's icon sizes (the system scales the nearest one).
-    bigIcon_.reset(static_cast<HICON>(LoadImageW(Instance(), name.c_str(), IMAGE_ICON, MetricAt(SM_CXICON, dpi_),
-                                                 MetricAt(SM_CYICON, dpi_), 0)));
-    smallIcon_.reset(static_cast<HICON>(LoadImageW(Instance(), name.c_str(), IMAGE_ICON,
-                                                   MetricAt(SM_CXSMICON, dpi_), MetricAt(SM_CYSMICON, dpi_), 0)));
+    bigIcon_.reset(static_cast<HICON>(
+        LoadImageW(Instance(), name.c_str(), IMAGE_ICON, MetricAt(SM_CXICON, dpi_), MetricAt(SM_CYICON, dpi_), 0)));
+    smallIcon_.reset(static_cast<HICON>(
+        LoadImageW(Instance(), name.c_str(), IMAGE_ICON, MetricAt(SM_CXSMICON, dpi_), MetricAt(SM_CYSMICON, dpi_), 0)));
     if (bigIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
     if (smallIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
   }
@@ -259,8 +259,7 @@ class Win32Window : public NativeWindow {
 
 LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       invalid_ = false;
       if (ready_) events_->OnPaint();
@@ -345,8 +344,7 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSKEYDOWN:
       if (ready_) events_->OnKeyDown(static_cast<int>(wp), ShiftFromKeys());
       break;  // Alt+F4 and the system menu keep working
-    case WM_GETDLGCODE:
-      return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
     case WM_SETFOCUS:
       if (ready_) events_->OnFocusChanged(true);
       return 0;
@@ -413,8 +411,7 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETTINGCHANGE:
       if (ready_ && topLevel_) events_->OnSystemSettingsChanged();
       break;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);
 }

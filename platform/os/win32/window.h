@@ -11,7 +11,9 @@ namespace kv::win32 {
 HINSTANCE Instance();
 // The shift keys held now, as the run time passes them (kShiftKey | kCtrlKey | kAltKey).
 int ShiftFromKeys();
-inline HWND HwndOf(const NativeWindow& window) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(window.handle())); }
+inline HWND HwndOf(const NativeWindow& window) {
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(window.handle()));
+}
 // A visible top-level window of ours, to own a message box when none is active.
 HWND FirstVisibleTopLevel();
 // A top-level window of ours whose keys move among its standard controls.

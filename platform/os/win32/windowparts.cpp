@@ -26,7 +26,8 @@ HMENU BuildMenu(const std::vector<MenuItem>& items, bool bar) {
   HMENU menu = bar ? CreateMenu() : CreatePopupMenu();
   for (const MenuItem& item : items) {
     if (!item.items.empty())
-      AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(BuildMenu(item.items, false)), item.text.c_str());
+      AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(BuildMenu(item.items, false)),
+                  item.text.c_str());
     else if (item.text.empty())
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     else
