@@ -5,18 +5,14 @@
 #include "platform/gfx/errors.h"
 #include "platform/os/win32/errors.h"
 #include "platform/os/win32/handles.h"
+#include "platform/os/win32/registrykeys.h"
 
 namespace kv::backend {
 
 namespace {
 
-HKEY RootKey(RegistryRoot root) {
-  return root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER
-         : root == RegistryRoot::kUsers     ? HKEY_USERS
-                                            : HKEY_LOCAL_MACHINE;
-}
-
-REGSAM ViewFlag(RegistryView view) { return view == RegistryView::k32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
+using win32::RootKey;
+using win32::ViewFlag;
 
 [[noreturn]] void Fail(LONG code, const wchar_t* action, RegistryRoot root, const std::wstring& subKey,
                        RegistryView view) {
