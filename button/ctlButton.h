@@ -92,6 +92,8 @@ class ctlButton : public UserControl {
   void UserControl_DisplayChanged() override { Draw(false, 0); }
 
  private:
+  // A picture that holds an image: a state image that gives the button its skin, for instance.
+  static bool Present(const PictureRef& p) { return p && p->handle() != 0; }
   void tmr_focus_Timer();
   // A pointer event (or the timer finding the pointer gone) moves the look by the transition table.
   void Follow(ButtonPointerEvent event);

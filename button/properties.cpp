@@ -1,0 +1,144 @@
+// The button's properties and its saved settings: the setters, new instances, reading and writing
+// the property bag.
+#include "button/ctlButton.h"
+
+#include "platform/gfx/errors.h"
+#include "platform/gfx/units.h"
+
+namespace kv {
+
+namespace {
+constexpr wchar_t kDefaultCords[] = L"0,0,0,0,0,0,0,0";
+}  // namespace
+
+// ------------------------------------------------------------------ properties
+
+void ctlButton::SetBackColor(const Colour& oleVal) {
+  demo_caption.SetBackColor(oleVal);
+  PropertyChanged(L"Backcolor");
+  UserControl_Resize();
+  Draw(false, 0);
+}
+
+PictureRef ctlButton::ButtonPicture() {
+  if (!m_.ButtonPicture) m_.ButtonPicture = Picture::Empty();
+  if (m_.ButtonPicture->handle() == 0) m_.HasPicture = false;
+  return m_.ButtonPicture;
+}
+
+void ctlButton::SetButtonPicture(const PictureRef& Pic1) {
+  if (!Pic1) Raise(kErrObjectRequired);
+  const int32_t w = HimetricToTwips(Pic1->widthHimetric());
+  const int32_t h = HimetricToTwips(Pic1->heightHimetric());
+  // At most 128 x 128 pixels of the picture's own.
+  constexpr double kMaxPixels = 128;
+  if (w > 0 && h > 0 && w / static_cast<double>(kTwipsPerPixel) <= kMaxPixels &&
+      h / static_cast<double>(kTwipsPerPixel) <= kMaxPixels) {
+    m_.HasPicture = true;
+    m_.ButtonPicture = Pic1;
+    PropertyChanged(L"BtnPicture");
+    MakeRoomForPicture();
+    Draw(false, 0);
+  } else {
+    MsgBox(L"Invalid Picture or Invalid Picture Size! Supports only Maximum 128x128 Pictures!", kMbCritical, L"Error");
+  }
+}
+
+void ctlButton::SetCaption(std::wstring strVal) {
+  demo_caption.SetCaption(strVal);
+  window().SetText(strVal);
+  DoEvents();
+  PropertyChanged(L"Caption");
+  Draw(false, 0);
+  if (AccessibleName().empty()) NotifyAccessible(AccessibleEvent::kNameChange);
+}
+
+void ctlButton::SetEnabled(bool v) {
+  UserControl::SetEnabled(v);
+  Draw(false, 0);
+  PropertyChanged(L"Enabled");
+}
+
+void ctlButton::SetFont(FontRef strVal) {
+  demo_caption.SetFont(std::move(strVal));
+  PropertyChanged(L"Font");
+  Draw(false, 0);
+}
+
+void ctlButton::SetForeColor(const Colour& oleVal) {
+  demo_caption.SetForeColor(oleVal);
+  PropertyChanged(L"Forecolor");
+  Draw(false, 0);
+}
+
+void ctlButton::SetToolbarMode(bool i) {
+  m_.ToolbarMode = i;
+  MakeRoomForPicture();
+  Draw(false, 0);
+  PropertyChanged(L"ToolbarMode");
+}
+
+// ------------------------------------------------------------------ lifecycle
+
+void ctlButton::InitProperties() {
+  demo_caption.SetCaption(AmbientDisplayName());
+  window().SetText(demo_caption.Caption());
+}
+
+void ctlButton::ReadProperties(const PropertyBag& PropBag) {
+  TryStep([&] { demo_caption.SetFont(PropBag.ReadProperty(L"Font", Variant(AmbientFont())).ToFont()); });
+  TryStep([&] { m_.PicState1 = PropBag.ReadProperty(L"PicState1", Variant(Nothing{})).ToPicture(); });
+  TryStep([&] { m_.PicState2 = PropBag.ReadProperty(L"PicState2", Variant(Nothing{})).ToPicture(); });
+  TryStep([&] { m_.PicState3 = PropBag.ReadProperty(L"PicState3", Variant(Nothing{})).ToPicture(); });
+  TryStep([&] { m_.ButtonPicture = PropBag.ReadProperty(L"BtnPicture", Variant(Nothing{})).ToPicture(); });
+  TryStep([&] { m_.theme_file_no = PropBag.ReadProperty(L"theme_file_no", Variant(int16_t{0})).ToInt16(); });
+  TryStep([&] { UserControl::SetEnabled(PropBag.ReadProperty(L"Enabled", Variant(int16_t{0})).ToBool()); });
+  TryStep([&] { m_.theme_no = PropBag.ReadProperty(L"theme_no", Variant(int16_t{0})).ToInt16(); });
+  TryStep([&] { demo_caption.SetCaption(PropBag.ReadProperty(L"Caption", Variant(AmbientDisplayName())).ToText()); });
+  TryStep([&] {
+    demo_caption.SetForeColor(static_cast<Colour>(PropBag.ReadProperty(L"Forecolor", Variant(int32_t{0})).ToInt32()));
+  });
+  TryStep([&] {
+    demo_caption.SetBackColor(static_cast<Colour>(
+        PropBag.ReadProperty(L"Backcolor", Variant(static_cast<int32_t>(kSysButtonFace))).ToInt32()));
+  });
+  TryStep([&] { m_.ToolbarMode = PropBag.ReadProperty(L"ToolbarMode", Variant(L"0")).ToBool(); });
+  TryStep([&] { m_.skin_cords = PropBag.ReadProperty(L"Skin_Cords", Variant(kDefaultCords)).ToText(); });
+  TryStep([&] {
+    if (Present(m_.PicState1))
+      SetSkin(m_.PicState1, m_.PicState2, m_.PicState3, m_.skin_cords, m_.theme_file_no, m_.theme_no, true);
+  });
+  // Before the properties count as read: growing now draws the button but keeps its saved images.
+  MakeRoomForPicture();
+  if (!TryStep([&] { m_.HasPicture = ButtonPicture()->handle() != 0; })) m_.HasPicture = false;
+  m_.PropertiesRead = true;
+  window().SetText(demo_caption.Caption());
+}
+
+const std::vector<std::wstring>& ctlButton::SavedKeys() {
+  static const std::vector<std::wstring> keys = {
+      L"Font",        L"theme_file_no", L"theme_no",  L"Forecolor", L"Backcolor",  L"Caption",   L"Enabled",
+      L"ToolbarMode", L"PicState1",     L"PicState2", L"PicState3", L"Skin_Cords", L"BtnPicture"};
+  return keys;
+}
+
+void ctlButton::WriteProperties(PropertyBag& PropBag) {
+  const Variant noObject{Nothing{}};
+  PropBag.WriteProperty(L"Font", Variant(demo_caption.GetFont()), noObject);
+  PropBag.WriteProperty(L"theme_file_no", Variant(m_.theme_file_no), Variant(int16_t{0}));
+  PropBag.WriteProperty(L"theme_no", Variant(m_.theme_no), Variant(int16_t{0}));
+  PropBag.WriteProperty(L"Forecolor", Variant(static_cast<int32_t>(demo_caption.ForeColor())), Variant(int16_t{0}));
+  PropBag.WriteProperty(L"Backcolor", Variant(static_cast<int32_t>(demo_caption.BackColor())),
+                        Variant(static_cast<int32_t>(kSysButtonFace)));
+  PropBag.WriteProperty(L"Caption", Variant(demo_caption.Caption()), Variant(AmbientDisplayName()));
+  PropBag.WriteProperty(L"Enabled", Variant(int32_t{Enabled() ? -1 : 0}), Variant(L"0"));
+  PropBag.WriteProperty(L"ToolbarMode", Variant(m_.ToolbarMode));
+  PropBag.WriteProperty(L"PicState1", Variant(m_.PicState1), noObject);
+  PropBag.WriteProperty(L"PicState2", Variant(m_.PicState2), noObject);
+  PropBag.WriteProperty(L"PicState3", Variant(m_.PicState3), noObject);
+  PropBag.WriteProperty(L"Skin_Cords", Variant(m_.skin_cords), Variant(kDefaultCords));
+  PropBag.WriteProperty(L"BtnPicture", m_.HasPicture ? Variant(ButtonPicture()) : noObject, noObject);
+  Draw(false, 0);
+}
+
+}  // namespace kv

@@ -1,0 +1,147 @@
+// The command line: what kelvane-cli is asked to do, and its help.
+#include <cwctype>
+
+#include "cli/cli.h"
+#include "cli/internal.h"
+
+namespace kv::cli {
+
+const wchar_t kUsage[] =
+    L"Usage: kelvane-cli status [--json] | immunize [--quiet] [--all-users] | remove [--quiet]\n"
+    L"                   | policy status|apply|restore [--quiet] | drives [--json]\n"
+    L"                   | protect-drive E: [--force] [--quiet] | unprotect-drive E: [--quiet] | --help | --version\n";
+
+std::wstring HelpText() {
+  return std::wstring(L"kelvane-cli ") + kVersion +
+         L": immunizes this PC against programs that start by themselves from USB sticks,\n"
+         L"memory cards and CDs (Autorun.inf), for scripts and deployment tools.\n"
+         L"\n"
+         L"  kelvane-cli status [--json]       tell whether this PC is immunized (--json: one object)\n"
+         L"  kelvane-cli immunize [--quiet] [--all-users]\n"
+         L"                                    immunize it (administrator); --all-users clears the drives\n"
+         L"                                    seen before of every loaded profile, not only this user's\n"
+         L"  kelvane-cli remove [--quiet]      remove the immunization (administrator)\n"
+         L"  kelvane-cli policy status         tell whether the AutoRun policy is applied\n"
+         L"  kelvane-cli policy apply|restore [--quiet]\n"
+         L"                                    set NoDriveTypeAutoRun = 0xFF and NoAutorun = 1 (administrator),\n"
+         L"                                    saving the values before; restore puts back exactly those\n"
+         L"  kelvane-cli drives [--json]       list removable drives and whether each is protected\n"
+         L"  kelvane-cli protect-drive E: [--force] [--quiet]\n"
+         L"                                    make E:\\AUTORUN.INF a folder no program can replace with a\n"
+         L"                                    file; an autorun.inf file is renamed aside, never deleted;\n"
+         L"                                    --force: also the system drive and drives not removable\n"
+         L"  kelvane-cli unprotect-drive E: [--quiet]\n"
+         L"                                    remove that folder, only if Kelvane made it\n"
+         L"  kelvane-cli --help | --version\n"
+         L"\n"
+         L"The immunization is the default value \"" +
+         protect::kVaccineValue + L"\" (REG_SZ) of\n  " + VaccineKeyShown() +
+         L"\nin the 64-bit registry view and, on 64-bit Windows, in the 32-bit view too. immunize also\n"
+         L"removes " +
+         Shown(protect::kTargetSubKey) +
+         L" (it would answer in an autorun.inf's place), clears\n"
+         L"the drives Explorer remembers (MountPoints2) and checks that Windows really ignores a test\n"
+         L"autorun.inf. remove deletes the value's key only. immunize, remove, policy apply|restore and\n"
+         L"unprotect-drive succeed when there is nothing to do. --quiet prints nothing but errors and\n"
+         L"warnings, which always go to standard error.\n"
+         L"\n"
+         L"Undo: immunize with remove; policy apply with policy restore (the saved values, absent ones\n"
+         L"deleted); protect-drive with unprotect-drive (a renamed autorun.inf stays). The removed\n"
+         L"DoesNotExist key and the cleared drives seen before are not put back: neither protects.\n"
+         L"\n"
+         L"status --json: state, immunized, exitCode, windows64, key, value, views [{view, state, type,\n"
+         L"data}], target {key, present, views}, cache {entries}, noDriveTypeAutoRun {hklm, hkcu},\n"
+         L"policy {state, noDriveTypeAutoRun, noAutorun, saved}, proof {result: blocked | file-read |\n"
+         L"registry-text | not-run, text}, version. drives --json: drives [{drive, label, fileSystem,\n"
+         L"state: autorun-file | protected-by-kelvane | protected-by-other-tool | not-protected |\n"
+         L"no-medium}].\n"
+         L"\n"
+         L"Exit codes:\n"
+         L"  0   done; status: immunized; policy status: applied\n"
+         L"  1   status: not immunized (also when " +
+         Shown(protect::kTargetSubKey) +
+         L" exists or the\n      proof fails); policy status: not applied\n"
+         L"  2   status: partly immunized (one registry view only); policy status: partly applied\n"
+         L"  3   access denied: run it elevated (as administrator, or as SYSTEM)\n"
+         L"  4   other failure (a drive refused, write-protected or full, a value that does not read back)\n"
+         L"  64  usage error\n";
+}
+
+namespace {
+
+bool IsHelpFlag(const std::wstring& arg) {
+  const std::wstring a = Lower(arg);
+  return a == L"--help" || a == L"-h" || a == L"/?" || a == L"-?";
+}
+
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
+  auto fail = [](std::wstring message) { return ParsedArguments{std::nullopt, std::move(message)}; };
+  for (const std::wstring& a : args)
+    if (IsHelpFlag(a)) return {Invocation{Command::kHelp}, {}};
+  if (args.empty()) return fail(L"no command given");
+  const std::wstring first = Lower(args[0]);
+  if (first == L"--version") {
+    if (args.size() > 1) return fail(L"--version takes nothing after it");
+    return {Invocation{Command::kShowVersion}, {}};
+  }
+  Invocation how;
+  std::vector<std::wstring> options;  // the options the command takes
+  size_t at = 1;
+  std::wstring named = first;
+  if (first == L"status") {
+    how.command = Command::kStatus;
+    options = {L"--json"};
+  } else if (first == L"immunize") {
+    how.command = Command::kImmunize;
+    options = {L"--quiet", L"--all-users"};
+  } else if (first == L"remove") {
+    how.command = Command::kRemove;
+    options = {L"--quiet"};
+  } else if (first == L"policy") {
+    const std::wstring action = args.size() > 1 ? Lower(args[1]) : L"";
+    if (action == L"status") {
+      how.command = Command::kPolicyStatus;
+    } else if (action == L"apply" || action == L"restore") {
+      how.command = action == L"apply" ? Command::kPolicyApply : Command::kPolicyRestore;
+      options = {L"--quiet"};
+    } else {
+      return fail(args.size() > 1
+                      ? L"unknown policy action " + Quote(args[1], false, 60) + L": status, apply or restore"
+                      : std::wstring(L"policy needs an action: status, apply or restore"));
+    }
+    named = L"policy " + action;
+    at = 2;
+  } else if (first == L"drives") {
+    how.command = Command::kDrives;
+    options = {L"--json"};
+  } else if (first == L"protect-drive" || first == L"unprotect-drive") {
+    how.command = first == L"protect-drive" ? Command::kProtectDrive : Command::kUnprotectDrive;
+    options = first == L"protect-drive" ? std::vector<std::wstring>{L"--force", L"--quiet"}
+                                        : std::vector<std::wstring>{L"--quiet"};
+    // One letter and a colon: the text reaches file paths, so nothing else gets through.
+    const auto drive = args.size() > 1 ? protect::ParseDrive(args[1]) : std::nullopt;
+    if (!drive)
+      return fail(args.size() > 1
+                      ? L"not a drive: " + Quote(args[1], false, 60) + L" (give a letter and a colon, as E:)"
+                      : first + L" needs a drive, as E:");
+    how.drive = *drive;
+    at = 2;
+  } else {
+    return fail(L"unknown command " + Quote(args[0], false, 60));
+  }
+  for (size_t i = at; i < args.size(); ++i) {
+    const std::wstring a = Lower(args[i]);
+    if (std::find(options.begin(), options.end(), a) == options.end())
+      return fail(std::wstring(args[i].rfind(L"-", 0) == 0 ? L"unknown option " : L"unexpected argument ") +
+                  Quote(args[i], false, 60) + L" for " + named);
+    if (a == L"--json") how.json = true;
+    if (a == L"--quiet") how.quiet = true;
+    if (a == L"--all-users") how.allUsers = true;
+    if (a == L"--force") how.force = true;
+  }
+  return {how, {}};
+}
+
+}  // namespace kv::cli
