@@ -16,7 +16,6 @@
 namespace kv {
 namespace {
 
-using testing::SolidPicture;
 using testing::TestHost;
 
 constexpr int kTab = 9, kEnter = 13, kSpace = 32;
@@ -290,11 +289,7 @@ class ButtonAccess : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
-    b = std::make_unique<ctlButton>(L"cmd", host, 225, 225, 600, 300);
-    b->ReadProperties(PropertyBag());
-    b->SetEnabled(true);
-    b->SetSkin(SolidPicture(40, 20, Rgb(1, 0, 0)), SolidPicture(40, 20, Rgb(2, 0, 0)),
-               SolidPicture(40, 20, Rgb(3, 0, 0)), L"600,300,60,60,60,60,60,60", 0, 0, true);
+    b = testing::SkinnedButton(host);
     b->SetCaption(L"");
     const Point o = headless::ScreenOrigin(b->hWnd());
     headless::SetCursorPos(o.x + 5, o.y + 5);

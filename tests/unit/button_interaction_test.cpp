@@ -8,19 +8,13 @@
 namespace kv {
 namespace {
 
-using testing::SolidPicture;
 using testing::TestHost;
 
-// A 40 x 20 pixel button (600 x 300 twips) at (15, 15) pixels of the host.
 class Interaction : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
-    b = std::make_unique<ctlButton>(L"cmd", host, 225, 225, 600, 300);
-    b->ReadProperties(PropertyBag());
-    b->SetEnabled(true);
-    b->SetSkin(SolidPicture(40, 20, Rgb(1, 0, 0)), SolidPicture(40, 20, Rgb(2, 0, 0)),
-               SolidPicture(40, 20, Rgb(3, 0, 0)), L"600,300,60,60,60,60,60,60", 0, 0, true);
+    b = testing::SkinnedButton(host);
     b->Click = [this] {
       ++clicks;
       lookAtClick = b->members().CurrentState;
