@@ -27,6 +27,9 @@ WORK = kvharness.WORK / "msi"
 DRIVE_C = kvharness.PREFIX / "drive_c"
 INSTALLED = {"win64": DRIVE_C / "Program Files" / "Kelvane", "win32": DRIVE_C / "Program Files (x86)" / "Kelvane"}
 MAIN_FILES = ["Kelvane.exe", "README.txt", "kelvane-cli.exe"]
+CACHE = r"Software\Microsoft\Windows\CurrentVersion\Explorer\MountPoints2"
+# A drive remembered by another profile than the installer's own.
+OTHER_PROFILE_DRIVE = rf"HKU\.Default\{CACHE}\F"
 # ERROR_INSTALL_FAILURE (1603), as Wine hands it to Linux: an exit status keeps the low 8 bits.
 INSTALL_FAILURE = 1603 & 0xFF
 
@@ -47,7 +50,7 @@ def files_under(folder):
 
 
 def clean_registry(env):
-    for key in (KEY, KEY32):
+    for key in (KEY, KEY32, OTHER_PROFILE_DRIVE):
         kvharness.reg_delete(env, key)
 
 
@@ -156,11 +159,14 @@ class Packages(unittest.TestCase):
         self.assertEqual(files_under(INSTALLED["win64"]), sorted(self.archived))
 
     def test_immunize_property_immunizes_and_uninstalling_keeps_it(self):
+        kvharness.reg_add(self.env, OTHER_PROFILE_DRIVE, value="BaseClass", data="Drive")
         code = product_code("win64")
         self.assertEqual(self.install(MSI["win64"], "IMMUNIZE=1", code=code), 0)
         for key in (KEY, KEY32):
             self.assertEqual(kvharness.reg_query(self.env, key), VACCINE, key)
         self.assertEqual(self.cli("status")[0], 0)
+        # The installer runs as SYSTEM on Windows: the users' remembered drives are in other profiles.
+        self.assertIsNone(kvharness.reg_query(self.env, OTHER_PROFILE_DRIVE), "another profile's drives stay remembered")
 
         self.assertEqual(self.msiexec("/x", code, "/qn"), 0)
         self.assertFalse(INSTALLED["win64"].exists())
@@ -245,6 +251,7 @@ class TableCheck(unittest.TestCase):
             "downgrades allowed": "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_DOWNGRADE_DETECTED'",
             "a file less": "DELETE FROM `File` WHERE `FileName` = 'README.txt'",
             "an advertised shortcut": "UPDATE `Shortcut` SET `Target` = 'Main' WHERE `Shortcut` = 'KelvaneShortcut'",
+            "immunizes its own profile only": "UPDATE `CustomAction` SET `Target` = 'immunize --quiet' WHERE `Action` = 'Immunize'",
         }
         WORK.mkdir(parents=True, exist_ok=True)
         for what, sql in cases.items():
