@@ -1,10 +1,11 @@
 """The Windows Installer packages of build/dist under 64-bit Wine: silent install and uninstall, the
 shortcut and the Apps & Features entry, IMMUNIZE=1, upgrades and downgrades, a folder of one's own
-through upgrade, repair and uninstall.
+through upgrade, repair and uninstall; and the Intune scripts of docs/deploy.md.
 
 The x64 package is the one tested throughout (this machine runs no 32-bit code); of the x86 package,
 that it installs its files where 32-bit programs go, and that the two replace each other."""
 import os
+import re
 import shutil
 import sys
 import unittest
@@ -33,6 +34,7 @@ SAVED_DIR = r"HKLM\SOFTWARE\Tavro\Kelvane"
 CACHE = r"Software\Microsoft\Windows\CurrentVersion\Explorer\MountPoints2"
 # A drive remembered by another profile than the installer's own.
 OTHER_PROFILE_DRIVE = rf"HKU\.Default\{CACHE}\F"
+DEPLOY_MD = kvharness.ROOT / "docs" / "deploy.md"
 # ERROR_INSTALL_FAILURE (1603), as Wine hands it to Linux: an exit status keeps the low 8 bits.
 INSTALL_FAILURE = 1603 & 0xFF
 
@@ -60,6 +62,14 @@ def clean_registry(env):
 def remove_custom_folder():
     """An uninstall that forgot the folder leaves it; the next test must not find it."""
     shutil.rmtree(CUSTOM.parent, ignore_errors=True)
+
+
+def deploy_script(name):
+    """The text of a script of docs/deploy.md, from the code block after its name."""
+    m = re.search(rf"^`{re.escape(name)}`.*?:\n\n```\w*\n(.*?)^```", DEPLOY_MD.read_text(encoding="utf-8"), re.M | re.S)
+    if not m:
+        raise AssertionError(f"{name} is not in {DEPLOY_MD.name}")
+    return m.group(1).replace("\n", "\r\n")
 
 
 class Packages(unittest.TestCase):
@@ -256,6 +266,28 @@ class Packages(unittest.TestCase):
         self.assertFalse(CUSTOM.exists(), files_under(CUSTOM))
         self.assertIsNone(kvharness.reg_query(self.env, SAVED_DIR))
         self.assertEqual(shortcuts(), [])
+
+    def test_intune_scripts_install_immunize_and_uninstall_with_the_installed_program(self):
+        folder = WORK / "intune"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir()
+        for name in ("install.cmd", "uninstall.cmd"):
+            (folder / name).write_bytes(deploy_script(name).encode("ascii"))
+        (folder / "kelvane-cli.exe").write_bytes(self.archived["kelvane-cli.exe"])
+        self.addCleanup(shutil.rmtree, INSTALLED["win64"], ignore_errors=True)
+
+        def script(name):
+            cmd = [kvharness.WINE, "cmd", "/c", kvharness.windows_path(folder / name)]
+            return kvharness.run(cmd, self.env, timeout=120, check=False).returncode
+
+        self.assertEqual(script("install.cmd"), 0)
+        self.assertEqual(files_under(INSTALLED["win64"]), ["kelvane-cli.exe"])
+        self.assertEqual(kvharness.reg_query(self.env, KEY), VACCINE)
+        # Intune keeps the app's content only for the run: the uninstall may find another copy or none.
+        (folder / "kelvane-cli.exe").unlink()
+        self.assertEqual(script("uninstall.cmd"), 0)
+        self.assertIsNone(kvharness.reg_query(self.env, KEY))
+        self.assertFalse(INSTALLED["win64"].exists(), files_under(INSTALLED["win64"]))
 
     def test_x86_package_installs_its_files_and_the_architectures_replace_each_other(self):
         x86, x64 = product_code("win32"), product_code("win64")
