@@ -21,7 +21,12 @@ CA_CONTINUE, CA_ASYNC, CA_IN_SCRIPT, CA_ROLLBACK, CA_COMMIT, CA_NO_IMPERSONATE =
 # Upgrade attributes
 MIGRATE_FEATURES, ONLY_DETECT, MIN_INCLUSIVE, MAX_INCLUSIVE = 1, 2, 0x100, 0x200
 IMMUNIZE_CONDITION = 'IMMUNIZE = "1" AND NOT REMOVE ~= "ALL"'
-IMMUNIZE_COMMAND = "immunize --quiet"
+IMMUNIZE_COMMAND = "immunize --quiet --all-users"
+# Where the package remembers INSTALLDIR (HKLM, the package's own registry view).
+SAVED_DIR_KEY, SAVED_DIR_VALUE = r"SOFTWARE\Tavro\Kelvane", "InstallDir"
+SAVED_DIR_CONDITION = "KV_SAVED_INSTALLDIR AND NOT INSTALLDIR"
+HKLM = 2
+REG_LOCATOR_RAW, REG_LOCATOR_64BIT = 2, 0x10
 
 
 class MsiError(Exception):
@@ -180,7 +185,7 @@ def _check(pkg, arch, ver, files, product_code, upgrade_code):
     # The immunizing action: the installed kelvane-cli.exe, deferred, as the installer's own account,
     # its exit code checked.
     actions = {r["Action"]: r for r in pkg.table("CustomAction")}
-    expect(set(actions) == {"Immunize"}, f"{name}: custom actions {sorted(actions)}")
+    expect(set(actions) == {"Immunize", "UseSavedInstallDir", "SetInstallLocation"}, f"{name}: custom actions {sorted(actions)}")
     ca = actions["Immunize"]
     kind = int(ca["Type"])
     expect(kind & 0x3F == CA_EXE_FROM_INSTALLED_FILE, f"{name}: Immunize type {kind} does not run an installed program")
@@ -201,9 +206,38 @@ def _check(pkg, arch, ver, files, product_code, upgrade_code):
            f"{name}: RemoveExistingProducts at {at['RemoveExistingProducts']}")
     expect(at["FindRelatedProducts"] < at["LaunchConditions"], f"{name}: the downgrade check runs before the search")
     expect("Immunize" not in pkg.sequence("InstallUISequence"), f"{name}: Immunize in the UI sequence")
+    _check_saved_installdir(pkg, arch, name, actions, components, owner)
 
     return (f"{name}: {len(by_path)} files, shortcut, {len(rows)} upgrade rows, Immunize type {kind} at {at['Immunize']} "
             f"(after InstallFiles {at['InstallFiles']}), product code {product_code}")
+
+
+def _check_saved_installdir(pkg, arch, name, actions, components, owner):
+    """INSTALLDIR is written to the registry with the programs and read back before the folders are
+    resolved, in both sequences, in the registry view the package writes to."""
+    values = [r for r in pkg.table("Registry")
+              if (int(r["Root"]), r["Key"], r["Name"]) == (HKLM, SAVED_DIR_KEY, SAVED_DIR_VALUE)]
+    expect(len(values) == 1 and values[0]["Value"] == "[INSTALLDIR]", f"{name}: INSTALLDIR is not written to the registry")
+    comp = components.get(values[0]["Component_"], {})
+    expect(owner.get(comp.get("Component")) == "Main", f"{name}: the remembered INSTALLDIR is not in feature Main")
+    is64 = bool(int(comp.get("Attributes") or 0) & COMPONENT_64BIT)
+    expect(is64 == (arch == "x64"), f"{name}: the remembered INSTALLDIR goes to the wrong registry view")
+    search = {r["Property"]: r["Signature_"] for r in pkg.table("AppSearch")}
+    locators = {r["Signature_"]: r for r in pkg.table("RegLocator")}
+    loc = locators.get(search.get("KV_SAVED_INSTALLDIR"))
+    expect(loc is not None, f"{name}: no search for the remembered INSTALLDIR")
+    want_type = REG_LOCATOR_RAW | (REG_LOCATOR_64BIT if arch == "x64" else 0)
+    expect((int(loc["Root"]), loc["Key"], loc["Name"], int(loc["Type"])) == (HKLM, SAVED_DIR_KEY, SAVED_DIR_VALUE, want_type),
+           f"{name}: the search for INSTALLDIR reads {loc}")
+    ca = actions["UseSavedInstallDir"]
+    expect((int(ca["Type"]) & 0x3F, ca["Source"], ca["Target"]) == (51, "INSTALLDIR", "[KV_SAVED_INSTALLDIR]"),
+           f"{name}: UseSavedInstallDir is {ca}")
+    for table in ("InstallUISequence", "InstallExecuteSequence"):
+        seq = pkg.sequence(table)
+        at = seq.get("UseSavedInstallDir", (None, ""))
+        expect(at[1] == SAVED_DIR_CONDITION, f"{name}: {table}: UseSavedInstallDir runs when {at[1]!r}")
+        expect(isinstance(at[0], int) and seq["AppSearch"][0] < at[0] < seq["CostInitialize"][0],
+               f"{name}: {table}: UseSavedInstallDir at {at[0]} is not between AppSearch and CostInitialize")
 
 
 def main(argv):

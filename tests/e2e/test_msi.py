@@ -1,9 +1,11 @@
 """The Windows Installer packages of build/dist under 64-bit Wine: silent install and uninstall, the
-shortcut and the Apps & Features entry, IMMUNIZE=1, upgrades and downgrades.
+shortcut and the Apps & Features entry, IMMUNIZE=1, upgrades and downgrades, a folder of one's own
+through upgrade, repair and uninstall; and the Intune scripts of docs/deploy.md.
 
 The x64 package is the one tested throughout (this machine runs no 32-bit code); of the x86 package,
 that it installs its files where 32-bit programs go, and that the two replace each other."""
 import os
+import re
 import shutil
 import sys
 import unittest
@@ -27,6 +29,12 @@ WORK = kvharness.WORK / "msi"
 DRIVE_C = kvharness.PREFIX / "drive_c"
 INSTALLED = {"win64": DRIVE_C / "Program Files" / "Kelvane", "win32": DRIVE_C / "Program Files (x86)" / "Kelvane"}
 MAIN_FILES = ["Kelvane.exe", "README.txt", "kelvane-cli.exe"]
+CUSTOM, CUSTOM_WIN = DRIVE_C / "Tools" / "Kelvane", "C:\\Tools\\Kelvane"
+SAVED_DIR = r"HKLM\SOFTWARE\Tavro\Kelvane"
+CACHE = r"Software\Microsoft\Windows\CurrentVersion\Explorer\MountPoints2"
+# A drive remembered by another profile than the installer's own.
+OTHER_PROFILE_DRIVE = rf"HKU\.Default\{CACHE}\F"
+DEPLOY_MD = kvharness.ROOT / "docs" / "deploy.md"
 # ERROR_INSTALL_FAILURE (1603), as Wine hands it to Linux: an exit status keeps the low 8 bits.
 INSTALL_FAILURE = 1603 & 0xFF
 
@@ -47,8 +55,21 @@ def files_under(folder):
 
 
 def clean_registry(env):
-    for key in (KEY, KEY32):
+    for key in (KEY, KEY32, OTHER_PROFILE_DRIVE):
         kvharness.reg_delete(env, key)
+
+
+def remove_custom_folder():
+    """An uninstall that forgot the folder leaves it; the next test must not find it."""
+    shutil.rmtree(CUSTOM.parent, ignore_errors=True)
+
+
+def deploy_script(name):
+    """The text of a script of docs/deploy.md, from the code block after its name."""
+    m = re.search(rf"^`{re.escape(name)}`.*?:\n\n```\w*\n(.*?)^```", DEPLOY_MD.read_text(encoding="utf-8"), re.M | re.S)
+    if not m:
+        raise AssertionError(f"{name} is not in {DEPLOY_MD.name}")
+    return m.group(1).replace("\n", "\r\n")
 
 
 class Packages(unittest.TestCase):
@@ -67,10 +88,11 @@ class Packages(unittest.TestCase):
             cls.archived = {n: z.read(n) for n in z.namelist()}
         # A run that was cut short may have left a package installed.
         codes = [product_code(a) for a in package.ARCHES] + [product_code("win64", v) for v in ("0.99", "9.99")]
-        if any(folder.exists() for folder in INSTALLED.values()) or any(
+        if any(folder.exists() for folder in [*INSTALLED.values(), CUSTOM]) or any(
                 kvharness.reg_query(cls.env, UNINSTALL + c) is not None for c in codes):
             for c in codes:
                 kvharness.run([kvharness.WINE, "msiexec", "/x", c, "/qn"], cls.env, timeout=300, check=False)
+        remove_custom_folder()
 
     @classmethod
     def tearDownClass(cls):
@@ -79,7 +101,7 @@ class Packages(unittest.TestCase):
 
     def setUp(self):
         clean_registry(self.env)
-        for arch, folder in INSTALLED.items():
+        for folder in [*INSTALLED.values(), CUSTOM]:
             self.assertFalse(folder.exists(), f"{folder} is left installed by an earlier test")
         self.addCleanup(clean_registry, self.env)
 
@@ -156,11 +178,14 @@ class Packages(unittest.TestCase):
         self.assertEqual(files_under(INSTALLED["win64"]), sorted(self.archived))
 
     def test_immunize_property_immunizes_and_uninstalling_keeps_it(self):
+        kvharness.reg_add(self.env, OTHER_PROFILE_DRIVE, value="BaseClass", data="Drive")
         code = product_code("win64")
         self.assertEqual(self.install(MSI["win64"], "IMMUNIZE=1", code=code), 0)
         for key in (KEY, KEY32):
             self.assertEqual(kvharness.reg_query(self.env, key), VACCINE, key)
         self.assertEqual(self.cli("status")[0], 0)
+        # The installer runs as SYSTEM on Windows: the users' remembered drives are in other profiles.
+        self.assertIsNone(kvharness.reg_query(self.env, OTHER_PROFILE_DRIVE), "another profile's drives stay remembered")
 
         self.assertEqual(self.msiexec("/x", code, "/qn"), 0)
         self.assertFalse(INSTALLED["win64"].exists())
@@ -210,6 +235,60 @@ class Packages(unittest.TestCase):
         self.assertEqual(self.arp(new_code)["DisplayVersion"], "9.99")
         self.assertEqual(files_under(INSTALLED["win64"]), MAIN_FILES)
 
+    def test_own_folder_kept_through_upgrade_and_repair_and_removed_by_uninstall(self):
+        self.addCleanup(remove_custom_folder)
+        older = self.variant("0.99", "Kelvane-0.99-x64.msi")
+        old_code, code = product_code("win64", "0.99"), product_code("win64")
+        self.assertEqual(self.install(older, f"INSTALLDIR={CUSTOM_WIN}", code=old_code), 0)
+        self.assertEqual(files_under(CUSTOM), MAIN_FILES)
+        self.assertFalse(INSTALLED["win64"].exists())
+        self.assertEqual(kvharness.reg_query(self.env, SAVED_DIR), {"InstallDir": CUSTOM_WIN + "\\"})
+
+        # The newer version, given no folder, goes where the older one was.
+        self.assertEqual(self.install(MSI["win64"], code=code), 0)
+        self.assertIsNone(self.arp(old_code))
+        self.assertEqual(files_under(CUSTOM), MAIN_FILES)
+        self.assertFalse(INSTALLED["win64"].exists(), "the upgrade moved Kelvane back to Program Files")
+        self.assertEqual(self.arp(code).get("InstallLocation"), CUSTOM_WIN + "\\")
+        links = shortcuts()
+        self.assertEqual(len(links), 1, links)
+        self.assertIn(CUSTOM_WIN.encode() + b"\\Kelvane.exe", links[0].read_bytes())
+
+        # A repair puts a lost file back there, and with IMMUNIZE=1 immunizes an installed PC.
+        (CUSTOM / "README.txt").unlink()
+        repair = ("/i", kvharness.windows_path(MSI["win64"]), "/qn", "REINSTALL=ALL", "REINSTALLMODE=vomus", "IMMUNIZE=1")
+        self.assertEqual(self.msiexec(*repair), 0)
+        self.assertEqual(files_under(CUSTOM), MAIN_FILES)
+        self.assertFalse(INSTALLED["win64"].exists(), "the repair put Kelvane into Program Files")
+        self.assertEqual(kvharness.reg_query(self.env, KEY), VACCINE)
+
+        self.assertEqual(self.msiexec("/x", code, "/qn"), 0)
+        self.assertFalse(CUSTOM.exists(), files_under(CUSTOM))
+        self.assertIsNone(kvharness.reg_query(self.env, SAVED_DIR))
+        self.assertEqual(shortcuts(), [])
+
+    def test_intune_scripts_install_immunize_and_uninstall_with_the_installed_program(self):
+        folder = WORK / "intune"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir()
+        for name in ("install.cmd", "uninstall.cmd"):
+            (folder / name).write_bytes(deploy_script(name).encode("ascii"))
+        (folder / "kelvane-cli.exe").write_bytes(self.archived["kelvane-cli.exe"])
+        self.addCleanup(shutil.rmtree, INSTALLED["win64"], ignore_errors=True)
+
+        def script(name):
+            cmd = [kvharness.WINE, "cmd", "/c", kvharness.windows_path(folder / name)]
+            return kvharness.run(cmd, self.env, timeout=120, check=False).returncode
+
+        self.assertEqual(script("install.cmd"), 0)
+        self.assertEqual(files_under(INSTALLED["win64"]), ["kelvane-cli.exe"])
+        self.assertEqual(kvharness.reg_query(self.env, KEY), VACCINE)
+        # Intune keeps the app's content only for the run: the uninstall may find another copy or none.
+        (folder / "kelvane-cli.exe").unlink()
+        self.assertEqual(script("uninstall.cmd"), 0)
+        self.assertIsNone(kvharness.reg_query(self.env, KEY))
+        self.assertFalse(INSTALLED["win64"].exists(), files_under(INSTALLED["win64"]))
+
     def test_x86_package_installs_its_files_and_the_architectures_replace_each_other(self):
         x86, x64 = product_code("win32"), product_code("win64")
         self.assertEqual(self.install(MSI["win32"], code=x86), 0)
@@ -245,6 +324,11 @@ class TableCheck(unittest.TestCase):
             "downgrades allowed": "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_DOWNGRADE_DETECTED'",
             "a file less": "DELETE FROM `File` WHERE `FileName` = 'README.txt'",
             "an advertised shortcut": "UPDATE `Shortcut` SET `Target` = 'Main' WHERE `Shortcut` = 'KelvaneShortcut'",
+            "immunizes its own profile only": "UPDATE `CustomAction` SET `Target` = 'immunize --quiet' WHERE `Action` = 'Immunize'",
+            "forgets the folder": "DELETE FROM `Registry` WHERE `Name` = 'InstallDir'",
+            "looks for the folder in the other view": "UPDATE `RegLocator` SET `Type` = 2 WHERE `Signature_` = 'SavedInstallDir'",
+            "takes the folder after costing": "UPDATE `InstallExecuteSequence` SET `Sequence` = 1002 WHERE `Action` = 'UseSavedInstallDir'",
+            "overrides the folder given": "UPDATE `InstallUISequence` SET `Condition` = 'KV_SAVED_INSTALLDIR' WHERE `Action` = 'UseSavedInstallDir'",
         }
         WORK.mkdir(parents=True, exist_ok=True)
         for what, sql in cases.items():
