@@ -139,22 +139,4 @@ SkinFit StretchSkin(const PictureRef& Picture, Handle DestContext, SkinFit asked
   return asked;
 }
 
-void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX, int32_t& MarginY, int32_t& Width,
-                 int32_t& Height, bool Smooth, Colour BackgroundColor, double DisplayTwipsPerPixel) {
-  SkinFit fit{MarginX, MarginY, Width, Height};
-  auto writeBack = [&] {
-    MarginX = fit.marginX;
-    MarginY = fit.marginY;
-    Width = fit.width;
-    Height = fit.height;
-  };
-  try {
-    Stretch(Picture, DestContext, fit, Smooth, BackgroundColor, DisplayTwipsPerPixel);
-  } catch (...) {
-    writeBack();
-    throw;
-  }
-  writeBack();
-}
-
 }  // namespace kv

@@ -21,9 +21,4 @@ struct SkinFit {
 SkinFit StretchSkin(const PictureRef& Picture, Handle DestContext, SkinFit asked, bool Smooth, Colour BackgroundColor,
                     double DisplayTwipsPerPixel = kTwipsPerPixel);
 
-// The same with the borders and size read from and written back to the four variables (also when
-// the stretch fails part way).
-void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX, int32_t& MarginY, int32_t& Width,
-                 int32_t& Height, bool Smooth, Colour BackgroundColor, double DisplayTwipsPerPixel = kTwipsPerPixel);
-
 }  // namespace kv

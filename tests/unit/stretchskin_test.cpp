@@ -42,8 +42,8 @@ struct Args {
 };
 
 Args Stretch(const PictureRef& pic, Handle dc, Args a, bool smooth, Colour background = kSysButtonFace) {
-  StretchSkin(pic, dc, a.mx, a.my, a.w, a.h, smooth, background);
-  return a;
+  const SkinFit fit = StretchSkin(pic, dc, SkinFit{a.mx, a.my, a.w, a.h}, smooth, background);
+  return {fit.marginX, fit.marginY, fit.width, fit.height};
 }
 
 // Width 1500 x Height 600 twips with 67-twip margins is 100 x 40 px. Corners at columns 0-3 and
@@ -228,11 +228,6 @@ TEST(StretchSkin, FailuresGiveEveryObjectBackAndDrawNothing) {
   // The narrowing belongs to the smooth path only.
   PixelBuffer skin(20, 20);
   EXPECT_NO_THROW(Stretch(Picture::FromPixels(skin), dst.dc(), {60, 60, 600000, 15}, false));
-  // An absent picture still gets its defaults, as every step before it ran.
-  int32_t mx = 0, my = 5, w = 0, h = 5;
-  EXPECT_THROW(StretchSkin(nullptr, dst.dc(), mx, my, w, h, false, kSysButtonFace), RuntimeError);
-  EXPECT_EQ(mx, 60);
-  EXPECT_EQ(w, 1000);
   SubBusy = false;
 }
 
