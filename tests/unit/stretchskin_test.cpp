@@ -122,6 +122,37 @@ TEST(StretchSkin, SmoothPiecesKeepUniformKeyAreasTransparent) {
   EXPECT_FALSE(SubBusy);
 }
 
+// The table of pieces: rows and columns are the borders and the stretched middle, each position
+// and size rounded on its own; a display of 144 dpi widens the borders, the picture is cut the same.
+TEST(StretchSkin, PiecesFollowTheBordersAndTheDisplay) {
+  const SkinFit fit{67, 67, 1500, 600};
+  const struct {
+    double tpp;
+    int r, c;
+    SkinPiece want;
+  } cases[] = {
+      {15, 0, 0, {0, 0, 4, 4, 0, 0, 4, 4}},
+      {15, 0, 1, {4, 0, 91, 4, 4, 0, 11, 4}},  // px(1371) = 91: column 95 is left to the fill
+      {15, 0, 2, {96, 0, 4, 4, 16, 0, 4, 4}},
+      {15, 1, 0, {0, 4, 4, 31, 0, 4, 4, 11}},
+      {15, 1, 1, {4, 4, 91, 31, 4, 4, 11, 11}},
+      {15, 2, 2, {96, 36, 4, 4, 16, 16, 4, 4}},
+      {10, 0, 0, {0, 0, 7, 7, 0, 0, 4, 4}},
+      {10, 0, 1, {7, 0, 137, 7, 4, 0, 11, 4}},
+      {10, 2, 1, {7, 53, 137, 7, 4, 16, 11, 4}},
+      {0, 0, 2, {96, 0, 4, 4, 16, 0, 4, 4}},  // no display scale: 15 twips a pixel
+  };
+  for (const auto& c : cases) {
+    const SkinPiece got = CutSkinPieces(fit, 300, 300, c.tpp)[c.r][c.c];
+    const SkinPiece& w = c.want;
+    EXPECT_EQ(
+        (std::vector<int32_t>{got.xDest, got.yDest, got.wDest, got.hDest, got.xSrc, got.ySrc, got.wSrc, got.hSrc}),
+        (std::vector<int32_t>{w.xDest, w.yDest, w.wDest, w.hDest, w.xSrc, w.ySrc, w.wSrc, w.hSrc}))
+        << c.tpp << " [" << c.r << "][" << c.c << "]";
+  }
+  EXPECT_THROW(CutSkinPieces({1, 60, std::numeric_limits<int32_t>::max(), 300}, 300, 300, 15), RuntimeError);
+}
+
 TEST(StretchSkin, DefaultsAndMarginLimitsAreWrittenBack) {
   const struct {
     int32_t hmW, hmH;  // natural size in HIMETRIC
