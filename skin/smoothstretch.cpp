@@ -104,7 +104,9 @@ class NeighbourReads {
 // could fail (a 16-bit overflow, a write off the surface) is checked and skipped, never thrown.
 void SmoothStretchPixels(const PixelBuffer* src, int16_t XSrc, int16_t YSrc, int16_t WSrc, int16_t HSrc, int16_t WDest,
                          int16_t HDest, int16_t XDest, int16_t YDest, PixelBuffer* dst) {
-  SubBusy = true;
+  // Nothing here lets events run, so no one waits on the flag meanwhile; left set, it would make
+  // the next WaitBusy on it wait out its limit.
+  BusyScope busy(SubBusy);
   // Reads alone leave no trace: without a block to draw there is nothing to do.
   if (WSrc <= 0 || HSrc <= 0 || WDest <= 0 || HDest <= 0) return;
   // No pixel to read (or to write to): every block would be made of failed steps.

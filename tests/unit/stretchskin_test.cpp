@@ -7,6 +7,7 @@
 #include "platform/gfx/errors.h"
 #include "platform/gfx/gdi.h"
 #include "platform/gfx/picture.h"
+#include "platform/os/headless/headless.h"
 #include "skin/stretchskin.h"
 #include "skin/waitbusy.h"
 #include "surface_fixture.h"
@@ -105,9 +106,7 @@ TEST(StretchSkin, SmoothPiecesKeepUniformKeyAreasTransparent) {
   const Colour X = Rgb(30, 90, 200);
   const Pieces p = {{kGrey, kGrey, kGrey}, {kGrey, X, kGrey}, {kGrey, kGrey, kGrey}};
   Surface dst(100, 40);
-  SubBusy = false;
   Stretch(NinePieceSkin(p), dst.dc(), {67, 67, 1500, 600}, true);
-  EXPECT_TRUE(SubBusy);
   EXPECT_EQ(dst.at(0, 0), kSentinel);
   EXPECT_EQ(dst.at(50, 1), kSentinel);   // top edge, all key colour
   EXPECT_EQ(dst.at(97, 20), kSentinel);  // right edge
@@ -116,10 +115,25 @@ TEST(StretchSkin, SmoothPiecesKeepUniformKeyAreasTransparent) {
   EXPECT_EQ(dst.at(87, 20), X);
   EXPECT_EQ(dst.at(94, 20), Rgb(137, 144, 158));
   EXPECT_EQ(dst.at(95, 20), kWhite);  // the gap keeps the fill
+}
 
-  SubBusy = false;
-  Stretch(NinePieceSkin(p), dst.dc(), {67, 67, 1500, 600}, false);
-  EXPECT_FALSE(SubBusy);
+// The smooth copy marks SubBusy only while it runs: left set, the next press or draw of a button
+// would wait out its 2 seconds.
+TEST(StretchSkin, SmoothCutsLeaveSubBusyClear) {
+  for (const bool smooth : {true, false}) {
+    headless::Reset();
+    headless::SetAutoAdvance(7);
+    SubBusy = false;
+    Surface dst(100, 40);
+    Stretch(NinePieceSkin(kDistinct), dst.dc(), {67, 67, 1500, 600}, smooth);
+    EXPECT_FALSE(SubBusy) << smooth;
+    const uint32_t start = backend::TimeGetTime();
+    WaitBusy(2, false, L"Usercontrol_MouseDown");
+    EXPECT_EQ(headless::DoEventsPasses(), 1) << smooth;
+    EXPECT_LT(backend::TimeGetTime() - start, 2000u) << smooth;
+    SubBusy = false;
+  }
+  headless::Reset();
 }
 
 // The table of pieces: rows and columns are the borders and the stretched middle, each position
