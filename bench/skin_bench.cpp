@@ -50,8 +50,7 @@ void BM_ButtonRecut(benchmark::State& state) {
   Target button(209, 53);
   for (auto _ : state) {
     for (const PictureRef& skin : skins) {
-      int32_t mx = 60, my = 60, w = 3135, h = 795;
-      StretchSkin(skin, button.dc.get(), mx, my, w, h, true, kSysButtonFace);
+      StretchSkin(skin, button.dc.get(), SkinFit{60, 60, 3135, 795}, true, kSysButtonFace);
     }
     benchmark::DoNotOptimize(gdi::BufferOf(button.dc.get())->scanline(0)[0]);
   }
@@ -64,8 +63,7 @@ void BM_StylePreview(benchmark::State& state) {
   const PictureRef skin = ButtonSkin(0);
   Target preview(89, 20);
   for (auto _ : state) {
-    int32_t mx = 60, my = 60, w = 1335, h = 300;
-    StretchSkin(skin, preview.dc.get(), mx, my, w, h, false, Rgb(236, 233, 216));
+    StretchSkin(skin, preview.dc.get(), SkinFit{60, 60, 1335, 300}, false, Rgb(236, 233, 216));
     benchmark::DoNotOptimize(gdi::BufferOf(preview.dc.get())->scanline(0)[0]);
   }
 }

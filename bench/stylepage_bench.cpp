@@ -19,9 +19,9 @@ const std::wstring& BigTheme() {
 
 void BM_StylePage_LoadTheme(benchmark::State& state) {
   kv::headless::Reset();
-  std::vector<kv::PictureRef> pictures;
-  for (auto _ : state) kv::LoadThemeFile(BigTheme(), pictures);
-  if (pictures.size() != 1000) state.SkipWithError("the theme did not load");
+  kv::ThemeSet theme;
+  for (auto _ : state) theme = kv::LoadThemeFile(BigTheme(), &theme.pictures);
+  if (theme.pictures.size() != 1000) state.SkipWithError("the theme did not load");
 }
 BENCHMARK(BM_StylePage_LoadTheme)->Unit(benchmark::kMillisecond);
 

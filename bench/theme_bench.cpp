@@ -10,7 +10,7 @@
 #include "platform/os/headless/headless.h"
 #include "platform/gfx/picture.h"
 #include "skin/themefile.h"
-#include "skin/themewriter.h"
+#include "tools/themewriter/themewriter.h"
 
 namespace {
 
@@ -37,11 +37,12 @@ const std::string& ThemePath(int styles) {
 void BM_LoadThemeFile(benchmark::State& state) {
   const int styles = static_cast<int>(state.range(0));
   const std::wstring path = fs::path(ThemePath(styles)).wstring();
-  std::vector<kv::PictureRef> pictures;
+  kv::ThemeSet theme;
   for (auto _ : state) {
-    kv::LoadThemeFile(path, pictures);
-    benchmark::DoNotOptimize(pictures.data());
+    theme = kv::LoadThemeFile(path, &theme.pictures);
+    benchmark::DoNotOptimize(theme.pictures.data());
   }
+  const std::vector<kv::PictureRef>& pictures = theme.pictures;
   if (pictures.size() != static_cast<size_t>(styles * 3 + 1)) state.SkipWithError("theme did not load");
   kv::headless::Reset();
   state.SetComplexityN(styles);

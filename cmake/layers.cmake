@@ -5,7 +5,8 @@ set(KV_LAYERS
   "kv_formdata:kv_gfx"
   "kv_os:kv_gfx"
   "kv_runtime:kv_os kv_formdata kv_gfx"
-  "kv_platform:kv_runtime")
+  "kv_platform:kv_runtime"
+  "kv_skin:kv_os kv_gfx")
 
 function(kv_check_layers)
   foreach(entry IN LISTS KV_LAYERS)

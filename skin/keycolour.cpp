@@ -17,12 +17,15 @@ constexpr Colour kKeyCandidates[] = {
 
 }  // namespace
 
-Colour GetKeyColor(Handle SourceContext) {
-  const Colour c = gdi::GetPixel(SourceContext, 0, 0);
+Colour KeyColourOf(const PixelBuffer* skin) {
+  if (!skin || !skin->Contains(0, 0)) return kMagenta;
+  const Colour c = skin->Get(0, 0);
   for (Colour candidate : kKeyCandidates)
     if (c == candidate) return candidate;
-  return kMagenta;  // an unreadable context gives all bits set, which matches no candidate
+  return kMagenta;
 }
+
+Colour GetKeyColor(Handle SourceContext) { return KeyColourOf(gdi::BufferOf(SourceContext)); }
 
 void TransBlt(Handle DestContext, int32_t XDest, int32_t YDest, int32_t WDest, int32_t HDest, Handle SourceContext,
               int32_t XSrc, int32_t YSrc, int32_t WSrc, int32_t HSrc, Colour KeyColour, bool Smooth) {

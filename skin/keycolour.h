@@ -8,6 +8,8 @@ namespace kv {
 
 // The colour of the skin's top-left pixel when it is one of the known key colours, else magenta.
 Colour GetKeyColor(Handle SourceContext);
+// The same for a skin's pixels; null or empty gives magenta.
+Colour KeyColourOf(const PixelBuffer* skin);
 
 // Smooth: SmoothStretchBlt with the positions and sizes narrowed to 16 bits (Overflow raised before
 // anything is drawn), no key. Otherwise the system's keyed copy.

@@ -102,14 +102,13 @@ class NeighbourReads {
 // Works on the two buffers directly, block by block in the same order as reading and writing one
 // pixel at a time would, so a copy within one surface sees the same pixels too. Every step that
 // could fail (a 16-bit overflow, a write off the surface) is checked and skipped, never thrown.
-void SmoothStretchBlt(Handle SourceContext, int16_t XSrc, int16_t YSrc, int16_t WSrc, int16_t HSrc, int16_t WDest,
-                      int16_t HDest, int16_t XDest, int16_t YDest, Handle DestContext) {
-  SubBusy = true;
-  if (SourceContext == 0) return;
+void SmoothStretchPixels(const PixelBuffer* src, int16_t XSrc, int16_t YSrc, int16_t WSrc, int16_t HSrc, int16_t WDest,
+                         int16_t HDest, int16_t XDest, int16_t YDest, PixelBuffer* dst) {
+  // Nothing here lets events run, so no one waits on the flag meanwhile; left set, it would make
+  // the next WaitBusy on it wait out its limit.
+  BusyScope busy(SubBusy);
   // Reads alone leave no trace: without a block to draw there is nothing to do.
   if (WSrc <= 0 || HSrc <= 0 || WDest <= 0 || HDest <= 0) return;
-  const PixelBuffer* src = gdi::BufferOf(SourceContext);
-  PixelBuffer* dst = gdi::BufferOf(DestContext);
   // No pixel to read (or to write to): every block would be made of failed steps.
   if (!src || !dst || src->width() <= 0 || src->height() <= 0) return;
   NeighbourReads n(*src, XSrc, YSrc);
@@ -181,6 +180,12 @@ void SmoothStretchBlt(Handle SourceContext, int16_t XSrc, int16_t YSrc, int16_t 
     }
     n.Run(i, idleFrom, WSrc - 1);
   }
+}
+
+void SmoothStretchBlt(Handle SourceContext, int16_t XSrc, int16_t YSrc, int16_t WSrc, int16_t HSrc, int16_t WDest,
+                      int16_t HDest, int16_t XDest, int16_t YDest, Handle DestContext) {
+  SmoothStretchPixels(SourceContext ? gdi::BufferOf(SourceContext) : nullptr, XSrc, YSrc, WSrc, HSrc, WDest, HDest,
+                      XDest, YDest, gdi::BufferOf(DestContext));
 }
 
 }  // namespace kv

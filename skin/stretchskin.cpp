@@ -1,15 +1,17 @@
 #include "skin/stretchskin.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
-#include "platform/os/backend.h"
 #include "platform/gfx/errors.h"
 #include "platform/gfx/scaling.h"
 #include "platform/gfx/units.h"
 #include "skin/keycolour.h"
+#include "skin/smoothstretch.h"
 
 namespace kv {
 
@@ -55,106 +57,121 @@ void DisplayPiece(PixelBuffer& dst, int xd, int yd, int wd, int hd, const PixelB
       dst.scanline(yd + y)[xd + x] = to.scanline(y)[x];
 }
 
-// Settles the borders and size in `fit` as it goes, so a failure part way leaves what was settled.
-void Stretch(const PictureRef& Picture, Handle DestContext, SkinFit& fit, bool Smooth, Colour BackgroundColor,
-             double DisplayTwipsPerPixel) {
-  int32_t& MarginX = fit.marginX;
-  int32_t& MarginY = fit.marginY;
-  int32_t& Width = fit.width;
-  int32_t& Height = fit.height;
-  if (Width <= 0) {
-    Width = 1000;
-    Height = 300;
-  }
-  if (MarginX <= 0) {
-    MarginX = 60;
-    MarginY = 60;
-  }
-  if (!Picture) Raise(kErrObjectRequired);
+// Neither a negative size nor more pixels than this make a work bitmap; nothing is drawn then.
+constexpr int64_t kMostWorkPixels = int64_t{1} << 28;
 
-  // Each conversion takes its whole expression: px(a - b) is not px(a) - px(b). px: the display's
-  // pixels (destination); sp: the picture's own (source).
-  const double tpp = DisplayTwipsPerPixel > 0 ? DisplayTwipsPerPixel : kTwipsPerPixel;
-  auto px = [tpp](int32_t twips) { return CLng(static_cast<double>(twips) / tpp); };
-  auto sp = [](int32_t twips) { return CLng(static_cast<double>(twips) / kTwipsPerPixel); };
+// One axis of the table: where the three spans start and how long they are, on the display and in
+// the picture. size, margin and pic are twips.
+struct Axis {
+  std::array<int32_t, 3> destAt, destLength, srcAt, srcLength;
+};
 
-  // Objects are given back in reverse order of making, on every way out.
-  ScopedDC source(Picture->kind() == kPicBitmap ? gdi::CreateCompatibleDC(0) : 0);
-  ScopedSelect sourceBitmap(source.get(), Picture->handle());
-  if (source.get()) {
-    BitmapDesc desc;
-    if (gdi::GetObjectA(Picture->handle(), static_cast<int>(sizeof desc), &desc) == 0) return;
-  }
-
-  ScopedDC work(gdi::CreateCompatibleDC(0));
-  ScopedScreenDC screen;
-  ScopedBitmap workBitmap(gdi::CreateCompatibleBitmap(screen.get(), px(Width), px(Height)));
-  ScopedSelect workSelect(work.get(), workBitmap.get());
-
-  // A new bitmap is black; the fill makes it white unless BackgroundColor is black.
-  gdi::FloodFill(work.get(), 1, 1, BackgroundColor);
-
-  const int32_t picW = HimetricToTwips(Picture->widthHimetric());
-  const int32_t picH = HimetricToTwips(Picture->heightHimetric());
-  const Colour key = GetKeyColor(source.get());
-  LimitMargin(MarginX, picW);
-  LimitMargin(MarginY, picH);
-
-  const int32_t W = Width, H = Height, MX = MarginX, MY = MarginY;
-  const Handle dst = work.get(), src = source.get();
-  PixelBuffer* const srcPixels = src ? gdi::BufferOf(src) : nullptr;
-  PixelBuffer* const workPixels = gdi::BufferOf(dst);
-  const bool scaled =
-      tpp != kTwipsPerPixel && Smooth && srcPixels && workPixels && srcPixels->width() > 0 && srcPixels->height() > 0;
-  auto piece = [&](int32_t xd, int32_t yd, int32_t wd, int32_t hd, int32_t xs, int32_t ys, int32_t ws, int32_t hs) {
-    if (scaled)
-      DisplayPiece(*workPixels, xd, yd, wd, hd, *srcPixels, xs, ys, ws, hs, key);
-    else
-      TransBlt(dst, xd, yd, wd, hd, src, xs, ys, ws, hs, key, Smooth);
-  };
-  // Corners at their own size, edges stretched along their length, the centre both ways. The later
-  // piece wins where neighbours overlap by a pixel.
-  piece(0, 0, px(MX), px(MY), 0, 0, sp(MX), sp(MY));
-  piece(px(Sub(W, MX)), 0, px(MX), px(MY), sp(Sub(picW, MX)), 0, sp(MX), sp(MY));
-  piece(0, px(Sub(H, MY)), px(MX), px(MY), 0, sp(Sub(picH, MY)), sp(MX), sp(MY));
-  piece(px(Sub(W, MX)), px(Sub(H, MY)), px(MX), px(MY), sp(Sub(picW, MX)), sp(Sub(picH, MY)), sp(MX), sp(MY));
-  piece(px(MX), 0, px(Stretched(W, MX)), px(MY), sp(MX), 0, sp(Sub(picW, Twice(MX))), sp(MY));
-  piece(px(MX), px(Sub(H, MY)), px(Stretched(W, MX)), px(MY), sp(MX), sp(Sub(picH, MY)), sp(Sub(picW, Twice(MX))),
-        sp(MY));
-  piece(0, px(MY), px(MX), px(Stretched(H, MY)), 0, sp(MY), sp(MX), sp(Sub(picH, Twice(MY))));
-  piece(px(Sub(W, MX)), px(MY), px(MX), px(Stretched(H, MY)), sp(Sub(picW, MX)), sp(MY), sp(MX),
-        sp(Sub(picH, Twice(MY))));
-  piece(px(MX), px(MY), px(Stretched(W, MX)), px(Stretched(H, MY)), sp(MX), sp(MY), sp(Sub(picW, Twice(MX))),
-        sp(Sub(picH, Twice(MY))));
-
-  // Always the keyed system copy, also after smooth pieces: key-coloured areas leave the destination.
-  gdi::TransparentBlt(DestContext, 0, 0, px(W), px(H), dst, 0, 0, px(W), px(H), key);
+template <class ToDisplay, class ToPicture>
+Axis CutAxis(int32_t size, int32_t margin, int32_t pic, ToDisplay px, ToPicture sp) {
+  Axis a;
+  a.destAt = {0, px(margin), px(Sub(size, margin))};
+  a.destLength = {px(margin), px(Stretched(size, margin)), px(margin)};
+  a.srcAt = {0, sp(margin), sp(Sub(pic, margin))};
+  a.srcLength = {sp(margin), sp(Sub(pic, Twice(margin))), sp(margin)};
+  return a;
 }
+
+// Corners, top and bottom edges, left and right edges, centre.
+constexpr std::array<std::pair<int, int>, 9> kPieceOrder = {
+    {{0, 0}, {0, 2}, {2, 0}, {2, 2}, {0, 1}, {2, 1}, {1, 0}, {1, 2}, {1, 1}}};
+
+double DisplayScale(double twipsPerPixel) { return twipsPerPixel > 0 ? twipsPerPixel : kTwipsPerPixel; }
 
 }  // namespace
 
-SkinFit StretchSkin(const PictureRef& Picture, Handle DestContext, SkinFit asked, bool Smooth, Colour BackgroundColor,
-                    double DisplayTwipsPerPixel) {
-  Stretch(Picture, DestContext, asked, Smooth, BackgroundColor, DisplayTwipsPerPixel);
-  return asked;
+SkinPieces CutSkinPieces(const SkinFit& fit, int32_t picW, int32_t picH, double DisplayTwipsPerPixel) {
+  // Each conversion takes its whole expression: px(a - b) is not px(a) - px(b). px: the display's
+  // pixels (destination); sp: the picture's own (source).
+  const double tpp = DisplayScale(DisplayTwipsPerPixel);
+  auto px = [tpp](int32_t twips) { return CLng(static_cast<double>(twips) / tpp); };
+  auto sp = [](int32_t twips) { return CLng(static_cast<double>(twips) / kTwipsPerPixel); };
+  const Axis x = CutAxis(fit.width, fit.marginX, picW, px, sp);
+  const Axis y = CutAxis(fit.height, fit.marginY, picH, px, sp);
+  SkinPieces pieces;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      pieces[r][c] = {x.destAt[c], y.destAt[r], x.destLength[c], y.destLength[r],
+                      x.srcAt[c],  y.srcAt[r],  x.srcLength[c],  y.srcLength[r]};
+  return pieces;
 }
 
-void StretchSkin(const PictureRef& Picture, Handle DestContext, int32_t& MarginX, int32_t& MarginY, int32_t& Width,
-                 int32_t& Height, bool Smooth, Colour BackgroundColor, double DisplayTwipsPerPixel) {
-  SkinFit fit{MarginX, MarginY, Width, Height};
-  auto writeBack = [&] {
-    MarginX = fit.marginX;
-    MarginY = fit.marginY;
-    Width = fit.width;
-    Height = fit.height;
-  };
-  try {
-    Stretch(Picture, DestContext, fit, Smooth, BackgroundColor, DisplayTwipsPerPixel);
-  } catch (...) {
-    writeBack();
-    throw;
+void DrawSkinPieces(const PixelBuffer* source, PixelBuffer& dest, const SkinPieces& pieces, PieceCopy copy,
+                    Colour key) {
+  const bool readable = source && source->width() > 0 && source->height() > 0;
+  for (const auto& [r, c] : kPieceOrder) {
+    const SkinPiece& p = pieces[r][c];
+    switch (copy) {
+      case PieceCopy::kKeyed:
+        if (source) KeyedCopy(dest, p.xDest, p.yDest, p.wDest, p.hDest, *source, p.xSrc, p.ySrc, p.wSrc, p.hSrc, key);
+        break;
+      case PieceCopy::kSmooth: {
+        // Narrowing raises Overflow before the piece is drawn, with or without a source.
+        const int16_t xd = CInt(p.xDest), yd = CInt(p.yDest), wd = CInt(p.wDest), hd = CInt(p.hDest);
+        const int16_t xs = CInt(p.xSrc), ys = CInt(p.ySrc), ws = CInt(p.wSrc), hs = CInt(p.hSrc);
+        SmoothStretchPixels(source, xs, ys, ws, hs, wd, hd, xd, yd, &dest);
+        break;
+      }
+      case PieceCopy::kDisplay:
+        if (readable)
+          DisplayPiece(dest, p.xDest, p.yDest, p.wDest, p.hDest, *source, p.xSrc, p.ySrc, p.wSrc, p.hSrc, key);
+        break;
+    }
   }
-  writeBack();
+}
+
+SkinFit StretchSkin(const PictureRef& Picture, PixelBuffer& dest, SkinFit fit, bool Smooth, Colour BackgroundColor,
+                    double DisplayTwipsPerPixel) {
+  if (fit.width <= 0) {
+    fit.width = 1000;
+    fit.height = 300;
+  }
+  if (fit.marginX <= 0) {
+    fit.marginX = 60;
+    fit.marginY = 60;
+  }
+  if (!Picture) Raise(kErrObjectRequired);
+  const double tpp = DisplayScale(DisplayTwipsPerPixel);
+
+  // Other kinds of picture give no pieces, only the fill; a bitmap whose pixels are gone, nothing.
+  const PixelBuffer* source = nullptr;
+  if (Picture->kind() == kPicBitmap) {
+    source = Picture->pixels();
+    if (!source) return fit;
+  }
+
+  // The work bitmap starts black; white fills it from (1, 1) up to pixels of BackgroundColor, which
+  // on an all-black bitmap is all of it, unless that colour is black or the bitmap under 2 pixels.
+  const int32_t w = CLng(static_cast<double>(fit.width) / tpp), h = CLng(static_cast<double>(fit.height) / tpp);
+  const bool made = w >= 0 && h >= 0 && int64_t{w} * h <= kMostWorkPixels;
+  PixelBuffer work(made ? w : 0, made ? h : 0);
+  const bool walls = !IsSystemColour(BackgroundColor) && ColourToPixel(BackgroundColor) == 0;
+  if (work.width() >= 2 && work.height() >= 2 && !walls) work.Fill(Rgb(255, 255, 255));
+
+  const int32_t picW = HimetricToTwips(Picture->widthHimetric());
+  const int32_t picH = HimetricToTwips(Picture->heightHimetric());
+  const Colour key = KeyColourOf(source);
+  LimitMargin(fit.marginX, picW);
+  LimitMargin(fit.marginY, picH);
+
+  const bool display = tpp != kTwipsPerPixel && Smooth && source && source->width() > 0 && source->height() > 0;
+  const PieceCopy copy = display ? PieceCopy::kDisplay : Smooth ? PieceCopy::kSmooth : PieceCopy::kKeyed;
+  DrawSkinPieces(source, work, CutSkinPieces(fit, picW, picH, tpp), copy, key);
+
+  // Always keyed, also after smooth pieces: key-coloured areas leave the destination.
+  KeyedCopy(dest, 0, 0, w, h, work, 0, 0, w, h, key);
+  return fit;
+}
+
+SkinFit StretchSkin(const PictureRef& Picture, Handle DestContext, SkinFit asked, bool Smooth, Colour BackgroundColor,
+                    double DisplayTwipsPerPixel) {
+  PixelBuffer* dest = gdi::BufferOf(DestContext);
+  PixelBuffer nowhere(0, 0);  // a context without a bitmap: the work is done, nothing lands
+  return StretchSkin(Picture, dest ? *dest : nowhere, asked, Smooth, BackgroundColor, DisplayTwipsPerPixel);
 }
 
 }  // namespace kv

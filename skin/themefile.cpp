@@ -3,51 +3,22 @@
 #include <algorithm>
 #include <new>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "platform/os/backend.h"
 #include "platform/gfx/errors.h"
-#include "platform/runtime/forms.h"
 #include "platform/gfx/units.h"
 #include "skin/waitbusy.h"
 
 namespace kv {
 
-std::array<int32_t, 1001> ThemeMarginX{};
-std::array<int32_t, 1001> ThemeMarginY{};
-
-namespace {
-
-template <class MarginAt>
-std::wstring Coordinates(int32_t t, MarginAt&& margin) {
+std::wstring ThemeSet::StyleCoordinates(int32_t t) const {
   if (t < 1 || t + 2 > 1000) Raise(kErrSubscript);
   std::wstring cords = L"1000,300";
-  for (int32_t i = t; i <= t + 2; ++i) {
-    const auto [x, y] = margin(i);
-    cords += L"," + std::to_wstring(x * kTwipsPerPixel) + L"," + std::to_wstring(y * kTwipsPerPixel);
-  }
+  for (int32_t i = t; i <= t + 2; ++i)
+    cords += L"," + std::to_wstring(MarginX(i) * kTwipsPerPixel) + L"," + std::to_wstring(MarginY(i) * kTwipsPerPixel);
   return cords;
-}
-
-// The tables show one load: what it read, zeros above.
-void PublishMargins(const ThemeSet& set) {
-  const size_t n = std::min(set.marginX.size(), ThemeMarginX.size());
-  std::copy_n(set.marginX.begin(), n, ThemeMarginX.begin());
-  std::copy_n(set.marginY.begin(), n, ThemeMarginY.begin());
-  std::fill(ThemeMarginX.begin() + n, ThemeMarginX.end(), 0);
-  std::fill(ThemeMarginY.begin() + n, ThemeMarginY.end(), 0);
-}
-
-}  // namespace
-
-std::wstring StyleCoordinates(int32_t t) {
-  return Coordinates(t, [](int32_t i) { return std::pair{ThemeMarginX[i], ThemeMarginY[i]}; });
-}
-
-std::wstring ThemeSet::StyleCoordinates(int32_t t) const {
-  // Margins past the records read are 0, as in the tables.
-  return Coordinates(t, [this](int32_t i) { return std::pair{MarginX(i), MarginY(i)}; });
 }
 
 namespace {
@@ -73,7 +44,7 @@ uint64_t Footprint(const Picture& p) {
 }
 
 // The frame shared by both entry points: `withContent` gets a callable that scans the bytes.
-// The content and the busy flag are gone before the failure box comes up.
+// The content is gone and the busy flag down before the failure is handed back.
 template <class WithContent>
 ThemeSet RunLoad(std::vector<PictureRef>* replaced, WithContent&& withContent) {
   WaitBusy(2, false, L"LoadThemeFile");
@@ -90,13 +61,7 @@ ThemeSet RunLoad(std::vector<PictureRef>* replaced, WithContent&& withContent) {
       set.failure = DefaultErrorText(kErrOutOfMemory);
     }
   }
-  PublishMargins(set);
   return set;
-}
-
-void Publish(ThemeSet&& set, std::vector<PictureRef>& Pictures) {
-  Pictures = std::move(set.pictures);
-  if (set.failure) ShowThemeLoadFailure(*set.failure);
 }
 
 }  // namespace
@@ -142,22 +107,6 @@ void ScanThemeBytes(const uint8_t* data, size_t size, ThemeSet& into) {
   }
 }
 
-void ScanThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures) {
-  ThemeSet set;
-  set.pictures = std::move(Pictures);
-  set.marginX.assign(set.pictures.size(), 0);
-  set.marginY.assign(set.pictures.size(), 0);
-  try {
-    ScanThemeBytes(data, size, set);
-  } catch (...) {
-    PublishMargins(set);
-    Pictures = std::move(set.pictures);
-    throw;
-  }
-  PublishMargins(set);
-  Pictures = std::move(set.pictures);
-}
-
 ThemeSet LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>* replaced) {
   return RunLoad(replaced, [&](auto scan) { scan(data, size); });
 }
@@ -168,18 +117,6 @@ ThemeSet LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef
     const std::vector<uint8_t> content = backend::ReadWholeFile(ThemeFilePath);
     scan(content.data(), content.size());
   });
-}
-
-void ShowThemeLoadFailure(const std::wstring& failure) {
-  MsgBox(L"Error Loading this Theme File! \r\n" + failure, kMbOkOnly);
-}
-
-void LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures) {
-  Publish(LoadThemeBytes(data, size, &Pictures), Pictures);
-}
-
-void LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>& Pictures) {
-  Publish(LoadThemeFile(ThemeFilePath, &Pictures), Pictures);
 }
 
 }  // namespace kv

@@ -1,6 +1,5 @@
 #pragma once
 // Theme files (.qsk): skin pictures, each with the border sizes it is sliced by.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,34 +25,17 @@ struct ThemeSet {
   std::wstring StyleCoordinates(int32_t t) const;
 };
 
-// The border sizes of the last load's pictures, in pixels; entries above its count are 0.
-extern std::array<int32_t, 1001> ThemeMarginX;
-extern std::array<int32_t, 1001> ThemeMarginY;
-
-// StyleCoordinates of the last load, read from the margin tables.
-std::wstring StyleCoordinates(int32_t t);
-
-// Waits for both busy flags, loads and fills the margin tables from what was read. A missing file
-// loads nothing. A failure is returned, not shown: the caller decides whether a box comes up.
+// Waits for both busy flags, then loads. A missing file loads nothing. A failure is returned, not
+// shown: the caller decides whether a box comes up.
 // `replaced`: the pictures this load replaces, let go (down to the empty entry 0) once the waits
 // are over, so a large theme's memory serves the next one.
 ThemeSet LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>* replaced = nullptr);
 // The same with the file's whole content given instead of its path.
 ThemeSet LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>* replaced = nullptr);
 
-// The box a failed load brings up.
-void ShowThemeLoadFailure(const std::wstring& failure);
-
-// The loads above for callers that want the pictures alone: Pictures gets them and a failure
-// shows its box.
-void LoadThemeFile(const std::wstring& ThemeFilePath, std::vector<PictureRef>& Pictures);
-void LoadThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures);
-
 // The scan alone: adds to `into` what it reads and raises the error that would end a load. No wait,
-// no busy flag, no message box, no tables.
+// no busy flag.
 void ScanThemeBytes(const uint8_t* data, size_t size, ThemeSet& into);
-// The same adding to Pictures (already holding the empty entry 0) and filling the margin tables.
-void ScanThemeBytes(const uint8_t* data, size_t size, std::vector<PictureRef>& Pictures);
 
 // Bytes of a theme file below which nothing is read, and the most records a file may hold.
 constexpr size_t kThemeMinBytes = 100;

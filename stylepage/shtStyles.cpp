@@ -45,6 +45,11 @@ bool Finds(const std::wstring& pattern, bool includeFolders = false) {
   return found;
 }
 
+// The box a failed theme load brings up; the pictures read before the failure stay on the page.
+void ShowThemeLoadFailure(const std::wstring& failure) {
+  MsgBox(L"Error Loading this Theme File! \r\n" + failure, kMbOkOnly);
+}
+
 }  // namespace
 
 shtStyles::shtStyles(std::vector<UserControl*> selected, NativeWindow* owner)

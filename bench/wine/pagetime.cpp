@@ -34,10 +34,9 @@ int wmain(int argc, wchar_t** argv) {
   page.Show();
   page.File1.SetPath(argv[1]);
   kv::DoEvents();
-  std::vector<kv::PictureRef> pictures;
   const std::wstring file = std::wstring(argv[1]) + L"\\" + page.File1.List(index);
   const double l0 = Now();
-  kv::LoadThemeFile(file, pictures);
+  const kv::ThemeSet theme = kv::LoadThemeFile(file);
   const double load = Now() - l0;
 
   const double t0 = Now();

@@ -46,6 +46,27 @@ bool SamePixels(const PixelBuffer& a, const PixelBuffer& b) {
   return true;
 }
 
+bool KeyedCopy(PixelBuffer& dest, int xDest, int yDest, int wDest, int hDest, const PixelBuffer& src, int xSrc,
+               int ySrc, int wSrc, int hSrc, Colour key) {
+  if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) return false;
+  if (xSrc < 0 || ySrc < 0 || xSrc + wSrc > src.width() || ySrc + hSrc > src.height()) return false;
+  const uint32_t k = ColourToPixel(key & 0xFFFFFF);
+  const bool same = wDest == wSrc && hDest == hSrc;
+  const int y0 = std::max(0, -yDest), y1 = std::min(hDest, dest.height() - yDest);
+  const int x0 = std::max(0, -xDest), x1 = std::min(wDest, dest.width() - xDest);
+  for (int dy = y0; dy < y1; ++dy) {
+    const int sy = ySrc + (same ? dy : static_cast<int>(static_cast<int64_t>(dy) * hSrc / hDest));
+    const uint32_t* srow = src.scanline(sy);
+    uint32_t* drow = dest.scanline(yDest + dy);
+    for (int dx = x0; dx < x1; ++dx) {
+      const int sx = xSrc + (same ? dx : static_cast<int>(static_cast<int64_t>(dx) * wSrc / wDest));
+      const uint32_t p = srow[sx] & 0xFFFFFF;
+      if (p != k) drow[xDest + dx] = p;
+    }
+  }
+  return true;
+}
+
 namespace gdi {
 namespace {
 
@@ -233,23 +254,8 @@ bool TransparentBlt(Handle dest, int xDest, int yDest, int wDest, int hDest, Han
                     int hSrc, Colour key) {
   PixelBuffer* d = BufferOf(dest);
   PixelBuffer* s = BufferOf(src);
-  if (!d || !s || wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) return false;
-  if (xSrc < 0 || ySrc < 0 || xSrc + wSrc > s->width() || ySrc + hSrc > s->height()) return false;
-  const uint32_t k = ColourToPixel(key & 0xFFFFFF);
-  const bool same = wDest == wSrc && hDest == hSrc;
-  const int y0 = std::max(0, -yDest), y1 = std::min(hDest, d->height() - yDest);
-  const int x0 = std::max(0, -xDest), x1 = std::min(wDest, d->width() - xDest);
-  for (int dy = y0; dy < y1; ++dy) {
-    const int sy = ySrc + (same ? dy : static_cast<int>(static_cast<int64_t>(dy) * hSrc / hDest));
-    const uint32_t* srow = s->scanline(sy);
-    uint32_t* drow = d->scanline(yDest + dy);
-    for (int dx = x0; dx < x1; ++dx) {
-      const int sx = xSrc + (same ? dx : static_cast<int>(static_cast<int64_t>(dx) * wSrc / wDest));
-      const uint32_t p = srow[sx] & 0xFFFFFF;
-      if (p != k) drow[xDest + dx] = p;
-    }
-  }
-  return true;
+  if (!d || !s) return false;
+  return KeyedCopy(*d, xDest, yDest, wDest, hDest, *s, xSrc, ySrc, wSrc, hSrc, key);
 }
 
 size_t LiveObjectCount() {

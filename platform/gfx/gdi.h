@@ -49,6 +49,12 @@ class PixelBuffer {
 // Same size and the same colour at every pixel (the unused top byte aside).
 bool SamePixels(const PixelBuffer& a, const PixelBuffer& b);
 
+// The system's keyed copy on two buffers: src's rectangle stretched onto dest's by nearest pixel,
+// pixels of the key colour left out. False, drawing nothing, when a rectangle is empty or the
+// source one leaves src.
+bool KeyedCopy(PixelBuffer& dest, int xDest, int yDest, int wDest, int hDest, const PixelBuffer& src, int xSrc,
+               int ySrc, int wSrc, int hSrc, Colour key);
+
 using Handle = uint32_t;  // drawing contexts and bitmaps; 0 is none
 
 struct BitmapDesc {

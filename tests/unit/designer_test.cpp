@@ -154,7 +154,7 @@ TEST_F(DesignerTest, AStyleFromThePageIsSavedAndReadsBack) {
   headless::PostMouseUp(page->Picture2.hWnd(), kButtonLeft, 0, CLng(cell.Left() / 15) + 3, CLng(cell.Top() / 15) + 3);
   DoEvents();
   const std::wstring cords = b.members().skin_cords;
-  EXPECT_EQ(cords, L"3135,795" + StyleCoordinates(10).substr(8));  // style 3 starts at picture 10
+  EXPECT_EQ(cords, L"3135,795" + page->Theme.StyleCoordinates(10).substr(8));  // style 3 starts at picture 10
   designer->EndStylePage(std::move(page));
   EXPECT_TRUE(headless::IsEnabled(designer->window().window().handle()));
   EXPECT_TRUE(designer->dirty());

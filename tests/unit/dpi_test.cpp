@@ -14,9 +14,9 @@
 #include "platform/os/headless/headless.h"
 #include "platform/gfx/scaling.h"
 #include "platform/gfx/units.h"
-#include "skin/themewriter.h"
 #include "stylepage/shtStyles.h"
 #include "surface_fixture.h"
+#include "tools/themewriter/themewriter.h"
 
 namespace kv {
 namespace {

@@ -38,9 +38,7 @@ TEST(FuzzFixtures, EveryFixtureLoadsWithoutCrashing) {
       }
     } else if (name.rfind("themefile_", 0) == 0) {
       headless::Reset();
-      std::vector<PictureRef> pictures;
-      LoadThemeBytes(bytes.data(), bytes.size(), pictures);
-      failed = !headless::MessageBoxes().empty();
+      failed = LoadThemeBytes(bytes.data(), bytes.size()).failure.has_value();
       EXPECT_FALSE(GeneralBusy);
     } else if (name.rfind("formdata_", 0) == 0) {
       const FileLoader none = [](const std::wstring&) -> std::vector<uint8_t> { Raise(kErrFileNotFound); };

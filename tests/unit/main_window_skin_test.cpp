@@ -19,11 +19,11 @@ TEST(MainWindowSkin, SavedStateImagesMatchTheRecutStyle) {
     if (e.path().extension() == ".qsk") themes.push_back(e.path());
   std::sort(themes.begin(), themes.end());
   ASSERT_GE(themes.size(), 20u);
-  std::vector<PictureRef> pictures;
-  LoadThemeFile(themes[19].wstring(), pictures);  // theme_file_no 19
-  const int t = 3 * 20 + 1;                       // theme_no 20
+  const ThemeSet theme = LoadThemeFile(themes[19].wstring());  // theme_file_no 19
+  const std::vector<PictureRef>& pictures = theme.pictures;
+  const int t = 3 * 20 + 1;  // theme_no 20
   ASSERT_GT(pictures.size(), static_cast<size_t>(t + 2));
-  const std::wstring cords = StyleCoordinates(t);
+  const std::wstring cords = theme.StyleCoordinates(t);
 
   struct Target {
     const char* prefix;

@@ -132,7 +132,7 @@ TEST(SmoothStretchBlt, EdgeOfTheSurfaceRepeatsItsPixels) {
   EXPECT_EQ(dst.at(3, 1), Rgb(130, 225, 130));  // down the right edge: halfway c10 -> c11
 }
 
-TEST(SmoothStretchBlt, EmptyRectanglesAndNoSourceDrawNothingButSetSubBusy) {
+TEST(SmoothStretchBlt, EmptyRectanglesAndNoSourceDrawNothingAndLeaveSubBusyClear) {
   Surface src(4, 4, Rgb(9, 9, 9));
   Surface dst(6, 6);
   const Handle deleted = [] {
@@ -151,7 +151,7 @@ TEST(SmoothStretchBlt, EmptyRectanglesAndNoSourceDrawNothingButSetSubBusy) {
   for (const auto& c : cases) {
     SubBusy = false;
     SmoothStretchBlt(c.source, 0, 0, c.wSrc, c.hSrc, c.wDest, c.hDest, 1, 1, dst.dc());
-    EXPECT_TRUE(SubBusy);
+    EXPECT_FALSE(SubBusy);
     EXPECT_EQ(dst.all(), std::vector<Colour>(36, kSentinel))
         << c.wSrc << "x" << c.hSrc << " -> " << c.wDest << "x" << c.hDest;
   }
@@ -305,7 +305,7 @@ TEST(TransBlt, KeyedCopyOrSmoothCopyInItsOwnArgumentOrder) {
   Surface viaTrans(12, 12), direct(12, 12);
   SubBusy = false;
   TransBlt(viaTrans.dc(), 3, 1, 7, 5, src.dc(), 1, 0, 2, 1, key, true);
-  EXPECT_TRUE(SubBusy);
+  EXPECT_FALSE(SubBusy);
   SmoothStretchBlt(src.dc(), 1, 0, 2, 1, 7, 5, 3, 1, direct.dc());
   EXPECT_EQ(viaTrans.all(), direct.all());
   Surface smoothKey(2, 2);

@@ -7,6 +7,7 @@
 #include "platform/gfx/errors.h"
 #include "platform/gfx/gdi.h"
 #include "platform/gfx/picture.h"
+#include "platform/os/headless/headless.h"
 #include "skin/stretchskin.h"
 #include "skin/waitbusy.h"
 #include "surface_fixture.h"
@@ -42,8 +43,8 @@ struct Args {
 };
 
 Args Stretch(const PictureRef& pic, Handle dc, Args a, bool smooth, Colour background = kSysButtonFace) {
-  StretchSkin(pic, dc, a.mx, a.my, a.w, a.h, smooth, background);
-  return a;
+  const SkinFit fit = StretchSkin(pic, dc, SkinFit{a.mx, a.my, a.w, a.h}, smooth, background);
+  return {fit.marginX, fit.marginY, fit.width, fit.height};
 }
 
 // Width 1500 x Height 600 twips with 67-twip margins is 100 x 40 px. Corners at columns 0-3 and
@@ -105,9 +106,7 @@ TEST(StretchSkin, SmoothPiecesKeepUniformKeyAreasTransparent) {
   const Colour X = Rgb(30, 90, 200);
   const Pieces p = {{kGrey, kGrey, kGrey}, {kGrey, X, kGrey}, {kGrey, kGrey, kGrey}};
   Surface dst(100, 40);
-  SubBusy = false;
   Stretch(NinePieceSkin(p), dst.dc(), {67, 67, 1500, 600}, true);
-  EXPECT_TRUE(SubBusy);
   EXPECT_EQ(dst.at(0, 0), kSentinel);
   EXPECT_EQ(dst.at(50, 1), kSentinel);   // top edge, all key colour
   EXPECT_EQ(dst.at(97, 20), kSentinel);  // right edge
@@ -116,10 +115,56 @@ TEST(StretchSkin, SmoothPiecesKeepUniformKeyAreasTransparent) {
   EXPECT_EQ(dst.at(87, 20), X);
   EXPECT_EQ(dst.at(94, 20), Rgb(137, 144, 158));
   EXPECT_EQ(dst.at(95, 20), kWhite);  // the gap keeps the fill
+}
 
-  SubBusy = false;
-  Stretch(NinePieceSkin(p), dst.dc(), {67, 67, 1500, 600}, false);
-  EXPECT_FALSE(SubBusy);
+// The smooth copy marks SubBusy only while it runs: left set, the next press or draw of a button
+// would wait out its 2 seconds.
+TEST(StretchSkin, SmoothCutsLeaveSubBusyClear) {
+  for (const bool smooth : {true, false}) {
+    headless::Reset();
+    headless::SetAutoAdvance(7);
+    SubBusy = false;
+    Surface dst(100, 40);
+    Stretch(NinePieceSkin(kDistinct), dst.dc(), {67, 67, 1500, 600}, smooth);
+    EXPECT_FALSE(SubBusy) << smooth;
+    const uint32_t start = backend::TimeGetTime();
+    WaitBusy(2, false, L"Usercontrol_MouseDown");
+    EXPECT_EQ(headless::DoEventsPasses(), 1) << smooth;
+    EXPECT_LT(backend::TimeGetTime() - start, 2000u) << smooth;
+    SubBusy = false;
+  }
+  headless::Reset();
+}
+
+// The table of pieces: rows and columns are the borders and the stretched middle, each position
+// and size rounded on its own; a display of 144 dpi widens the borders, the picture is cut the same.
+TEST(StretchSkin, PiecesFollowTheBordersAndTheDisplay) {
+  const SkinFit fit{67, 67, 1500, 600};
+  const struct {
+    double tpp;
+    int r, c;
+    SkinPiece want;
+  } cases[] = {
+      {15, 0, 0, {0, 0, 4, 4, 0, 0, 4, 4}},
+      {15, 0, 1, {4, 0, 91, 4, 4, 0, 11, 4}},  // px(1371) = 91: column 95 is left to the fill
+      {15, 0, 2, {96, 0, 4, 4, 16, 0, 4, 4}},
+      {15, 1, 0, {0, 4, 4, 31, 0, 4, 4, 11}},
+      {15, 1, 1, {4, 4, 91, 31, 4, 4, 11, 11}},
+      {15, 2, 2, {96, 36, 4, 4, 16, 16, 4, 4}},
+      {10, 0, 0, {0, 0, 7, 7, 0, 0, 4, 4}},
+      {10, 0, 1, {7, 0, 137, 7, 4, 0, 11, 4}},
+      {10, 2, 1, {7, 53, 137, 7, 4, 16, 11, 4}},
+      {0, 0, 2, {96, 0, 4, 4, 16, 0, 4, 4}},  // no display scale: 15 twips a pixel
+  };
+  for (const auto& c : cases) {
+    const SkinPiece got = CutSkinPieces(fit, 300, 300, c.tpp)[c.r][c.c];
+    const SkinPiece& w = c.want;
+    EXPECT_EQ(
+        (std::vector<int32_t>{got.xDest, got.yDest, got.wDest, got.hDest, got.xSrc, got.ySrc, got.wSrc, got.hSrc}),
+        (std::vector<int32_t>{w.xDest, w.yDest, w.wDest, w.hDest, w.xSrc, w.ySrc, w.wSrc, w.hSrc}))
+        << c.tpp << " [" << c.r << "][" << c.c << "]";
+  }
+  EXPECT_THROW(CutSkinPieces({1, 60, std::numeric_limits<int32_t>::max(), 300}, 300, 300, 15), RuntimeError);
 }
 
 TEST(StretchSkin, DefaultsAndMarginLimitsAreWrittenBack) {
@@ -228,11 +273,6 @@ TEST(StretchSkin, FailuresGiveEveryObjectBackAndDrawNothing) {
   // The narrowing belongs to the smooth path only.
   PixelBuffer skin(20, 20);
   EXPECT_NO_THROW(Stretch(Picture::FromPixels(skin), dst.dc(), {60, 60, 600000, 15}, false));
-  // An absent picture still gets its defaults, as every step before it ran.
-  int32_t mx = 0, my = 5, w = 0, h = 5;
-  EXPECT_THROW(StretchSkin(nullptr, dst.dc(), mx, my, w, h, false, kSysButtonFace), RuntimeError);
-  EXPECT_EQ(mx, 60);
-  EXPECT_EQ(w, 1000);
   SubBusy = false;
 }
 

@@ -13,9 +13,9 @@
 #include "platform/os/headless/headless.h"
 #include "skin/stretchskin.h"
 #include "skin/themefile.h"
-#include "skin/themewriter.h"
 #include "stylepage/shtStyles.h"
 #include "surface_fixture.h"
+#include "tools/themewriter/themewriter.h"
 
 namespace kv {
 namespace {
@@ -247,8 +247,8 @@ TEST_F(StylePage, PreviewImagesAreTheSkinStretchedToTheCell) {
     SCOPED_TRACE(i);
     // The same picture stretched with the page's own calls into a fresh box of the cell's size.
     PictureBox expected(page->window(), 0, 0, 1335, 300, false);
-    int32_t mx = ThemeMarginX[i] * 15, my = ThemeMarginY[i] * 15, w = 1335, h = 300;
-    StretchSkin(page->ThemePictures[i], expected.hDC(), mx, my, w, h, false, kSysButtonFace);
+    const SkinFit asked{page->Theme.MarginX(i) * 15, page->Theme.MarginY(i) * 15, 1335, 300};
+    StretchSkin(page->ThemePictures[i], expected.hDC(), asked, false, kSysButtonFace);
     WindowlessPictureArray& a = (i - 1) % 3 == 0 ? page->State1 : (i - 1) % 3 == 1 ? page->State2 : page->State3;
     const PixelBuffer& got = *a((i - 1) / 3).Picture()->pixels();
     ASSERT_EQ(got.width(), 89);
@@ -503,7 +503,12 @@ TEST_F(StylePage, AThemeBrokenPartWayShowsTheStylesBeforeTheBreak) {
   WriteFile(root / "app" / "themes" / "t.qsk", broken);
   Open();
   LetTimerRun();
-  EXPECT_EQ(headless::MessageBoxes().size(), 1u);
+  // The page shows the loader's failure, once, with OK only under the program's title.
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  const auto& box = headless::MessageBoxes()[0];
+  EXPECT_EQ(box.prompt, L"Error Loading this Theme File! \r\nInvalid picture");
+  EXPECT_EQ(box.flags, 0);
+  EXPECT_EQ(box.title, app::Title());
   EXPECT_EQ(page->State1.Count(), 1);
   EXPECT_TRUE(headless::IsVisible(page->Picture3.hWnd()));
   EXPECT_TRUE(page->File1.Enabled());

@@ -1,4 +1,4 @@
-// Theme files: the reader's scan and piece rule, its results and failure box, and the writer.
+// Theme files: the reader's scan and piece rule, its results and failure, and the writer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "platform/gfx/errors.h"
-#include "platform/runtime/forms.h"
 #include "platform/os/headless/headless.h"
 #include "platform/gfx/littleendian.h"
 #include "platform/gfx/picture.h"
 #include "skin/themefile.h"
-#include "skin/themewriter.h"
 #include "skin/waitbusy.h"
 #include "surface_fixture.h"
+#include "tools/themewriter/themewriter.h"
 
 namespace kv {
 namespace {
@@ -56,10 +55,7 @@ class ThemeFile : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
-    app::SetTitle(L"Kelvane");
     GeneralBusy = SubBusy = false;
-    ThemeMarginX.fill(0);
-    ThemeMarginY.fill(0);
     dir_ =
         fs::temp_directory_path() / ("kv_theme_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                      "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -80,23 +76,21 @@ class ThemeFile : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return (dir_ / name).wstring();
   }
-  std::vector<PictureRef> Load(const std::vector<uint8_t>& bytes) {
-    std::vector<PictureRef> pictures(3, Picture::Empty());  // whatever a previous load left
-    LoadThemeFile(Write(bytes), pictures);
-    return pictures;
-  }
-  static std::wstring FailureText(const std::wstring& description) {
-    return L"Error Loading this Theme File! \r\n" + description;
+  ThemeSet Load(const std::vector<uint8_t>& bytes) {
+    std::vector<PictureRef> previous(3, Picture::Empty());  // whatever a previous load left
+    ThemeSet set = LoadThemeFile(Write(bytes), &previous);
+    EXPECT_EQ(previous.size(), 1u);
+    EXPECT_TRUE(headless::MessageBoxes().empty()) << "the caller shows the failure";
+    return set;
   }
   // Bytes inside a bitmap passed for record 3: its margins were taken, its picture failed and the
-  // load ended with one box.
-  static void ExpectFalseThirdRecord(const std::vector<PictureRef>& pictures, int32_t marginY, int32_t marginX) {
-    ASSERT_EQ(pictures.size(), 4u);
-    EXPECT_EQ(pictures[3], nullptr);
-    EXPECT_EQ(ThemeMarginY[3], marginY);
-    EXPECT_EQ(ThemeMarginX[3], marginX);
-    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
-    EXPECT_EQ(headless::MessageBoxes()[0].prompt, FailureText(L"Invalid picture"));
+  // load ended there.
+  static void ExpectFalseThirdRecord(const ThemeSet& set, int32_t marginY, int32_t marginX) {
+    ASSERT_EQ(set.pictures.size(), 4u);
+    EXPECT_EQ(set.pictures[3], nullptr);
+    EXPECT_EQ(set.MarginY(3), marginY);
+    EXPECT_EQ(set.MarginX(3), marginX);
+    EXPECT_EQ(set.failure, std::optional<std::wstring>(L"Invalid picture"));
   }
 
   fs::path dir_, oldCwd_;
@@ -109,10 +103,10 @@ TEST_F(ThemeFile, FilesUnder100BytesAreNotScanned) {
     SCOPED_TRACE(size);
     Theme padded = t;
     padded.PadTo(size);
-    const auto pictures = Load(padded.bytes);
-    EXPECT_EQ(pictures.size(), size == 99 ? 1u : 2u);
-    EXPECT_EQ(pictures[0], nullptr);
-    EXPECT_TRUE(headless::MessageBoxes().empty());
+    const ThemeSet set = Load(padded.bytes);
+    EXPECT_EQ(set.pictures.size(), size == 99 ? 1u : 2u);
+    EXPECT_EQ(set.pictures[0], nullptr);
+    EXPECT_FALSE(set.failure);
   }
 }
 
@@ -122,15 +116,14 @@ TEST_F(ThemeFile, RecordsFillEntriesFromOneAndEntryZeroStaysEmpty) {
   t.Add(4, 5, bmps[0]);
   t.Add(255, 0, bmps[1]);  // a second number of 0 is stored as 0
   t.Add(1, 255, bmps[2]);
-  const auto pictures = Load(t.bytes);
+  const ThemeSet set = Load(t.bytes);
+  const auto& pictures = set.pictures;
   ASSERT_EQ(pictures.size(), 4u);
   EXPECT_EQ(pictures[0], nullptr);
   for (int k = 1; k <= 3; ++k) EXPECT_TRUE(SameAsBmp(pictures[k], bmps[k - 1])) << k;
-  EXPECT_EQ((std::vector<int32_t>{ThemeMarginY[1], ThemeMarginY[2], ThemeMarginY[3]}),
-            (std::vector<int32_t>{4, 255, 1}));
-  EXPECT_EQ((std::vector<int32_t>{ThemeMarginX[1], ThemeMarginX[2], ThemeMarginX[3]}),
-            (std::vector<int32_t>{5, 0, 255}));
-  EXPECT_TRUE(headless::MessageBoxes().empty());
+  EXPECT_EQ(set.marginY, (std::vector<int32_t>{0, 4, 255, 1}));
+  EXPECT_EQ(set.marginX, (std::vector<int32_t>{0, 5, 0, 255}));
+  EXPECT_FALSE(set.failure);
 }
 
 TEST_F(ThemeFile, RecordsThatFailTheTenByteTestArePassedOver) {
@@ -140,11 +133,11 @@ TEST_F(ThemeFile, RecordsThatFailTheTenByteTestArePassedOver) {
   t.Add(4, 0x100, b);  // second number above 255: byte 5 is not 0
   t.Add(0x104, 4, b);  // first number above 255
   t.Add(6, 2, c);
-  const auto pictures = Load(t.bytes);
-  ASSERT_EQ(pictures.size(), 2u);
-  EXPECT_TRUE(SameAsBmp(pictures[1], c));
-  EXPECT_EQ(ThemeMarginY[1], 6);
-  EXPECT_EQ(ThemeMarginX[1], 2);
+  const ThemeSet set = Load(t.bytes);
+  ASSERT_EQ(set.pictures.size(), 2u);
+  EXPECT_TRUE(SameAsBmp(set.pictures[1], c));
+  EXPECT_EQ(set.MarginY(1), 6);
+  EXPECT_EQ(set.MarginX(1), 2);
 }
 
 // A bitmap may state more bytes than its pixels need; the decoder then wants all of them, so the
@@ -180,8 +173,9 @@ TEST_F(ThemeFile, PiecesFollowTheCutRule) {
     t.Add(4, 4, stating(b2, c.stated2));
     t.Add(4, 4, stating(b3, c.stated3));
     t.PadTo(t.bytes.size() + pad);
-    const auto pictures = Load(t.bytes);
-    EXPECT_EQ(headless::MessageBoxes().empty(), c.loads);
+    const ThemeSet set = Load(t.bytes);
+    const auto& pictures = set.pictures;
+    EXPECT_EQ(!set.failure, c.loads);
     if (c.loads) {
       ASSERT_EQ(pictures.size(), 4u);
       EXPECT_TRUE(SameAsBmp(pictures[1], b1));
@@ -199,11 +193,11 @@ TEST_F(ThemeFile, SingleRecordPieceRunsToTheEndOfTheFile) {
   Theme t;
   t.Add(3, 3, stating);
   t.PadTo(400);
-  const auto pictures = Load(t.bytes);
-  ASSERT_EQ(pictures.size(), 2u);
-  EXPECT_EQ(pictures[1]->source().size(), 400u - 20);
-  EXPECT_TRUE(SameAsBmp(pictures[1], bmp));
-  EXPECT_TRUE(headless::MessageBoxes().empty());
+  const ThemeSet set = Load(t.bytes);
+  ASSERT_EQ(set.pictures.size(), 2u);
+  EXPECT_EQ(set.pictures[1]->source().size(), 400u - 20);
+  EXPECT_TRUE(SameAsBmp(set.pictures[1], bmp));
+  EXPECT_FALSE(set.failure);
 }
 
 TEST_F(ThemeFile, SmallerSecondLoadShrinksPicturesAndClearsUpperMargins) {
@@ -211,14 +205,13 @@ TEST_F(ThemeFile, SmallerSecondLoadShrinksPicturesAndClearsUpperMargins) {
   for (int i = 1; i <= 5; ++i) big.Add(i, 10 + i, Bmp(4, 4, i));
   small.Add(40, 50, Bmp(4, 4, 9));
   small.Add(41, 51, Bmp(4, 4, 8));
-  std::vector<PictureRef> pictures;
-  LoadThemeFile(Write(big.bytes, "big.qsk"), pictures);
-  ASSERT_EQ(pictures.size(), 6u);
-  LoadThemeFile(Write(small.bytes, "small.qsk"), pictures);
-  ASSERT_EQ(pictures.size(), 3u);
-  EXPECT_EQ((std::vector<int32_t>{ThemeMarginY[1], ThemeMarginY[2], ThemeMarginY[3], ThemeMarginY[5]}),
+  ThemeSet set = LoadThemeFile(Write(big.bytes, "big.qsk"));
+  ASSERT_EQ(set.pictures.size(), 6u);
+  set = LoadThemeFile(Write(small.bytes, "small.qsk"), &set.pictures);
+  ASSERT_EQ(set.pictures.size(), 3u);
+  EXPECT_EQ((std::vector<int32_t>{set.MarginY(1), set.MarginY(2), set.MarginY(3), set.MarginY(5)}),
             (std::vector<int32_t>{40, 41, 0, 0}));
-  EXPECT_EQ((std::vector<int32_t>{ThemeMarginX[1], ThemeMarginX[2], ThemeMarginX[3], ThemeMarginX[5]}),
+  EXPECT_EQ((std::vector<int32_t>{set.MarginX(1), set.MarginX(2), set.MarginX(3), set.MarginX(5)}),
             (std::vector<int32_t>{50, 51, 0, 0}));
 }
 
@@ -234,7 +227,6 @@ TEST_F(ThemeFile, LoadReturnsWhatItReadAndLeavesTheBoxToTheCaller) {
   EXPECT_FALSE(set.failure);
   EXPECT_EQ(set.StyleCoordinates(1), L"1000,300,315,15,330,30,345,45");
   EXPECT_EQ(set.StyleCoordinates(2), L"1000,300,330,30,345,45,0,0");  // past the records: no borders
-  EXPECT_EQ(set.StyleCoordinates(1), StyleCoordinates(1));
 
   Theme tooMany;
   for (int i = 0; i < 1001; ++i) tooMany.Add(1, 1, Bmp(1, 1, i));
@@ -245,20 +237,17 @@ TEST_F(ThemeFile, LoadReturnsWhatItReadAndLeavesTheBoxToTheCaller) {
   EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
-TEST_F(ThemeFile, RecordOneThousandAndOneEndsTheLoadWithABox) {
+TEST_F(ThemeFile, RecordOneThousandAndOneEndsTheLoad) {
   Theme t;
   for (int i = 0; i < 1001; ++i) t.Add(1 + i % 200, i % 256, Bmp(2, 1, i));
-  const auto pictures = Load(t.bytes);
-  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
-  const auto& box = headless::MessageBoxes()[0];
-  EXPECT_EQ(box.prompt, L"Error Loading this Theme File! \r\nSubscript out of range");
-  EXPECT_EQ(box.flags, 0);
-  EXPECT_EQ(box.title, app::Title());
+  const ThemeSet set = Load(t.bytes);
+  const auto& pictures = set.pictures;
+  EXPECT_EQ(set.failure, std::optional<std::wstring>(L"Subscript out of range"));
   ASSERT_EQ(pictures.size(), 1002u);  // grown for the 1001st, which stays empty
   EXPECT_EQ(pictures[1001], nullptr);
   for (int k = 1; k <= 1000; ++k) ASSERT_TRUE(SameAsBmp(pictures[k], Bmp(2, 1, k - 1))) << k;
-  EXPECT_EQ(ThemeMarginY[1000], 1 + 999 % 200);
-  EXPECT_EQ(ThemeMarginX[1000], 999 % 256);
+  EXPECT_EQ(set.MarginY(1000), 1 + 999 % 200);
+  EXPECT_EQ(set.MarginX(1000), 999 % 256);
 }
 
 // A pixel with blue 0x42 and green 0x4D is stored as the bytes "BM".
@@ -290,17 +279,17 @@ TEST_F(ThemeFile, BmInsideTheFirstBitmapCutsItWhenTheSearchGoesOn) {
     Theme t;
     t.Add(7, 8, c.first);
     if (c.second) t.Add(4, 4, Bmp(5, 5, 2));
-    const auto pictures = Load(t.bytes);
+    const ThemeSet set = Load(t.bytes);
+    const auto& pictures = set.pictures;
     ASSERT_GE(pictures.size(), 2u);
-    EXPECT_EQ(ThemeMarginY[1], 7);
+    EXPECT_EQ(set.MarginY(1), 7);
     if (c.loads) {
       EXPECT_TRUE(SameAsBmp(pictures[1], c.first));
-      EXPECT_TRUE(headless::MessageBoxes().empty());
+      EXPECT_FALSE(set.failure);
     } else {
       EXPECT_EQ(pictures.size(), 2u);
       EXPECT_EQ(pictures[1], nullptr);
-      ASSERT_EQ(headless::MessageBoxes().size(), 1u);
-      EXPECT_EQ(headless::MessageBoxes()[0].prompt, FailureText(L"Invalid picture"));
+      EXPECT_EQ(set.failure, std::optional<std::wstring>(L"Invalid picture"));
     }
   }
 }
@@ -312,20 +301,20 @@ TEST_F(ThemeFile, BmFarIntoALaterBitmapMakesTheScanStepThroughIt) {
   t.Add(4, 4, first);
   t.Add(4, 4, middle);
   t.Add(4, 4, last);
-  auto pictures = Load(t.bytes);
-  ASSERT_EQ(pictures.size(), 4u);
-  EXPECT_TRUE(SameAsBmp(pictures[2], middle));
-  EXPECT_TRUE(SameAsBmp(pictures[3], last));
-  EXPECT_TRUE(headless::MessageBoxes().empty());
+  ThemeSet set = Load(t.bytes);
+  ASSERT_EQ(set.pictures.size(), 4u);
+  EXPECT_TRUE(SameAsBmp(set.pictures[2], middle));
+  EXPECT_TRUE(SameAsBmp(set.pictures[3], last));
+  EXPECT_FALSE(set.failure);
 
   // Stepping through, bytes that happen to pass the record test are taken as a record.
   const size_t pixelAt = 12 + 8 + first.size() + 8 + 54 + 3 * 24;  // row 3 from the bottom
   const uint8_t fake[10] = {5, 0, 0, 0, 9, 0, 0, 0, 0x42, 0x4D};
   std::copy(fake, fake + 10, t.bytes.begin() + pixelAt);
-  pictures = Load(t.bytes);
-  ExpectFalseThirdRecord(pictures, 5, 9);
-  ASSERT_EQ(pictures.size(), 4u);
-  EXPECT_NE(pictures[2], nullptr);
+  set = Load(t.bytes);
+  ExpectFalseThirdRecord(set, 5, 9);
+  ASSERT_EQ(set.pictures.size(), 4u);
+  EXPECT_NE(set.pictures[2], nullptr);
 }
 
 // After a record the scan goes on 15 bytes before the next "BM" (7 before its record), so a record
@@ -341,21 +330,22 @@ TEST_F(ThemeFile, ScanResumesSevenBytesBeforeTheNextHeader) {
   t.Add(4, 4, Bmp(6, 6, 1));
   t.Add(4, 4, crafted);
   t.Add(9, 9, Bmp(6, 6, 3));
-  const auto pictures = Load(t.bytes);
-  ExpectFalseThirdRecord(pictures, 24, 0);
-  ASSERT_EQ(pictures.size(), 4u);
-  EXPECT_TRUE(SameAsBmp(pictures[2], crafted));
+  const ThemeSet set = Load(t.bytes);
+  ExpectFalseThirdRecord(set, 24, 0);
+  ASSERT_EQ(set.pictures.size(), 4u);
+  EXPECT_TRUE(SameAsBmp(set.pictures[2], crafted));
 }
 
 TEST_F(ThemeFile, AbsentFilesLoadNothingSilently) {
   fs::create_directories(dir_ / "folder.qsk");
   for (const fs::path& p : {dir_ / "missing.qsk", dir_ / "folder.qsk"}) {
     std::vector<PictureRef> pictures(4, Picture::Empty());
-    LoadThemeFile(p.wstring(), pictures);
+    const ThemeSet set = LoadThemeFile(p.wstring(), &pictures);
     ASSERT_EQ(pictures.size(), 1u);
-    EXPECT_EQ(pictures[0], nullptr);
+    ASSERT_EQ(set.pictures.size(), 1u);
+    EXPECT_EQ(set.pictures[0], nullptr);
+    EXPECT_FALSE(set.failure);
   }
-  EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
 TEST_F(ThemeFile, WaitsForBothFlagsBeforeLoading) {
@@ -363,10 +353,10 @@ TEST_F(ThemeFile, WaitsForBothFlagsBeforeLoading) {
   t.Add(4, 4, Bmp(20, 16, 1));
   SubBusy = GeneralBusy = true;  // stuck: each wait runs its full 2 seconds
   const uint32_t start = backend::TimeGetTime();
-  const auto pictures = Load(t.bytes);
+  const ThemeSet set = Load(t.bytes);
   EXPECT_GE(backend::TimeGetTime() - start, 4000u);
   EXPECT_LT(backend::TimeGetTime() - start, 4100u);
-  EXPECT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(set.pictures.size(), 2u);
   EXPECT_TRUE(SubBusy);
 }
 
@@ -376,13 +366,15 @@ TEST_F(ThemeFile, BytesEntryPointMatchesTheFileEntryPoint) {
   t.Add(4, 4, Bmp(6, 6, 2));
   t.bytes.resize(t.bytes.size() + 1001 * 70, 0);  // no record here
   for (int i = 0; i < 1001; ++i) t.Add(4, 4, Bmp(1, 1, i));
-  std::vector<PictureRef> fromBytes;
-  LoadThemeBytes(t.bytes.data(), t.bytes.size(), fromBytes);
-  const auto fromFile = Load(t.bytes);
-  ASSERT_EQ(fromBytes.size(), fromFile.size());
-  for (size_t k = 1; k < fromFile.size(); ++k) EXPECT_EQ(fromBytes[k] != nullptr, fromFile[k] != nullptr);
-  ASSERT_EQ(headless::MessageBoxes().size(), 2u);
-  EXPECT_EQ(headless::MessageBoxes()[0].prompt, headless::MessageBoxes()[1].prompt);
+  const ThemeSet fromBytes = LoadThemeBytes(t.bytes.data(), t.bytes.size());
+  const ThemeSet fromFile = Load(t.bytes);
+  ASSERT_EQ(fromBytes.pictures.size(), fromFile.pictures.size());
+  for (size_t k = 1; k < fromFile.pictures.size(); ++k)
+    EXPECT_EQ(fromBytes.pictures[k] != nullptr, fromFile.pictures[k] != nullptr);
+  EXPECT_EQ(fromBytes.marginX, fromFile.marginX);
+  EXPECT_EQ(fromBytes.marginY, fromFile.marginY);
+  ASSERT_TRUE(fromFile.failure);
+  EXPECT_EQ(fromBytes.failure, fromFile.failure);
 }
 
 // ---- the writer
@@ -394,19 +386,18 @@ TEST_F(ThemeFile, WrittenThemesLoadBackAsWritten) {
   records.push_back({255, 1, Bmp(1, 1, 99), ""});
   const auto bytes = BuildThemeBytes(records, "ABCDEFGHIJKL");
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 12), "ABCDEFGHIJKL");
-  ThemeMarginX.fill(-1);
-  const auto pictures = Load(bytes);
-  ASSERT_EQ(pictures.size(), records.size() + 1);
+  const ThemeSet set = Load(bytes);
+  ASSERT_EQ(set.pictures.size(), records.size() + 1);
   for (size_t i = 0; i < records.size(); ++i) {
-    EXPECT_TRUE(SameAsBmp(pictures[i + 1], records[i].bitmap)) << i;
-    EXPECT_EQ(ThemeMarginX[i + 1], records[i].marginX) << i;
-    EXPECT_EQ(ThemeMarginY[i + 1], records[i].marginY) << i;
+    EXPECT_TRUE(SameAsBmp(set.pictures[i + 1], records[i].bitmap)) << i;
+    EXPECT_EQ(set.MarginX(i + 1), records[i].marginX) << i;
+    EXPECT_EQ(set.MarginY(i + 1), records[i].marginY) << i;
   }
 
   // A tiny theme is padded to the reader's minimum.
   const auto tiny = BuildThemeBytes({{2, 2, Bmp(1, 1, 5), ""}});
   EXPECT_EQ(tiny.size(), 100u);
-  EXPECT_EQ(Load(tiny).size(), 2u);
+  EXPECT_EQ(Load(tiny).pictures.size(), 2u);
 }
 
 TEST_F(ThemeFile, WriterRefusesWhatWouldNotLoadBack) {
@@ -444,14 +435,6 @@ TEST_F(ThemeFile, WriterRefusesWhatWouldNotLoadBack) {
   }
   EXPECT_THROW(BuildThemeBytes({{4, 4, Bmp(4, 4, 1), ""}}, "short"), ThemeWriteError);
   EXPECT_THROW(BuildThemeBytes(std::vector<ThemeRecordSource>(1001, {4, 4, Bmp(1, 1, 1), ""})), ThemeWriteError);
-}
-
-TEST_F(ThemeFile, WriterLeavesTheMarginTablesAlone) {
-  ThemeMarginX.fill(7);
-  ThemeMarginY.fill(8);
-  BuildThemeBytes({{1, 2, Bmp(3, 3, 1), ""}, {3, 4, Bmp(3, 3, 2), ""}});
-  EXPECT_EQ(ThemeMarginX[1], 7);
-  EXPECT_EQ(ThemeMarginY[2], 8);
 }
 
 }  // namespace

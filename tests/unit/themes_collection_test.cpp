@@ -31,18 +31,18 @@ TEST(ThemeCollection, EveryFileLoadsWholeStylesWithMarginsInRange) {
   for (const fs::path& f : files) {
     SCOPED_TRACE(f.filename().string());
     headless::Reset();
-    std::vector<PictureRef> pictures;
-    LoadThemeFile(f.wstring(), pictures);
-    EXPECT_TRUE(headless::MessageBoxes().empty());
+    const ThemeSet theme = LoadThemeFile(f.wstring());
+    const std::vector<PictureRef>& pictures = theme.pictures;
+    EXPECT_FALSE(theme.failure);
     const size_t n = pictures.size() - 1;
     EXPECT_GT(n, 0u);
     EXPECT_EQ(n % 3, 0u);
     for (size_t k = 1; k <= n; ++k) {
       ASSERT_TRUE(pictures[k] && pictures[k]->pixels()) << k;
-      EXPECT_TRUE(ThemeMarginX[k] >= 0 && ThemeMarginX[k] <= 255) << k;
-      EXPECT_TRUE(ThemeMarginY[k] >= 1 && ThemeMarginY[k] <= 255) << k;
-      EXPECT_LT(2 * ThemeMarginX[k], pictures[k]->pixels()->width()) << k;  // a middle to stretch
-      EXPECT_LT(2 * ThemeMarginY[k], pictures[k]->pixels()->height()) << k;
+      EXPECT_TRUE(theme.MarginX(k) >= 0 && theme.MarginX(k) <= 255) << k;
+      EXPECT_TRUE(theme.MarginY(k) >= 1 && theme.MarginY(k) <= 255) << k;
+      EXPECT_LT(2 * theme.MarginX(k), pictures[k]->pixels()->width()) << k;  // a middle to stretch
+      EXPECT_LT(2 * theme.MarginY(k), pictures[k]->pixels()->height()) << k;
     }
     full = full || n == 999;
   }
@@ -55,8 +55,8 @@ TEST(ThemeCollection, TwentiethFileHoldsTheMainWindowDesignAsStyle20) {
   const auto files = ThemeFiles();
   ASSERT_GE(files.size(), 20u);
   headless::Reset();
-  std::vector<PictureRef> pictures;
-  LoadThemeFile(files[19].wstring(), pictures);
+  const ThemeSet theme = LoadThemeFile(files[19].wstring());
+  const std::vector<PictureRef>& pictures = theme.pictures;
   ASSERT_GE(pictures.size(), 64u);
   struct Look {
     int r, g, b;
@@ -69,8 +69,8 @@ TEST(ThemeCollection, TwentiethFileHoldsTheMainWindowDesignAsStyle20) {
   auto centre = [&](int k) { return at(k, 0); };
   for (int k = 61; k <= 63; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(ThemeMarginX[k], 4);
-    EXPECT_EQ(ThemeMarginY[k], 4);
+    EXPECT_EQ(theme.MarginX(k), 4);
+    EXPECT_EQ(theme.MarginY(k), 4);
     EXPECT_EQ(pictures[k]->pixels()->Get(0, 0), Rgb(255, 255, 255));
   }
   const Look normal = centre(61), hover = centre(62), pressed = centre(63);

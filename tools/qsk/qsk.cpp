@@ -11,7 +11,7 @@
 #include "platform/gfx/errors.h"
 #include "platform/gfx/picture.h"
 #include "skin/themefile.h"
-#include "skin/themewriter.h"
+#include "tools/themewriter/themewriter.h"
 
 namespace fs = std::filesystem;
 using kv::ThemeRecordSource;
@@ -113,27 +113,28 @@ int Pack(const std::vector<std::string>& args) {
 }
 
 // Loads with the program's reader; on a failure what was read before it stays.
-std::vector<kv::PictureRef> Read(const fs::path& in, std::string& failure) {
+kv::ThemeSet Read(const fs::path& in, std::string& failure) {
   const std::vector<uint8_t> bytes = ReadFile(in);
-  std::vector<kv::PictureRef> pictures(1);
+  kv::ThemeSet theme;
   if (bytes.size() < kv::kThemeMinBytes) failure = "shorter than 100 bytes: the reader loads nothing";
   try {
-    kv::ScanThemeBytes(bytes.data(), bytes.size(), pictures);
+    kv::ScanThemeBytes(bytes.data(), bytes.size(), theme);
   } catch (const kv::RuntimeError& e) {
     failure.assign(e.what());
   }
-  return pictures;
+  return theme;
 }
 
 int List(const std::vector<std::string>& args) {
   if (args.size() != 1) throw Failure{kUsage};
   std::string failure;
-  const auto pictures = Read(args[0], failure);
+  const kv::ThemeSet theme = Read(args[0], failure);
+  const std::vector<kv::PictureRef>& pictures = theme.pictures;
   std::printf("%5s %5s %4s %4s %11s %8s\n", "index", "style", "MX", "MY", "pixels", "bytes");
   for (size_t k = 1; k < pictures.size(); ++k) {
     const kv::PixelBuffer* px = pictures[k] ? pictures[k]->pixels() : nullptr;
     std::string size = px ? std::to_string(px->width()) + "x" + std::to_string(px->height()) : "(none)";
-    std::printf("%5zu %5zu %4d %4d %11s %8zu\n", k, (k - 1) / 3, kv::ThemeMarginX[k], kv::ThemeMarginY[k], size.c_str(),
+    std::printf("%5zu %5zu %4d %4d %11s %8zu\n", k, (k - 1) / 3, theme.MarginX(k), theme.MarginY(k), size.c_str(),
                 pictures[k] ? pictures[k]->source().size() : size_t{0});
   }
   std::printf("%zu pictures, %zu whole styles\n", pictures.size() - 1, (pictures.size() - 1) / 3);
@@ -147,7 +148,8 @@ int List(const std::vector<std::string>& args) {
 int Unpack(const std::vector<std::string>& args) {
   if (args.size() != 2) throw Failure{kUsage};
   std::string failure;
-  const auto pictures = Read(args[0], failure);
+  const kv::ThemeSet theme = Read(args[0], failure);
+  const std::vector<kv::PictureRef>& pictures = theme.pictures;
   const fs::path dir = args[1];
   fs::create_directories(dir);
   std::ostringstream list;
@@ -157,7 +159,7 @@ int Unpack(const std::vector<std::string>& args) {
     char name[32];
     std::snprintf(name, sizeof name, "%04zu.bmp", k);
     WriteFile(dir / name, pictures[k]->source());
-    list << kv::ThemeMarginX[k] << ' ' << kv::ThemeMarginY[k] << ' ' << name << '\n';
+    list << theme.MarginX(k) << ' ' << theme.MarginY(k) << ' ' << name << '\n';
   }
   const std::string text = list.str();
   WriteFile(dir / "list.txt", std::vector<uint8_t>(text.begin(), text.end()));

@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
   const int fileNo = std::atoi(argv[3]);
   const std::string out = argv[4];
   try {
-    std::vector<PictureRef> pictures;
-    LoadThemeFile(theme, pictures);
+    const ThemeSet loaded = LoadThemeFile(theme);
+    // The styles read before a failure can still be cut.
+    if (loaded.failure) std::fprintf(stderr, "recut: %s: %s\n", argv[1], ToUtf8(*loaded.failure).c_str());
+    const std::vector<PictureRef>& pictures = loaded.pictures;
     const int t = 3 * style + 1;
     if (style < 0 || t + 2 >= static_cast<int>(pictures.size()) || !pictures[t] || !pictures[t + 1] ||
         !pictures[t + 2]) {
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     // The same coordinates text the style page hands over.
-    const std::wstring cords = StyleCoordinates(t);
+    const std::wstring cords = loaded.StyleCoordinates(t);
 
     const Target targets[] = {{L"cmd_autorun", "autorun", 3135, 795},
                               {L"cmd_antivirus", "antivirus", 5775, 315},

@@ -1,4 +1,4 @@
-#include "skin/themewriter.h"
+#include "tools/themewriter/themewriter.h"
 
 #include <sstream>
 
@@ -75,7 +75,7 @@ std::vector<uint8_t> BuildThemeBytes(const std::vector<ThemeRecordSource>& recor
   // Zeros never start a record, and the last piece runs to the end anyway.
   if (out.size() < kThemeMinBytes) out.resize(kThemeMinBytes, 0);
 
-  // Read back into a value of its own: the last load's margin tables stay as they are.
+  // Read back with the program's own scan.
   ThemeSet back;
   std::string failure;
   try {

@@ -1,5 +1,6 @@
 #pragma once
-// Writing theme files (.qsk) that LoadThemeFile reads back exactly as written.
+// Writing theme files (.qsk) that LoadThemeFile reads back exactly as written. For the tools, tests
+// and benchmarks: the programs only read themes.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -25,7 +26,7 @@ constexpr char kThemeDefaultHeader[] = "KELVANEQSK01";
 // The file's bytes: the 12-byte header, the records in order, zero padding up to the reader's
 // 100-byte minimum. The result is loaded back and compared picture by picture, margins included,
 // before it is returned, because the reader finds records by searching for "BM" and some bitmaps
-// would be cut or stepped into. ThemeMarginX/Y keep their values.
+// would be cut or stepped into.
 std::vector<uint8_t> BuildThemeBytes(const std::vector<ThemeRecordSource>& records,
                                      const std::string& header = kThemeDefaultHeader);
 
