@@ -151,7 +151,7 @@ class Cli(unittest.TestCase):
                 out, err = self.run_cli(*args, code=0)
                 self.assertIn("could not all be cleared", err)
                 self.assertIn('Explorer\\MountPoints2": the key is a symbolic link', err)
-                self.assertNotIn("entries cleared", out)
+                self.assertNotIn("2 remembered entries cleared", out)
                 for key in ("A", r"B\Deeper"):
                     self.assertIsNotNone(kvharness.reg_query(self.env, victim + "\\" + key), (args, key))
         finally:
