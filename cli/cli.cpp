@@ -502,7 +502,24 @@ ExitCode StatusExitCode(const std::vector<ViewState>& views) {
   return immunized == views.size() ? kExitDone : kExitPartly;
 }
 
-int Run(const std::vector<std::wstring>& args, Output& output) {
+namespace {
+
+// Every text kelvane-cli prints passes here: messages carry names any user chose (a remembered
+// drive's key), and this one may run as SYSTEM with its output in a log.
+class PrintableOutput : public Output {
+ public:
+  explicit PrintableOutput(Output& to) : to_(to) {}
+  void Out(const std::wstring& lines) override { to_.Out(Printable(lines)); }
+  void Err(const std::wstring& lines) override { to_.Err(Printable(lines)); }
+
+ private:
+  Output& to_;
+};
+
+}  // namespace
+
+int Run(const std::vector<std::wstring>& args, Output& printed) {
+  PrintableOutput output(printed);
   const ParsedArguments parsed = ParseArguments(args);
   if (!parsed.invocation) {
     output.Err(L"kelvane-cli: " + parsed.error + L"\n" + kUsage);

@@ -70,5 +70,8 @@ int Run(const std::vector<std::wstring>& args, Output& output);
 // always escaped, everything outside printable ASCII too when asciiOnly. Past maxChars characters
 // the text is cut and the count of all given.
 std::wstring Quote(const std::wstring& text, bool asciiOnly, size_t maxChars = std::wstring::npos);
+// A text as it may reach a console or a log: line ends kept, every other control and
+// direction-changing character (and a lone surrogate) written as \uXXXX.
+std::wstring Printable(const std::wstring& text);
 
 }  // namespace kv::cli

@@ -20,6 +20,42 @@ std::wstring Hex(uint64_t value, int digits) {
   return s;
 }
 
+namespace {
+
+// Controls could end a line or steer the terminal; direction marks could make the text read as
+// something else.
+bool Misleads(uint32_t c) {
+  const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+  const bool direction =
+      c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  return control || direction;
+}
+
+bool HighSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool LowSurrogate(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+std::wstring Printable(const std::wstring& text) {
+  std::wstring shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint32_t c = static_cast<uint32_t>(text[i]);
+    const bool surrogate = HighSurrogate(c) || LowSurrogate(c);
+    const bool pair = HighSurrogate(c) && sizeof(wchar_t) == 2 && i + 1 < text.size() &&
+                      LowSurrogate(static_cast<uint32_t>(text[i + 1]));
+    if (c != L'\n' && (Misleads(c) || (surrogate && !pair))) {
+      shown += L"\\u" + Hex(c, 4);
+    } else if (pair) {
+      shown += text[i];
+      shown += text[++i];
+    } else {
+      shown += text[i];
+    }
+  }
+  return shown;
+}
+
 std::wstring Quote(const std::wstring& text, bool asciiOnly, size_t maxChars) {
   std::wstring q = L"\"";
   const size_t shown = std::min(text.size(), maxChars);
@@ -34,13 +70,9 @@ std::wstring Quote(const std::wstring& text, bool asciiOnly, size_t maxChars) {
       case L'\t': q += L"\\t"; continue;
       default: break;
     }
-    // Controls could end a line or steer the terminal; direction marks could make the text read
-    // as something else; a lone surrogate is no character.
-    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
-    const bool direction =
-        c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    // A lone surrogate is no character.
     const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
-    if (control || direction || (surrogate && sizeof(wchar_t) == 4)) {
+    if (Misleads(c) || (surrogate && sizeof(wchar_t) == 4)) {
       escape(c);
     } else if (surrogate) {
       const bool pair = c <= 0xDBFF && i + 1 < shown && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;

@@ -27,10 +27,11 @@ std::vector<uint8_t> MarkerText(wchar_t letter) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// Only the signature is read: the file on a stick can be of any size, or a link to anywhere.
 bool IsKelvaneMarker(wchar_t letter) {
-  std::vector<uint8_t> bytes;
-  if (!TryStep([&] { bytes = backend::ReadWholeFile(MarkerPath(letter)); })) return false;
   const std::string signature = kMarkerSignature;
+  std::vector<uint8_t> bytes;
+  if (!TryStep([&] { bytes = backend::ReadFileStart(MarkerPath(letter), signature.size()); })) return false;
   return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
 }
 
@@ -139,14 +140,8 @@ DriveProtection ProtectDrive(wchar_t letter, bool force) {
     backend::RenamePath(original, result.renamedTo);
   }
   bool made = false;
-  try {
-    backend::MakeFolder(folder);
-    made = true;
-    backend::WriteWholeFile(marker, MarkerText(letter));
-    backend::SetFileAttributesOf(marker, backend::kAttrReadOnly);
-    backend::SetFileAttributesOf(folder, kFolderAttributes);
-  } catch (...) {
-    // Back to what the drive held.
+  // Back to what the drive held; false when the file stays under its new name.
+  auto undo = [&] {
     if (made) {
       TryStep([&] { backend::SetFileAttributesOf(folder, backend::kAttrNormal); });
       if (backend::FileAttributesOf(marker)) {
@@ -155,7 +150,22 @@ DriveProtection ProtectDrive(wchar_t letter, bool force) {
       }
       TryStep([&] { backend::RemoveFolder(folder); });
     }
-    if (!result.renamedTo.empty()) TryStep([&] { backend::RenamePath(result.renamedTo, original); });
+    return result.renamedTo.empty() || TryStep([&] { backend::RenamePath(result.renamedTo, original); });
+  };
+  try {
+    backend::MakeFolder(folder);
+    made = true;
+    backend::WriteWholeFile(marker, MarkerText(letter));
+    backend::SetFileAttributesOf(marker, backend::kAttrReadOnly);
+    backend::SetFileAttributesOf(folder, kFolderAttributes);
+  } catch (const RuntimeError& e) {
+    // The owner must learn where their file went (a stick pulled out halfway, say).
+    if (!undo())
+      Raise(e.number(),
+            e.description() + L"\n" + original + L" could not be put back: the file is now " + result.renamedTo);
+    throw;
+  } catch (...) {
+    undo();
     throw;
   }
   return result;

@@ -59,15 +59,16 @@ TargetRemoval RemoveTarget(RegistryView view) {
 
 namespace {
 
-// Each remembered drive is a subkey; the key itself stays, as Explorer expects it.
+// Each remembered drive is a subkey; the key itself stays, as Explorer expects it. The whole path
+// is in the user's own hive, so every part of it may be a link a user made to a machine key.
 CacheClearing ClearCacheAt(RegistryRoot root, const std::wstring& subKey, const std::wstring& profile) {
   CacheClearing result{profile, 0, {}};
   try {
-    const auto entries = backend::RegistrySubkeys(root, subKey, RegistryView::k64);
-    if (!entries) return result;
-    for (const std::wstring& entry : *entries) {
+    const auto cache = backend::RegistryOpenNoLinks(root, subKey, RegistryView::k64);
+    if (!cache) return result;
+    for (const std::wstring& entry : cache->Subkeys()) {
       try {
-        if (backend::RegistryDeleteTree(root, subKey + L"\\" + entry, RegistryView::k64)) ++result.cleared;
+        if (cache->DeleteSubtree(entry)) ++result.cleared;
       } catch (const RuntimeError& e) {
         if (result.error.empty()) result.error = e.description();  // the others are still tried
       }
@@ -88,8 +89,8 @@ bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail) {
 }  // namespace
 
 size_t CacheEntries() {
-  const auto entries = backend::RegistrySubkeys(RegistryRoot::kCurrentUser, kCacheSubKey, RegistryView::k64);
-  return entries ? entries->size() : 0;
+  const auto cache = backend::RegistryOpenNoLinks(RegistryRoot::kCurrentUser, kCacheSubKey, RegistryView::k64);
+  return cache ? cache->Subkeys().size() : 0;
 }
 
 CacheClearing ClearCache() { return ClearCacheAt(RegistryRoot::kCurrentUser, kCacheSubKey, L""); }
@@ -115,25 +116,21 @@ std::vector<CacheClearing> ClearCacheAllUsers() {
 
 Proof RunProof() {
   Proof proof;
-  const std::wstring temp = backend::TempFolderPath();
   std::wstring folder;
-  // A folder of our own, so no autorun.inf already there is read or overwritten.
-  for (int attempt = 1; folder.empty(); ++attempt) {
-    const std::wstring candidate = temp + L"\\kelvane-proof-" + std::to_wstring(attempt);
-    try {
-      backend::MakeFolder(candidate);
-      folder = candidate;
-    } catch (const RuntimeError& e) {
-      if (attempt >= 20) {
-        proof.error = e.description();
-        return proof;
-      }
-    }
+  // A folder no other user can reach, so nobody can put a link where the file is written or
+  // deleted; a proof that cannot have one is not run.
+  try {
+    folder = backend::MakePrivateFolder();
+  } catch (const RuntimeError& e) {
+    proof.error = e.description();
+    return proof;
   }
   const std::wstring file = folder + L"\\autorun.inf";
+  bool written = false;
   try {
     const std::string text = "[AutoRun]\r\nopen=kelvane-proof.exe\r\n";
-    backend::WriteWholeFile(file, std::vector<uint8_t>(text.begin(), text.end()));
+    backend::WriteNewFile(file, std::vector<uint8_t>(text.begin(), text.end()));
+    written = true;
     proof.text = backend::ProfileString(file, L"AutoRun", L"open");
     proof.result = proof.text.empty()            ? ProofResult::kBlocked
                    : proof.text == kProofProgram ? ProofResult::kFileRead
@@ -142,8 +139,8 @@ Proof RunProof() {
     proof.result = ProofResult::kNotRun;
     proof.error = e.description();
   }
-  TryStep([&] { backend::DeleteFileAt(file); });
-  TryStep([&] { backend::RemoveFolder(folder); });
+  if (written) TryStep([&] { backend::DeleteNoFollow(file); });
+  TryStep([&] { backend::DeleteNoFollow(folder); });
   return proof;
 }
 

@@ -17,6 +17,9 @@ bool FileExists(const std::wstring& path);  // normal files only
 bool FolderExists(const std::wstring& path);
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
 void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
+// At most the first maxBytes of a file, opened on its own name: a link or other reparse point
+// there raises Path/File access error, never followed.
+std::vector<uint8_t> ReadFileStart(const std::wstring& path, size_t maxBytes);
 // Puts a file in the place of another, which it replaces; raises Path/File access error.
 void MoveFileReplacing(const std::wstring& from, const std::wstring& to);
 // Names (without folder) of the entries a pattern matches ("C:\\themes\\*.qsk", or a plain path):
@@ -68,6 +71,16 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 // GetPrivateProfileString with an empty default: what a program reading an .ini file is given.
 std::wstring ProfileString(const std::wstring& file, const std::wstring& section, const std::wstring& key);
 std::wstring TempFolderPath();  // without a trailing backslash
+// A new folder of a random name for this program's own files, where no other user can reach it:
+// in a temporary folder only this user can write to (SYSTEM's own where Windows has one, else one
+// of Kelvane's own), with access for this user only (elevated: SYSTEM and the Administrators), and
+// no reparse point. Raises when it cannot be made so.
+std::wstring MakePrivateFolder();
+// A file that did not exist (any name already there, a link included, is an error), written whole.
+void WriteNewFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
+// A file or an empty folder deleted through a handle opened on the name itself: a link or junction
+// there goes, never what it points to.
+void DeleteNoFollow(const std::wstring& path);
 
 }  // namespace backend
 }  // namespace kv

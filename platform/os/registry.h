@@ -1,6 +1,7 @@
 #pragma once
 // The registry: machine-wide keys, whole keys and typed values, and the per-user settings store.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ namespace backend {
 // name the one registry.
 enum class RegistryView { k64, k32 };
 enum class RegistryRoot { kLocalMachine, kCurrentUser, kUsers };  // kUsers: HKEY_USERS
+
+// A symbolic link where none is followed, or links that lead nowhere (ERROR_CANT_RESOLVE_FILENAME).
+inline constexpr int kErrRegistryLink = static_cast<int>(0x80070781u);
 
 // Value types, numbered as Windows numbers them.
 enum RegistryType : uint32_t {
@@ -72,9 +76,26 @@ void SaveSetting(const std::wstring& application, const std::wstring& section, c
 std::optional<std::vector<std::wstring>> RegistrySubkeys(RegistryRoot root, const std::wstring& subKey,
                                                          RegistryView view);
 std::vector<std::wstring> RegistryValueNames(RegistryRoot root, const std::wstring& subKey, RegistryView view);
-// A key with everything below it; false when there was no key. A symbolic link below it is deleted
-// as a link, never followed: a user's own hive must not steer a SYSTEM deletion elsewhere.
+// A key with everything below it; false when there was no key. A symbolic link on the way to it
+// refuses (kErrRegistryLink), one below it is deleted as a link: a user's own hive must not steer
+// a SYSTEM deletion elsewhere.
 bool RegistryDeleteTree(RegistryRoot root, const std::wstring& subKey, RegistryView view);
+
+// A key opened one part of its path at a time, refusing a part that is a symbolic link. What is
+// done through it stays inside that key: its subkeys are reached from it, never by a path again.
+class RegistryKeyHandle {
+ public:
+  virtual ~RegistryKeyHandle() = default;
+  virtual std::vector<std::wstring> Subkeys() = 0;
+  // A subkey with everything below it, a link among them deleted as a link; false when absent.
+  virtual bool DeleteSubtree(const std::wstring& name) = 0;
+};
+// Nothing when a part of the path is absent; "" opens the root.
+std::unique_ptr<RegistryKeyHandle> RegistryOpenNoLinks(RegistryRoot root, const std::wstring& subKey,
+                                                       RegistryView view);
+// What a refused link is told as.
+inline constexpr wchar_t kRegistryLinkReason[] =
+    L"the key is a symbolic link to another key, which Kelvane never follows";
 // Writes a value of any type, creating the key ("" names the default value).
 void RegistryWrite(RegistryRoot root, const std::wstring& subKey, const std::wstring& name, const RegistryValue& value,
                    RegistryView view);

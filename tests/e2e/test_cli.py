@@ -137,6 +137,33 @@ class Cli(unittest.TestCase):
         self.assertIn("command line", v.get("FileDescription", ""))
 
 
+    def test_a_link_in_the_users_own_hive_never_steers_clearing_drives_seen_before(self):
+        # Any user may make a key of their hive a link; a run as SYSTEM must not delete behind it.
+        victim = r"HKLM\Software\KelvaneVictim"
+        link = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\MountPoints2"
+        kvharness.reg_add(self.env, victim + r"\A", value="x", data="1")
+        kvharness.reg_add(self.env, victim + r"\B\Deeper", value="x", data="1")
+        kvharness.reg_delete(self.env, link)
+        probe("reg-link", link, r"\Registry\Machine\Software\KelvaneVictim", env=self.env)
+        try:
+            self.assertEqual(kvharness.reg_query(self.env, link + r"\A"), {"x": "1"}, "the link leads there")
+            for args in (("immunize",), ("immunize", "--all-users")):
+                out, err = self.run_cli(*args, code=0)
+                self.assertIn("could not all be cleared", err)
+                self.assertIn('Explorer\\MountPoints2": the key is a symbolic link', err)
+                self.assertNotIn("2 remembered entries cleared", out)
+                for key in ("A", r"B\Deeper"):
+                    self.assertIsNotNone(kvharness.reg_query(self.env, victim + "\\" + key), (args, key))
+        finally:
+            probe("reg-unlink", link, env=self.env)
+            kvharness.reg_delete(self.env, victim)
+
+
+def probe(*args, env):
+    r = kvharness.run([kvharness.WINE, str(kvharness.PROBE_EXE), *args], env, timeout=60, check=False)
+    assert r.returncode == 0, r.stdout.decode("utf-8", "replace")
+
+
 class WindowThenCli(kvharness.SessionTest, unittest.TestCase):
     """What the window's button writes is what status reads."""
 

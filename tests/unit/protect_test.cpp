@@ -2,6 +2,7 @@
 // vaccine points to, drives seen before, the AutoRun policy, removable drives and the proof.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -225,6 +226,34 @@ TEST_F(Protection, AnAutorunInfAlreadyInTheTempFolderIsNeitherReadNorTouched) {
   EXPECT_EQ(ReadFile(temp_ / "tmp" / "kelvane-proof-1" / "autorun.inf"), "[AutoRun]\r\nopen=mine.exe\r\n");
 }
 
+TEST_F(Protection, ATempFolderThatIsALinkIsNeverWrittenThrough) {
+  Immunize(k64);
+  Immunize(k32);
+  fs::create_directories(temp_ / "elsewhere");
+  fs::create_directory_symlink(temp_ / "elsewhere", temp_ / "linked-tmp");
+  headless::SetTempFolder((temp_ / "linked-tmp").wstring());
+  const Result r = RunCli({L"status", L"--json"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.Says(L"\"proof\":{\"result\":\"not-run\",\"text\":null,\"error\":")) << r.out;
+  EXPECT_TRUE(r.Says(L"is a link or no folder")) << r.out;
+  EXPECT_TRUE(fs::is_empty(temp_ / "elsewhere"));
+}
+
+// The proof's own file: made new, and deleted as what its name is.
+TEST_F(Protection, TheProofsFileIsNeverWrittenOrDeletedThroughALink) {
+  const fs::path victim = temp_ / "victim.txt";
+  WriteFile(victim, "kept");
+  std::wstring folder = backend::MakePrivateFolder();
+  EXPECT_NE(backend::MakePrivateFolder(), folder) << "a new name each time";
+  std::replace(folder.begin(), folder.end(), L'\\', L'/');
+  const fs::path link = fs::path(folder) / "autorun.inf";
+  fs::create_symlink(victim, link);
+  EXPECT_THROW(backend::WriteNewFile(link.wstring(), {'x'}), RuntimeError);
+  backend::DeleteNoFollow(link.wstring());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_EQ(ReadFile(victim), "kept");
+}
+
 // ---------------------------------------------------------------- drives seen before
 
 void Remember(headless::RegistryStore& store, const std::wstring& cache, const std::wstring& entry) {
@@ -281,6 +310,83 @@ TEST_F(Protection, ACacheThatCannotBeClearedIsReportedAndTheImmunizationHolds) {
   EXPECT_TRUE(r.Says(L"This PC is immunized"));
   EXPECT_TRUE(Machine(k64)[kVaccine] == L"@SYS:DoesNotExist");
   EXPECT_TRUE(Machine(k32)[kVaccine] == L"@SYS:DoesNotExist");
+}
+
+TEST_F(Protection, AnEntrysNameReachesTheConsoleEscaped) {
+  Remember(User(), kCache, L"e\x1b]0;owned\x07\rdone\x202e");
+  headless::FailRegistry(headless::RegistryFailure::kDelete);
+  const Result r = RunCli({L"immunize"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.Says(L"MountPoints2\\e\\u001B]0;owned\\u0007\\u000Ddone\\u202E\"")) << r.err;
+  for (wchar_t c : r.out + r.err) EXPECT_TRUE(c == L'\n' || (c >= 0x20 && c != 0x202E)) << int(c);
+}
+
+// A standard user may make any key of their own hive a link to a machine key; clearing their
+// cache must never delete below the link's target.
+struct CacheLinkCase {
+  const char* name;
+  RegistryRoot root;
+  std::wstring link;    // the key made a link, below the root
+  std::wstring target;  // below HKLM; the entries sit in target + rest
+  std::wstring rest;
+  std::vector<std::wstring> args;
+  std::wstring whose;
+};
+
+class CacheLink : public Protection, public ::testing::WithParamInterface<CacheLinkCase> {};
+
+TEST_P(CacheLink, IsRefusedAndNothingBehindItIsDeleted) {
+  const CacheLinkCase& c = GetParam();
+  headless::RegistryKeys(c.root, k64)[c.link].link =
+      headless::RegistryLinkTarget{RegistryRoot::kLocalMachine, c.target};
+  const std::wstring entries = c.target + c.rest;
+  Machine()[entries + L"\\a"] = L"x";
+  Machine()[entries + L"\\b\\deeper"] = L"y";
+
+  std::vector<std::wstring> args = {L"immunize"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const Result r = RunCli(args);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Machine().count(entries + L"\\a"), 1u);
+  EXPECT_EQ(Machine().count(entries + L"\\b\\deeper"), 1u);
+  EXPECT_TRUE(r.Says(L"kelvane-cli: warning: the drives seen before (" + c.whose + L") could not all be cleared: "))
+      << r.err;
+  EXPECT_TRUE(r.Says(L"is a symbolic link")) << r.err;
+  EXPECT_FALSE(r.Says(L"remembered entries cleared")) << r.out;
+  EXPECT_TRUE(r.Says(L"This PC is immunized"));
+}
+
+const std::wstring kExplorer = L"software\\microsoft\\windows\\currentversion\\explorer";
+
+INSTANTIATE_TEST_SUITE_P(
+    Protection, CacheLink,
+    ::testing::Values(
+        CacheLinkCase{
+            "TheCacheKeyItself", RegistryRoot::kCurrentUser, kCache, L"software\\victim", L"", {}, L"this user"},
+        CacheLinkCase{"AKeyAboveIt",
+                      RegistryRoot::kCurrentUser,
+                      kExplorer,
+                      L"software\\victim",
+                      L"\\mountpoints2",
+                      {},
+                      L"this user"},
+        CacheLinkCase{"AnotherProfile",
+                      RegistryRoot::kUsers,
+                      L"s-1-5-21-7\\software\\microsoft",
+                      L"software\\victim",
+                      L"\\windows\\currentversion\\explorer\\mountpoints2",
+                      {L"--all-users"},
+                      L"profile \"s-1-5-21-7\""}),
+    [](const ::testing::TestParamInfo<CacheLinkCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Protection, AnEntryThatIsALinkIsDeletedAsALink) {
+  Remember(User(), kCache, L"e");
+  User()[kCache + L"\\f"].link = headless::RegistryLinkTarget{RegistryRoot::kLocalMachine, L"software\\victim"};
+  Machine()[L"software\\victim\\a"] = L"x";
+  const Result r = RunCli({L"immunize"});
+  EXPECT_TRUE(r.Says(L"Drives seen before (this user): 2 remembered entries cleared")) << r.out << r.err;
+  EXPECT_FALSE(AnyBelow(User(), kCache));
+  EXPECT_EQ(Machine().count(L"software\\victim\\a"), 1u);
 }
 
 // ---------------------------------------------------------------- the AutoRun policy
@@ -401,6 +507,20 @@ TEST_F(Protection, AnAutorunInfFileIsRenamedAsideNeverDeleted) {
   EXPECT_TRUE(fs::exists(e / "autorun.inf.kelvane-disabled-2"));
 }
 
+TEST_F(Protection, AFileThatCannotBePutBackIsSaidWhereItIs) {
+  headless::Drive full;
+  full.full = true;
+  const fs::path e = AddDrive(L'E', full);
+  WriteFile(e / "Autorun.inf", "[autorun]\r\nopen=evil.exe\r\n");
+  headless::FailRenamesTo(L"E:\\Autorun.inf");
+  const Result p = RunCli({L"protect-drive", L"E:"});
+  EXPECT_EQ(p.code, cli::kExitFailure);
+  EXPECT_TRUE(p.Says(L"not enough space")) << p.err;
+  EXPECT_TRUE(p.Says(L"E:\\Autorun.inf could not be put back: the file is now E:\\autorun.inf.kelvane-disabled\n"))
+      << p.err;
+  EXPECT_EQ(ReadFile(e / "autorun.inf.kelvane-disabled"), "[autorun]\r\nopen=evil.exe\r\n");
+}
+
 TEST_F(Protection, AnotherToolsFolderIsLeftAlone) {
   const fs::path e = AddDrive(L'E');
   fs::create_directories(e / "autorun.inf" / "con");
@@ -426,6 +546,21 @@ TEST_F(Protection, AFolderThatLinksElsewhereIsNeverEntered) {
   EXPECT_EQ(RunCli({L"unprotect-drive", L"E:"}).code, cli::kExitFailure);
   EXPECT_TRUE(fs::exists(elsewhere / "KELVANE.TXT"));
   EXPECT_TRUE(fs::is_symlink(e / "AUTORUN.INF"));
+}
+
+TEST_F(Protection, OnlyTheMarkersSignatureIsReadAndNeverThroughALink) {
+  const fs::path e = AddDrive(L'E');
+  fs::create_directories(e / "AUTORUN.INF");
+  WriteFile(e / "AUTORUN.INF" / "KELVANE.TXT", "Kelvane made this folder" + std::string(1 << 20, ' '));
+  EXPECT_TRUE(RunCli({L"drives"}).Says(L"E:  protected by Kelvane"));
+  EXPECT_LT(headless::FileBytesRead(), 4096u);
+
+  const fs::path f = AddDrive(L'F');
+  fs::create_directories(f / "AUTORUN.INF");
+  fs::create_symlink(e / "AUTORUN.INF" / "KELVANE.TXT", f / "AUTORUN.INF" / "KELVANE.TXT");
+  EXPECT_TRUE(RunCli({L"drives"}).Says(L"F:  protected by another tool"));
+  EXPECT_EQ(RunCli({L"unprotect-drive", L"F:"}).code, cli::kExitFailure);
+  EXPECT_TRUE(fs::exists(e / "AUTORUN.INF" / "KELVANE.TXT"));
 }
 
 TEST_F(Protection, KelvanesFolderWithSomethingElseInItIsNotRemoved) {

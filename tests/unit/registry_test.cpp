@@ -89,5 +89,31 @@ TEST_F(HeadlessRegistry, AKeyWithSubkeysIsNeverDeleted) {
   EXPECT_TRUE(backend::RegistryDeleteKeyIfPresent(key, RegistryView::k64));
 }
 
+// A link is followed where Windows follows one (reading and writing by path), and never where
+// Kelvane deletes: a link above the tree refuses, a link inside it goes as a link.
+TEST_F(HeadlessRegistry, DeletingATreeNeverFollowsALink) {
+  auto& machine = headless::RegistryKeys();
+  machine[L"software\\kelvane"].link = headless::RegistryLinkTarget{RegistryRoot::kLocalMachine, L"software\\victim"};
+  machine[L"software\\victim\\saved\\deeper"] = L"x";
+  EXPECT_TRUE(backend::RegistrySubkeys(RegistryRoot::kLocalMachine, L"Software\\Kelvane\\Saved", RegistryView::k64));
+  try {
+    backend::RegistryDeleteTree(RegistryRoot::kLocalMachine, L"Software\\Kelvane\\Saved", RegistryView::k64);
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), backend::kErrRegistryLink);
+    EXPECT_NE(
+        e.description().find(L"Cannot open \"HKEY_LOCAL_MACHINE\\Software\\Kelvane\": the key is a symbolic link"),
+        std::wstring::npos)
+        << std::string(e.description().begin(), e.description().end());
+  }
+  EXPECT_EQ(machine.count(L"software\\victim\\saved\\deeper"), 1u);
+
+  machine[L"software\\own\\inside"].link =
+      headless::RegistryLinkTarget{RegistryRoot::kLocalMachine, L"software\\victim"};
+  EXPECT_TRUE(backend::RegistryDeleteTree(RegistryRoot::kLocalMachine, L"Software\\Own", RegistryView::k64));
+  EXPECT_FALSE(backend::RegistrySubkeys(RegistryRoot::kLocalMachine, L"Software\\Own", RegistryView::k64));
+  EXPECT_EQ(machine.count(L"software\\victim\\saved\\deeper"), 1u);
+}
+
 }  // namespace
 }  // namespace kv

@@ -70,7 +70,23 @@ bool FolderExists(const std::wstring& path) {
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
   std::ifstream in(Native(path), std::ios::binary);
   if (!in) Raise(kErrFileNotFound);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  S().bytesRead += bytes.size();
+  return bytes;
+}
+
+std::vector<uint8_t> ReadFileStart(const std::wstring& path, size_t maxBytes) {
+  const auto p = Native(path);
+  std::error_code ec;
+  if (std::filesystem::is_symlink(p, ec)) Raise(kErrPathAccess);
+  if (!std::filesystem::is_regular_file(p, ec)) Raise(kErrFileNotFound);
+  std::ifstream in(p, std::ios::binary);
+  if (!in) Raise(kErrFileNotFound);
+  std::vector<uint8_t> bytes(std::min<size_t>(maxBytes, 1u << 24));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  S().bytesRead += bytes.size();
+  return bytes;
 }
 
 void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {

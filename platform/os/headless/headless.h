@@ -114,11 +114,18 @@ void SetApplicationFolder(const std::wstring& folder);
 void FailMovesTo(const std::wstring& path);
 void QueueOpenDialogAnswer(const std::wstring& path);  // "" cancels
 
+// A symbolic link's target, as Windows keeps one: an absolute key, in the 64-bit view.
+struct RegistryLinkTarget {
+  backend::RegistryRoot root = backend::RegistryRoot::kLocalMachine;
+  std::wstring path;  // lower case
+};
 // Registry: for each root and view, key path (lower case) -> the key's values by lower-case name,
 // "" naming the default value; a key is there when it or a subkey is listed. On 32-bit Windows
 // (SetWindows64Bit(false); 64-bit after Reset) the two views are one.
 struct RegistryKey {
   std::map<std::wstring, backend::RegistryValue> values;
+  // A link: a path through this key reaches the target instead, as on Windows.
+  std::optional<RegistryLinkTarget> link;
   // Shorthands for a key whose default value is a REG_SZ text.
   RegistryKey& operator=(const std::wstring& defaultText);
   friend bool operator==(const RegistryKey& key, const std::wstring& defaultText);
@@ -151,6 +158,10 @@ void SetTempFolder(const std::wstring& folder);
 // ProfileString honours IniFileMapping as Windows does; false models a system that reads the file
 // whatever the registry says (true after Reset).
 void SetIniFileMappingHonoured(bool honoured);
+// Bytes the file reads gave back since Reset.
+uint64_t FileBytesRead();
+// Renaming onto this path fails as on a drive pulled out ("" for none).
+void FailRenamesTo(const std::wstring& path);
 
 // Between the backend's own files, not for tests.
 namespace detail {
@@ -159,6 +170,13 @@ void CheckWritable(const wchar_t* action, const std::wstring& path, bool fileDat
 void FailIfRegistry(RegistryFailure failure, const wchar_t* action, backend::RegistryRoot root,
                     const std::wstring& subKey, backend::RegistryView view);
 bool WriteLost(backend::RegistryView view);
+// Where a path leads once the links on it are followed (the last part's only when asked).
+struct ResolvedKey {
+  RegistryStore* store;
+  std::wstring key;  // lower case
+};
+ResolvedKey ResolveKey(backend::RegistryRoot root, const std::wstring& subKey, backend::RegistryView view,
+                       bool followLast);
 void ResetDrives();
 }  // namespace detail
 

@@ -1,10 +1,14 @@
 // The headless backend's whole keys, typed values, drives, attributes and profile reads, over the
 // in-memory registry and host folders.
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <fstream>
 #include <map>
+#include <random>
+#include <memory>
 #include <set>
+#include <utility>
 
 #include "platform/os/backend.h"
 #include "platform/gfx/errors.h"
@@ -27,6 +31,7 @@ struct DriveState {
   std::map<std::wstring, uint32_t> attributes;  // by host path; the folder bit comes from the host
   std::wstring temp;
   bool mappingHonoured = true;
+  std::wstring failRenamesTo;
 };
 
 DriveState& D() {
@@ -43,6 +48,7 @@ DriveState& D() {
     case 5: text = L"Access is denied."; break;
     case 19: text = L"The media is write protected."; break;
     case 21: text = L"The device is not ready."; break;
+    case 80: text = L"The file exists."; break;
     case 112: text = L"There is not enough space on the disk."; break;
     case 145: text = L"The directory is not empty."; break;
     case 183: text = L"Cannot create a file when that file already exists."; break;
@@ -123,15 +129,74 @@ std::wstring IniValue(const std::filesystem::path& file, const std::wstring& sec
   return L"";
 }
 
+// A key reached without links: each part is looked at in the store itself, never resolved.
+class HeadlessKey : public backend::RegistryKeyHandle {
+ public:
+  HeadlessKey(RegistryRoot root, std::wstring subKey, std::wstring key, RegistryView view)
+      : root_(root), subKey_(std::move(subKey)), key_(std::move(key)), view_(view) {}
+  std::vector<std::wstring> Subkeys() override {
+    headless::detail::FailIfRegistry(RegistryFailure::kRead, L"Cannot read", root_, subKey_, view_);
+    const auto& store = Store(root_, view_);
+    std::set<std::wstring> names;
+    const std::wstring prefix = key_.empty() ? L"" : key_ + L"\\";
+    for (auto it = store.lower_bound(prefix); it != store.end() && Below(it->first, key_); ++it) {
+      const std::wstring rest = it->first.substr(prefix.size());
+      names.insert(rest.substr(0, rest.find(L'\\')));
+    }
+    return std::vector<std::wstring>(names.begin(), names.end());
+  }
+  bool DeleteSubtree(const std::wstring& name) override {
+    const std::wstring shown = subKey_.empty() ? name : subKey_ + L"\\" + name;
+    if (name.empty() || name.find(L'\\') != std::wstring::npos)
+      Raise(kErrInvalidCall, backend::RegistryError(L"Cannot delete", root_, shown, view_, L"not one key's name"));
+    headless::detail::FailIfRegistry(RegistryFailure::kDelete, L"Cannot delete", root_, shown, view_);
+    auto& store = Store(root_, view_);
+    const std::wstring key = key_.empty() ? Lower(name) : key_ + L"\\" + Lower(name);
+    bool any = store.erase(key) > 0;
+    for (auto it = store.lower_bound(key + L"\\"); it != store.end() && Below(it->first, key);) {
+      it = store.erase(it);
+      any = true;
+    }
+    return any;
+  }
+
+ private:
+  RegistryRoot root_;
+  std::wstring subKey_, key_;
+  RegistryView view_;
+};
+
 }  // namespace
 
 namespace backend {
 
+std::unique_ptr<RegistryKeyHandle> RegistryOpenNoLinks(RegistryRoot root, const std::wstring& subKey,
+                                                       RegistryView view) {
+  headless::detail::FailIfRegistry(RegistryFailure::kRead, L"Cannot read", root, subKey, view);
+  const auto& store = Store(root, view);
+  std::wstring walked, key;
+  for (size_t at = 0; at <= subKey.size();) {
+    size_t end = subKey.find(L'\\', at);
+    if (end == std::wstring::npos) end = subKey.size();
+    const std::wstring part = subKey.substr(at, end - at);
+    at = end + 1;
+    if (part.empty()) continue;
+    walked += (walked.empty() ? L"" : L"\\") + part;
+    key += (key.empty() ? L"" : L"\\") + Lower(part);
+    if (!KeyPresent(store, key)) return nullptr;
+    auto it = store.find(key);
+    if (it != store.end() && it->second.link)
+      Raise(kErrRegistryLink, RegistryError(L"Cannot open", root, walked, view, kRegistryLinkReason));
+  }
+  return std::make_unique<HeadlessKey>(root, walked, key, view);
+}
+
 std::optional<std::vector<std::wstring>> RegistrySubkeys(RegistryRoot root, const std::wstring& subKey,
                                                          RegistryView view) {
   headless::detail::FailIfRegistry(RegistryFailure::kRead, L"Cannot read", root, subKey, view);
-  const auto& store = Store(root, view);
-  const std::wstring key = Lower(subKey);
+  const auto at = headless::detail::ResolveKey(root, subKey, view, true);
+  const auto& store = *at.store;
+  const std::wstring& key = at.key;
   if (!KeyPresent(store, key)) return std::nullopt;
   std::set<std::wstring> names;
   const std::wstring prefix = key.empty() ? L"" : key + L"\\";
@@ -145,24 +210,11 @@ std::optional<std::vector<std::wstring>> RegistrySubkeys(RegistryRoot root, cons
 std::vector<std::wstring> RegistryValueNames(RegistryRoot root, const std::wstring& subKey, RegistryView view) {
   headless::detail::FailIfRegistry(RegistryFailure::kRead, L"Cannot read", root, subKey, view);
   std::vector<std::wstring> names;
-  const auto& store = Store(root, view);
-  auto it = store.find(Lower(subKey));
-  if (it != store.end())
+  const auto at = headless::detail::ResolveKey(root, subKey, view, true);
+  auto it = at.store->find(at.key);
+  if (it != at.store->end())
     for (const auto& value : it->second.values) names.push_back(value.first);
   return names;
-}
-
-bool RegistryDeleteTree(RegistryRoot root, const std::wstring& subKey, RegistryView view) {
-  if (subKey.empty()) Raise(kErrInvalidCall, L"Cannot delete the root key");
-  headless::detail::FailIfRegistry(RegistryFailure::kDelete, L"Cannot delete", root, subKey, view);
-  auto& store = Store(root, view);
-  const std::wstring key = Lower(subKey);
-  bool any = store.erase(key) > 0;
-  for (auto it = store.lower_bound(key + L"\\"); it != store.end() && Below(it->first, key);) {
-    it = store.erase(it);
-    any = true;
-  }
-  return any;
 }
 
 void RegistryWrite(RegistryRoot root, const std::wstring& subKey, const std::wstring& name, const RegistryValue& value,
@@ -170,14 +222,15 @@ void RegistryWrite(RegistryRoot root, const std::wstring& subKey, const std::wst
   headless::detail::FailIfRegistry(RegistryFailure::kCreate, L"Cannot create", root, subKey, view);
   headless::detail::FailIfRegistry(RegistryFailure::kWrite, L"Cannot write", root, subKey, view);
   if (headless::detail::WriteLost(view)) return;
-  Store(root, view)[Lower(subKey)].values[Lower(name)] = value;
+  const auto at = headless::detail::ResolveKey(root, subKey, view, true);
+  (*at.store)[at.key].values[Lower(name)] = value;
 }
 
 bool RegistryDeleteValue(RegistryRoot root, const std::wstring& subKey, const std::wstring& name, RegistryView view) {
   headless::detail::FailIfRegistry(RegistryFailure::kWrite, L"Cannot write", root, subKey, view);
-  auto& store = Store(root, view);
-  auto it = store.find(Lower(subKey));
-  return it != store.end() && it->second.values.erase(Lower(name)) > 0;
+  const auto at = headless::detail::ResolveKey(root, subKey, view, true);
+  auto it = at.store->find(at.key);
+  return it != at.store->end() && it->second.values.erase(Lower(name)) > 0;
 }
 
 std::vector<wchar_t> DriveLetters() {
@@ -249,6 +302,8 @@ void DeleteFileAt(const std::wstring& path) {
 void RenamePath(const std::wstring& from, const std::wstring& to) {
   headless::detail::CheckWritable(L"Cannot rename", from, false);
   const auto a = Host(from), b = Host(to);
+  if (!D().failRenamesTo.empty() && Lower(b.wstring()) == Lower(Host(D().failRenamesTo).wstring()))
+    FileFail(21, L"Cannot rename", from);
   std::error_code ec;
   if (!std::filesystem::exists(a, ec)) FileFail(2, L"Cannot rename", from);
   if (std::filesystem::exists(b, ec)) FileFail(183, L"Cannot rename", from);
@@ -308,6 +363,47 @@ std::wstring TempFolderPath() {
   return std::filesystem::temp_directory_path(ec).wstring();
 }
 
+// Private as far as the host allows: a folder of a random name, for its owner alone.
+std::wstring MakePrivateFolder() {
+  const std::wstring base = TempFolderPath();
+  const auto host = Host(base);
+  std::error_code ec;
+  if (std::filesystem::is_symlink(host, ec) || !std::filesystem::is_directory(host, ec))
+    Raise(kErrPathAccess, L"\"" + base + L"\" is a link or no folder; nothing is written there");
+  static std::random_device random;
+  std::wstring name = L"kelvane-";
+  for (int i = 0; i < 4; ++i) {
+    wchar_t digits[9];
+    swprintf(digits, 9, L"%08x", static_cast<unsigned>(random()));
+    name += digits;
+  }
+  const std::wstring path = base + L"\\" + name;
+  MakeFolder(path);
+  std::filesystem::permissions(Host(path), std::filesystem::perms::owner_all, ec);
+  return path;
+}
+
+void WriteNewFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+  headless::detail::CheckWritable(L"Cannot create", path, true);
+  const auto p = Host(path);
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(p, ec))) FileFail(80, L"Cannot create", path);
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) FileFail(5, L"Cannot write", path);
+}
+
+void DeleteNoFollow(const std::wstring& path) {
+  headless::detail::CheckWritable(L"Cannot delete", path, false);
+  const auto p = Host(path);
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(p, ec);
+  if (!std::filesystem::exists(status)) FileFail(2, L"Cannot delete", path);
+  if (std::filesystem::is_directory(status) && !std::filesystem::is_empty(p, ec)) FileFail(145, L"Cannot delete", path);
+  if (!std::filesystem::remove(p, ec)) FileFail(5, L"Cannot delete", path);
+  D().attributes.erase(AttributeKey(p));
+}
+
 }  // namespace backend
 
 namespace headless {
@@ -317,6 +413,8 @@ void AddDrive(wchar_t letter, const Drive& drive) { D().drives[static_cast<wchar
 void SetTempFolder(const std::wstring& folder) { D().temp = folder; }
 
 void SetIniFileMappingHonoured(bool honoured) { D().mappingHonoured = honoured; }
+
+void FailRenamesTo(const std::wstring& path) { D().failRenamesTo = path; }
 
 namespace detail {
 
@@ -365,6 +463,7 @@ void ResetDrives() {
   D().attributes.clear();
   D().temp.clear();
   D().mappingHonoured = true;
+  D().failRenamesTo.clear();
 }
 
 }  // namespace detail

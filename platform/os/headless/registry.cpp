@@ -27,6 +27,12 @@ bool HasSubkeys(const headless::RegistryStore& store, const std::wstring& key) {
   return it != store.end() && it->first.compare(0, key.size() + 1, key + L"\\") == 0;
 }
 
+// The path's key in the store a link on it leads to.
+headless::detail::ResolvedKey At(RegistryRoot root, const std::wstring& subKey, RegistryView view,
+                                 bool followLast = true) {
+  return headless::detail::ResolveKey(root, subKey, view, followLast);
+}
+
 void FailIf(headless::RegistryFailure failure, const wchar_t* action, RegistryRoot root, const std::wstring& subKey,
             RegistryView view) {
   const State& s = S();
@@ -42,14 +48,16 @@ void RegistryWriteDefaultString(const std::wstring& subKey, const std::wstring& 
   FailIf(F::kCreate, L"Cannot create", RegistryRoot::kLocalMachine, subKey, view);
   FailIf(F::kWrite, L"Cannot write", RegistryRoot::kLocalMachine, subKey, view);
   if (S().regFailure == F::kWriteLost && (!S().regFailureView || *S().regFailureView == view)) return;
-  Store(RegistryRoot::kLocalMachine, view)[Lower(subKey)].values[L""] = RegistryString(value);
+  const auto at = At(RegistryRoot::kLocalMachine, subKey, view);
+  (*at.store)[at.key].values[L""] = RegistryString(value);
 }
 
 bool RegistryDeleteKeyIfPresent(const std::wstring& subKey, RegistryView view) {
   if (subKey.empty()) Raise(kErrInvalidCall, L"Cannot delete the root key");
   FailIf(headless::RegistryFailure::kDelete, L"Cannot delete", RegistryRoot::kLocalMachine, subKey, view);
-  auto& store = Store(RegistryRoot::kLocalMachine, view);
-  const std::wstring key = Lower(subKey);
+  const auto at = At(RegistryRoot::kLocalMachine, subKey, view, false);
+  auto& store = *at.store;
+  const std::wstring& key = at.key;
   if (HasSubkeys(store, key))
     Raise(kErrSystemKeyHasSubkeys, RegistryError(L"Cannot delete", RegistryRoot::kLocalMachine, subKey, view,
                                                  L"the key has subkeys, which are left in place"));
@@ -65,9 +73,9 @@ void RegistryDeleteKey(const std::wstring& subKey) {
 std::optional<RegistryValue> RegistryRead(RegistryRoot root, const std::wstring& subKey, const std::wstring& name,
                                           RegistryView view) {
   FailIf(headless::RegistryFailure::kRead, L"Cannot read", root, subKey, view);
-  const auto& store = Store(root, view);
-  auto key = store.find(Lower(subKey));
-  if (key == store.end()) return std::nullopt;
+  const auto at = At(root, subKey, view);
+  auto key = at.store->find(at.key);
+  if (key == at.store->end()) return std::nullopt;
   auto value = key->second.values.find(Lower(name));
   if (value == key->second.values.end()) return std::nullopt;
   return value->second;
@@ -103,6 +111,33 @@ void SetWindows64Bit(bool windows64) { S().windows64 = windows64; }
 void detail::FailIfRegistry(RegistryFailure failure, const wchar_t* action, backend::RegistryRoot root,
                             const std::wstring& subKey, backend::RegistryView view) {
   backend::FailIf(failure, action, root, subKey, view);
+}
+
+detail::ResolvedKey detail::ResolveKey(backend::RegistryRoot root, const std::wstring& subKey,
+                                       backend::RegistryView view, bool followLast) {
+  RegistryStore* store = &backend::Store(root, view);
+  std::wstring key = backend::Lower(subKey);
+  // Windows gives up on a chain of links this long, a loop among them included.
+  for (int hops = 0; hops < 32; ++hops) {
+    bool followed = false;
+    for (size_t at = 0;;) {
+      const size_t end = key.find(L'\\', at);
+      const bool last = end == std::wstring::npos;
+      auto it = store->find(key.substr(0, last ? key.size() : end));
+      if (it != store->end() && it->second.link && (!last || followLast)) {
+        const RegistryLinkTarget target = *it->second.link;
+        key = target.path + (last ? L"" : key.substr(end));
+        store = &backend::Store(target.root, backend::RegistryView::k64);
+        followed = true;
+        break;
+      }
+      if (last) break;
+      at = end + 1;
+    }
+    if (!followed) return {store, key};
+  }
+  Raise(backend::kErrRegistryLink, backend::RegistryError(L"Cannot open", root, subKey, view,
+                                                          L"The name of the file cannot be resolved by the system."));
 }
 
 bool detail::WriteLost(backend::RegistryView view) {

@@ -83,6 +83,7 @@ struct State {
   bool highContrast = false;
   std::vector<headless::AccessibleAnnouncement> announcements;
   int systemDpi = 96;
+  uint64_t bytesRead = 0;
 };
 
 State& S();

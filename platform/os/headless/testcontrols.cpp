@@ -40,6 +40,7 @@ void Reset() {
   s.highContrast = false;
   s.announcements.clear();
   s.systemDpi = 96;
+  s.bytesRead = 0;
   TextsPrinted().clear();
   detail::ResetDrives();
 }
@@ -205,6 +206,7 @@ void FailMovesTo(const std::wstring& path) { S().failMovesTo = path; }
 void QueueOpenDialogAnswer(const std::wstring& path) { S().openAnswers.push_back(path); }
 
 uint32_t FocusedWindow() { return S().focus; }
+uint64_t FileBytesRead() { return S().bytesRead; }
 uint32_t CaptureWindow() { return S().capture; }
 
 CursorKind CursorAt(uint32_t window, int x, int y) {

@@ -1,6 +1,9 @@
 // Whole registry keys and typed values, for the protection beyond the vaccine value.
 #include <windows.h>
 
+#include <memory>
+#include <utility>
+
 #include "platform/os/backend.h"
 #include "platform/gfx/errors.h"
 #include "platform/os/win32/errors.h"
@@ -75,7 +78,65 @@ LONG DeleteTree(HKEY parent, const std::wstring& name, RegistryView view, int de
   return DeleteOpened(key.get(), parent, name, view);
 }
 
+std::wstring Below(const std::wstring& key, const std::wstring& name) {
+  return key.empty() ? name : key + L"\\" + name;
+}
+
+class Win32Key : public RegistryKeyHandle {
+ public:
+  Win32Key(win32::UniqueHkey key, RegistryRoot root, std::wstring subKey, RegistryView view)
+      : key_(std::move(key)), root_(root), subKey_(std::move(subKey)), view_(view) {}
+  std::vector<std::wstring> Subkeys() override {
+    std::vector<std::wstring> names;
+    const LONG r = SubkeyNames(key_.get(), names);
+    if (r != ERROR_SUCCESS) Fail(r, L"Cannot read", root_, subKey_, view_);
+    return names;
+  }
+  bool DeleteSubtree(const std::wstring& name) override {
+    if (name.empty() || name.find(L'\\') != std::wstring::npos)
+      Fail(ERROR_INVALID_PARAMETER, L"Cannot delete", root_, Below(subKey_, name), view_);
+    const LONG r = DeleteTree(key_.get(), name, view_, 0);
+    if (r == ERROR_FILE_NOT_FOUND) return false;
+    if (r != ERROR_SUCCESS) Fail(r, L"Cannot delete", root_, Below(subKey_, name), view_);
+    return true;
+  }
+
+ private:
+  win32::UniqueHkey key_;
+  RegistryRoot root_;
+  std::wstring subKey_;
+  RegistryView view_;
+};
+
 }  // namespace
+
+// REG_OPTION_OPEN_LINK guards only the last part of a path, so each part is opened on its own.
+std::unique_ptr<RegistryKeyHandle> RegistryOpenNoLinks(RegistryRoot root, const std::wstring& subKey,
+                                                       RegistryView view) {
+  constexpr REGSAM kAccess = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
+  win32::UniqueHkey key;
+  HKEY opened = nullptr;
+  LONG r = RegOpenKeyExW(RootKey(root), L"", 0, kAccess | ViewFlag(view), &opened);
+  if (r != ERROR_SUCCESS) Fail(r, L"Cannot read", root, L"", view);
+  key.reset(opened);
+  std::wstring walked;
+  for (size_t at = 0; at <= subKey.size();) {
+    size_t end = subKey.find(L'\\', at);
+    if (end == std::wstring::npos) end = subKey.size();
+    const std::wstring part = subKey.substr(at, end - at);
+    at = end + 1;
+    if (part.empty()) continue;
+    walked = Below(walked, part);
+    opened = nullptr;
+    r = RegOpenKeyExW(key.get(), part.c_str(), REG_OPTION_OPEN_LINK, kAccess | ViewFlag(view), &opened);
+    if (r == ERROR_FILE_NOT_FOUND) return nullptr;
+    if (r != ERROR_SUCCESS) Fail(r, L"Cannot read", root, walked, view);
+    key.reset(opened);
+    if (IsLink(key.get()))
+      Raise(kErrRegistryLink, RegistryError(L"Cannot open", root, walked, view, kRegistryLinkReason));
+  }
+  return std::make_unique<Win32Key>(std::move(key), root, walked, view);
+}
 
 std::optional<std::vector<std::wstring>> RegistrySubkeys(RegistryRoot root, const std::wstring& subKey,
                                                          RegistryView view) {
@@ -106,14 +167,6 @@ std::vector<std::wstring> RegistryValueNames(RegistryRoot root, const std::wstri
     names.emplace_back(name.data(), n);
   }
   return names;
-}
-
-bool RegistryDeleteTree(RegistryRoot root, const std::wstring& subKey, RegistryView view) {
-  if (subKey.empty()) Fail(ERROR_INVALID_PARAMETER, L"Cannot delete", root, subKey, view);
-  const LONG r = DeleteTree(RootKey(root), subKey, view, 0);
-  if (r == ERROR_FILE_NOT_FOUND) return false;
-  if (r != ERROR_SUCCESS) Fail(r, L"Cannot delete", root, subKey, view);
-  return true;
 }
 
 void RegistryWrite(RegistryRoot root, const std::wstring& subKey, const std::wstring& name, const RegistryValue& value,
