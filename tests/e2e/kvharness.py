@@ -604,7 +604,20 @@ def main():
 
     skip_if_unavailable()
     program = unittest.main(module="__main__", exit=False, verbosity=2)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # A filter that matches nothing, or tests that all skip themselves, must not read as a pass.
+    if result.testsRun == 0:
+        print("FAIL: no test ran")
+        sys.exit(1)
+    if len(result.skipped) == result.testsRun:
+        if os.environ.get("KV_E2E_REQUIRED"):
+            print("FAIL: every test was skipped")
+            sys.exit(1)
+        print("SKIP: every test was skipped")
+        sys.exit(SKIP)
+    sys.exit(0)
 
 
 if __name__ == "__main__":
