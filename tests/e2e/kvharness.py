@@ -570,6 +570,16 @@ class KelvaneSession:
             return []
         return [line for line in self.urls_file.read_text(encoding="utf-8").splitlines() if line]
 
+    def pages_after(self, before, open_page, page, timeout=30):
+        """The addresses opened since the first `before`, after open_page() has opened `page` and as long
+        again has passed. It proves that a step before opened nothing: a page that step started takes the
+        same way to the browser and comes before `page`, or at least not much later."""
+        start = time.monotonic()
+        open_page()
+        self.wait_until(lambda: page in self.opened_urls()[before:], timeout, page)
+        time.sleep(time.monotonic() - start)
+        return self.opened_urls()[before:]
+
     def reg_query(self, key):
         return reg_query(self.env, key)
 
