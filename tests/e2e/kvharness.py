@@ -427,9 +427,16 @@ class KelvaneSession:
         return self.probe("focus", self.TITLE)["text"]
 
     def msgbox(self, timeout=10):
-        """The message box shown now (waiting up to timeout), or None."""
+        """The message box shown now (waiting up to timeout), or None. Raises when the program is gone:
+        then "no box" would prove nothing."""
         answer = self.probe("msgbox", timeout, timeout=timeout + 60, check=False)
-        return answer if answer.get("found") else None
+        if answer.get("found"):
+            return answer
+        if not self.running():
+            raise HarnessError(f"no message box: the program has ended (exit code {self.app.poll()})")
+        if not answer.get("window"):
+            raise HarnessError(f"no message box: the program's window is gone ({answer})")
+        return None
 
     def press(self, button, timeout=10):
         """Clicks a message box button by its text."""
