@@ -456,15 +456,17 @@ class KelvaneSession:
         """True when no message box shows up within the given time."""
         return self.msgbox(timeout=within) is None
 
-    def screenshot(self, name):
-        """Saves the whole screen and the client area (PNG) and returns the client area as a PIL image."""
+    def screenshot(self, name, window=None):
+        """Saves the whole screen and the client area (PNG) and returns the client area as a PIL image: of
+        the session's window, or of another one (window: its window-info answer)."""
         from PIL import Image
 
         full = self.shots / f"{name}-screen.png"
         run(["import", "-window", "root", str(full)], self.env, timeout=30)
+        info = window or self.info
+        x, y = (info["client_origin"]["x"], info["client_origin"]["y"]) if window else self.origin
         with Image.open(full) as im:
-            x, y = self.origin
-            client = im.convert("RGB").crop((x, y, x + self.info["client"]["w"], y + self.info["client"]["h"]))
+            client = im.convert("RGB").crop((x, y, x + info["client"]["w"], y + info["client"]["h"]))
         client.save(self.shots / f"{name}.png")
         return client
 
@@ -564,10 +566,10 @@ class KelvaneSession:
             raise HarnessError(f"timed out after {timeout}s waiting for {what}")
         return value
 
-    def screenshot_when(self, name, shows, timeout=10, interval=0.2):
+    def screenshot_when(self, name, shows, timeout=10, interval=0.2, window=None):
         """Takes screenshots until shows(shot) holds and returns that one; after the timeout the last
         one, so that the test's own assertions say what the screen showed instead."""
-        return self._poll(lambda: self.screenshot(name), shows, timeout, interval)[0]
+        return self._poll(lambda: self.screenshot(name, window), shows, timeout, interval)[0]
 
     # ------------------------------------------------------------ outside effects
 
