@@ -32,13 +32,19 @@ KV_SIGN_CERT=build/ci-signing/cert.pem KV_SIGN_KEY=build/ci-signing/key.pem \
 
 echo "== tests"
 export KV_E2E_REQUIRED=1
-ctest --test-dir build/native --output-on-failure -j 1
+# --no-tests=error: a label or configure that selects nothing must not pass as "all tests passed".
+ctest --test-dir build/native --output-on-failure --no-tests=error -j 1
 
 echo "== unit tests under the sanitizers"
-ctest --test-dir build/asan -L unit --output-on-failure -j "$jobs"
+ctest --test-dir build/asan -L unit --output-on-failure --no-tests=error -j "$jobs"
 
-if [ "$fuzz_seconds" -gt 0 ] && [ -x tests/fuzz/run.sh ]; then
+if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== fuzzing, ${fuzz_seconds}s per target"
-  # A fixed seed keeps this short run repeatable; longer campaigns: tests/fuzz/run.sh SECONDS.
-  tests/fuzz/run.sh "$fuzz_seconds" -seed="${KV_FUZZ_SEED:-1}"
+  if [ ! -f tests/fuzz/run.sh ]; then
+    echo "test.sh: tests/fuzz/run.sh is missing: no fuzzing (KV_FUZZ_SECONDS=0 leaves it out)" >&2
+    exit 1
+  fi
+  # Run with bash: a lost run bit must not skip the fuzzing. A fixed seed keeps this short run
+  # repeatable; longer campaigns: tests/fuzz/run.sh SECONDS.
+  bash tests/fuzz/run.sh "$fuzz_seconds" -seed="${KV_FUZZ_SEED:-1}"
 fi

@@ -427,9 +427,16 @@ class KelvaneSession:
         return self.probe("focus", self.TITLE)["text"]
 
     def msgbox(self, timeout=10):
-        """The message box shown now (waiting up to timeout), or None."""
+        """The message box shown now (waiting up to timeout), or None. Raises when the program is gone:
+        then "no box" would prove nothing."""
         answer = self.probe("msgbox", timeout, timeout=timeout + 60, check=False)
-        return answer if answer.get("found") else None
+        if answer.get("found"):
+            return answer
+        if not self.running():
+            raise HarnessError(f"no message box: the program has ended (exit code {self.app.poll()})")
+        if not answer.get("window"):
+            raise HarnessError(f"no message box: the program's window is gone ({answer})")
+        return None
 
     def press(self, button, timeout=10):
         """Clicks a message box button by its text."""
@@ -449,15 +456,17 @@ class KelvaneSession:
         """True when no message box shows up within the given time."""
         return self.msgbox(timeout=within) is None
 
-    def screenshot(self, name):
-        """Saves the whole screen and the client area (PNG) and returns the client area as a PIL image."""
+    def screenshot(self, name, window=None):
+        """Saves the whole screen and the client area (PNG) and returns the client area as a PIL image: of
+        the session's window, or of another one (window: its window-info answer)."""
         from PIL import Image
 
         full = self.shots / f"{name}-screen.png"
         run(["import", "-window", "root", str(full)], self.env, timeout=30)
+        info = window or self.info
+        x, y = (info["client_origin"]["x"], info["client_origin"]["y"]) if window else self.origin
         with Image.open(full) as im:
-            x, y = self.origin
-            client = im.convert("RGB").crop((x, y, x + self.info["client"]["w"], y + self.info["client"]["h"]))
+            client = im.convert("RGB").crop((x, y, x + info["client"]["w"], y + info["client"]["h"]))
         client.save(self.shots / f"{name}.png")
         return client
 
@@ -557,10 +566,10 @@ class KelvaneSession:
             raise HarnessError(f"timed out after {timeout}s waiting for {what}")
         return value
 
-    def screenshot_when(self, name, shows, timeout=10, interval=0.2):
+    def screenshot_when(self, name, shows, timeout=10, interval=0.2, window=None):
         """Takes screenshots until shows(shot) holds and returns that one; after the timeout the last
         one, so that the test's own assertions say what the screen showed instead."""
-        return self._poll(lambda: self.screenshot(name), shows, timeout, interval)[0]
+        return self._poll(lambda: self.screenshot(name, window), shows, timeout, interval)[0]
 
     # ------------------------------------------------------------ outside effects
 
@@ -569,6 +578,16 @@ class KelvaneSession:
         if not self.urls_file.exists():
             return []
         return [line for line in self.urls_file.read_text(encoding="utf-8").splitlines() if line]
+
+    def pages_after(self, before, open_page, page, timeout=30):
+        """The addresses opened since the first `before`, after open_page() has opened `page` and as long
+        again has passed. It proves that a step before opened nothing: a page that step started takes the
+        same way to the browser and comes before `page`, or at least not much later."""
+        start = time.monotonic()
+        open_page()
+        self.wait_until(lambda: page in self.opened_urls()[before:], timeout, page)
+        time.sleep(time.monotonic() - start)
+        return self.opened_urls()[before:]
 
     def reg_query(self, key):
         return reg_query(self.env, key)
@@ -604,7 +623,20 @@ def main():
 
     skip_if_unavailable()
     program = unittest.main(module="__main__", exit=False, verbosity=2)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # A filter that matches nothing, or tests that all skip themselves, must not read as a pass.
+    if result.testsRun == 0:
+        print("FAIL: no test ran")
+        sys.exit(1)
+    if len(result.skipped) == result.testsRun:
+        if os.environ.get("KV_E2E_REQUIRED"):
+            print("FAIL: every test was skipped")
+            sys.exit(1)
+        print("SKIP: every test was skipped")
+        sys.exit(SKIP)
+    sys.exit(0)
 
 
 if __name__ == "__main__":

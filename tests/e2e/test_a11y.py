@@ -163,7 +163,9 @@ class Accessibility(kvharness.SessionTest, unittest.TestCase):
         self.assertTrue(self.s.probe("acc-do", "Kelvane", ANTIVIRUS)["done"])
         self.assertTrue(self.s.no_msgbox(within=2), "the antivirus button has no command")
         # Static texts have nothing to do.
-        self.assertFalse(self.s.probe("acc-do", "Kelvane", "Idioma", check=False)["done"])
+        idioma = self.s.probe("acc-do", "Kelvane", "Idioma", check=False)
+        self.assertTrue(idioma["found"], "an element named Idioma")
+        self.assertFalse(idioma["done"])
 
 
 class WithoutActiveAccessibility(unittest.TestCase):

@@ -1,6 +1,5 @@
 """The immunize and remove commands end to end: registry, message boxes, browser, languages."""
 import sys
-import time
 import unittest
 from pathlib import Path
 
@@ -13,6 +12,8 @@ REMOVE_LINK = (144 + 209 // 2, 256 + 17 // 2)
 BRITISH_FLAG = (56 + 20, 288 + 10)
 SPANISH_FLAG = (8 + 20, 288 + 10)
 ANTIVIRUS = "Antivirus Gratis Nod32 Kaspersky AVG Norton Mc Affe y mas..."
+HOME = "P\u00e1gina principal de Tavro"  # the logo's accessible name
+HOME_PAGE = "https://www.tavro.example/"
 
 SUCCESS_ES = ("Ahora su sistema no ejecutara mas los virus que traten de ejecutarse autom\u00e1ticamente desde un "
               "dispositivo de almacenamiento extra\u00edble, pero es recomendable contar con un buen antivirus residente "
@@ -50,9 +51,10 @@ class Commands(kvharness.SessionTest, unittest.TestCase):
     def test_immunize_answer_yes_opens_the_antivirus_page(self):
         self.s.click(*self.s.centre_of("Vacunar PC"))
         self.expect_box(APPLIED_ES, "information", ["Yes", "No"])
+        before = len(self.s.opened_urls())  # other tests of the session open pages too
         self.s.press("Yes")
-        urls = self.s.wait_until(self.s.opened_urls, 30, "the browser")
-        self.assertEqual(urls[-1], "https://www.tavro.example/antivirus/")
+        urls = self.s.wait_until(lambda: self.s.opened_urls()[before:], 30, "the browser")
+        self.assertEqual(urls, ["https://www.tavro.example/antivirus/"])
         self.assertEqual(self.s.reg_query(KEY), {"": "@SYS:DoesNotExist"})  # no value named Autorun.inf
         self.assertEqual(self.s.reg_types(KEY), {"": "REG_SZ"})
         self.assertEqual(self.s.reg_types(KEY32), {"": "REG_SZ"})
@@ -68,9 +70,12 @@ class Commands(kvharness.SessionTest, unittest.TestCase):
         self.expect_box(APPLIED_ES, "information", ["Yes", "No"])
         before = len(self.s.opened_urls())
         self.s.press("No")
-        time.sleep(1)
-        self.assertEqual(len(self.s.opened_urls()), before)
+        self.s.wait_until(lambda: self.s.msgbox(timeout=0) is None, 10, "the box to close")
         self.assertEqual(self.s.reg_query(KEY), {"": "@SYS:DoesNotExist"})
+        # Opening takes seconds, so "nothing yet" proves little: a page opened after the answer must come alone.
+        urls = self.s.pages_after(before, lambda: self.assertTrue(self.s.probe("acc-do", "Kelvane", HOME)["done"]),
+                                  HOME_PAGE)
+        self.assertEqual(urls, [HOME_PAGE], "No opened nothing")
 
     def test_remove_then_remove_again_fails(self):
         self.s.reg_add(KEY, data="@SYS:DoesNotExist")

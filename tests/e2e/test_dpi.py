@@ -180,6 +180,14 @@ class MainWindowAtHighDpi(unittest.TestCase):
 
 
 class DesignerAtHighDpi(unittest.TestCase):
+    def form_shot(self, s, dpi, name):
+        """The form inside the designer, from a screenshot: its buttons at their scaled places."""
+        form = next(c for c in s.children() if c["class"] == "KelvaneControl" and c["rect"]["w"] == px(CLIENT[0], dpi))
+        self.assertEqual(form["rect"]["h"], px(CLIENT[1], dpi))
+        s.move(5, 5)
+        x, y, w, h = as_tuple(form)
+        return s.screenshot(name).crop((x, y, x + w, y + h))
+
     def test_page_at_144_and_192(self):
         import shutil
 
@@ -187,15 +195,17 @@ class DesignerAtHighDpi(unittest.TestCase):
         shutil.rmtree(work, ignore_errors=True)
         shutil.copytree(kvharness.ROOT / "resources", work, ignore=shutil.ignore_patterns("themes", "*.rc", "*.manifest"))
         args = [kvharness.windows_path(work / "frmindex.frm")]
+        with kvharness.KelvaneSession("dpi-designer96", exe=kvharness.DESIGNER_EXE, args=args, title=DESIGNER) as s:
+            form96 = self.form_shot(s, 96, "dpi-designer96")
+        self.assertGreater(len(form96.getcolors(1 << 16) or ()), 16, "the form is drawn at 96 dpi")
         for dpi in (144, 192):
             with self.subTest(dpi=dpi), kvharness.KelvaneSession(f"dpi-designer{dpi}", exe=kvharness.DESIGNER_EXE,
                                                                   args=args, title=DESIGNER, dpi=dpi,
                                                                   **HIGH_DPI) as s:
-                # The form inside the designer: its buttons at their scaled places.
-                form = next(c for c in s.children() if c["class"] == "KelvaneControl" and c["rect"]["w"] == px(CLIENT[0], dpi))
-                self.assertEqual(form["rect"]["h"], px(CLIENT[1], dpi))
-                s.move(5, 5)
-                s.screenshot(f"dpi-designer{dpi}")
+                # The form looks like the one at 96 dpi, at a finer grain.
+                form = self.form_shot(s, dpi, f"dpi-designer{dpi}")
+                side_by_side(f"dpi-designer{dpi}-beside-96", form96.resize(form.size), form)
+                self.assertLess(layout_difference(form96, form), 7)
                 autorun = rect_px(BUTTONS["Vacunar PC"], dpi)
                 s.tap(autorun[0] + autorun[2] // 2, autorun[1] + autorun[3] // 2)
                 s.key("F4")
@@ -214,21 +224,21 @@ class DesignerAtHighDpi(unittest.TestCase):
 
                 # The preview cells show whole styles: each cell of the first row has its style's right
                 # border at its right edge, which a style cut at the wrong scale would leave white.
-                from PIL import Image
+                def edges(shot):
+                    for k in range(4):
+                        cell = rect_px((135 + 120 + k * 1385, 2280 + 120, 1335, 300), dpi)
+                        right = cell[0] + cell[2]
+                        mid = cell[1] + cell[3] // 2
+                        yield k, [shot.getpixel((x, mid)) for x in range(right - 4, right)]
 
-                ox, oy = page["client_origin"]["x"], page["client_origin"]["y"]
-                full = kvharness.WORK / "screenshots" / f"dpi-page{dpi}-screen.png"
-                s.wait_until(lambda: True, 1)
-                kvharness.run(["import", "-window", "root", str(full)], s.env, timeout=30)
-                with Image.open(full) as im:
-                    shot = im.convert("RGB").crop((ox, oy, ox + page["client"]["w"], oy + page["client"]["h"]))
-                shot.save(kvharness.WORK / "screenshots" / f"dpi-page{dpi}.png")
-                for k in range(4):
-                    cell = rect_px((135 + 120 + k * 1385, 2280 + 120, 1335, 300), dpi)
-                    right = cell[0] + cell[2]
-                    mid = cell[1] + cell[3] // 2
-                    edge = [shot.getpixel((x, mid)) for x in range(right - 4, right)]
-                    self.assertTrue(any(max(p) < 200 for p in edge), (k, edge))
+                def bordered(edge):
+                    return any(max(p) < 200 for p in edge)
+
+                # The page paints its cells after it shows.
+                shot = s.screenshot_when(f"dpi-page{dpi}", lambda shot: all(bordered(e) for _, e in edges(shot)),
+                                         window=page)
+                for k, edge in edges(shot):
+                    self.assertTrue(bordered(edge), (k, edge))
                 s.probe("close", PAGE)
                 s.wait_until(lambda: not s.x_window_shown(PAGE), 15, "the page to close")
 

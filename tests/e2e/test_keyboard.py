@@ -1,6 +1,5 @@
 """Keyboard only: Tab reaches every command in order, Enter (or Space on a link) runs each."""
 import sys
-import time
 import unittest
 from pathlib import Path
 
@@ -9,6 +8,8 @@ import kvharness  # noqa: E402
 from test_commands import ANTIVIRUS, APPLIED_ES, KEY, REMOVED_ES, same_text  # noqa: E402
 
 HOME = "P\u00e1gina principal de Tavro"
+HOME_PAGE = "https://www.tavro.example/"
+ANTIVIRUS_PAGE = "https://www.tavro.example/antivirus/"
 ORDER = ["Vacunar PC", "Eliminar Vacuna", ANTIVIRUS, "English", "Espa\u00f1ol", HOME]
 LINK_BOX = (144, 256, 209, 17)  # the remove link's label, client pixels
 
@@ -79,7 +80,7 @@ class Keyboard(kvharness.SessionTest, unittest.TestCase):
         before = len(self.s.opened_urls())
         self.s.key("Return")
         self.assertEqual(self.s.wait_until(lambda: self.s.opened_urls()[before:], 30, "the home page"),
-                         ["https://www.tavro.example/"])
+                         [HOME_PAGE])
 
         self.tab_to("Vacunar PC")  # round again
 
@@ -92,9 +93,16 @@ class Keyboard(kvharness.SessionTest, unittest.TestCase):
             self.s.key("Tab")
         before = len(self.s.opened_urls())
         self.s.key("space")
-        self.s.wait_until(lambda: len(self.s.opened_urls()) > before, 30, "the home page from Space")
-        time.sleep(0.5)
-        self.assertEqual(len(self.s.opened_urls()), before + 1, "one press, one page")
+        self.s.wait_until(lambda: self.s.opened_urls()[before:], 30, "the home page from Space")
+        # A second page from the same press could come seconds late: the antivirus page, opened after it,
+        # must find the home page alone before it.
+
+        def immunize_and_answer_yes():
+            self.tab_to("Vacunar PC")
+            self.s.key("Return")
+            self.answer(APPLIED_ES, "y")  # Yes, by its mnemonic
+        urls = self.s.pages_after(before, immunize_and_answer_yes, ANTIVIRUS_PAGE)
+        self.assertEqual(urls, [HOME_PAGE, ANTIVIRUS_PAGE], "one press, one page")
 
 
 if __name__ == "__main__":

@@ -26,6 +26,17 @@ def snapshot(root):
     return {str(p.relative_to(root)): ("<folder>" if p.is_dir() else p.read_bytes()) for p in sorted(root.rglob("*"))}
 
 
+def wmi_volume(env, drive):
+    """A drive's label and file system as Windows' management interface (wmic) reports them."""
+    def value(prop):  # one column at a time: wmic's columns do not line up with its header
+        r = kvharness.run([kvharness.WINE, "wmic", "logicaldisk", "get", "DeviceID," + prop], env, timeout=120)
+        for row in r.stdout.decode("utf-16").splitlines()[1:]:
+            if row.split()[:1] == [drive]:
+                return row.split(None, 1)[1].strip() if len(row.split()) > 1 else ""
+        raise kvharness.HarnessError(f"wmic does not list {drive}")
+    return value("VolumeName"), value("FileSystem")
+
+
 class Protect(unittest.TestCase):
     """kelvane-cli alone in the shared prefix, with K: a removable drive backed by a temporary folder."""
 
@@ -140,10 +151,15 @@ class Protect(unittest.TestCase):
         (self.stick / "notes.txt").write_text("hello")
         (self.stick / "photos").mkdir()
         (self.stick / "photos" / "a.jpg").write_bytes(b"\xff\xd8jpeg")
+        # Wine's label of a folder drive, read when its mount manager starts.
+        (self.stick / ".windows-label").write_text("KVSTICK\n")
+        kvharness.kill_wineserver(self.env)
+        kvharness.start_wine(self.env)
         before = snapshot(self.stick)
         drives = json.loads(self.run_cli("drives", "--json", code=0)[0])["drives"]
-        self.assertIn({"drive": "K:", "label": drives[0]["label"], "fileSystem": drives[0]["fileSystem"],
-                       "state": "not-protected"}, drives)
+        label, file_system = wmi_volume(self.env, "K:")
+        self.assertEqual((label, bool(file_system)), ("KVSTICK", True), "what Windows itself says of K:")
+        self.assertIn({"drive": "K:", "label": label, "fileSystem": file_system, "state": "not-protected"}, drives)
 
         self.run_cli("protect-drive", "K:", code=0)
         self.assertTrue((self.stick / "AUTORUN.INF").is_dir())

@@ -39,10 +39,11 @@ class Taps(kvharness.SessionTest, unittest.TestCase):
         self.s.tap(*SPANISH_FLAG)
         self.caption_shown("Vacunar PC")
 
+        before = len(self.s.opened_urls())
         self.s.tap(*self.s.centre_of("Vacunar PC"))
         self.expect_box(APPLIED_ES, "Yes")
-        urls = self.s.wait_until(self.s.opened_urls, 30, "the antivirus page")
-        self.assertEqual(urls[-1], "https://www.tavro.example/antivirus/")
+        urls = self.s.wait_until(lambda: self.s.opened_urls()[before:], 30, "the antivirus page")
+        self.assertEqual(urls, ["https://www.tavro.example/antivirus/"])
         self.assertEqual(self.s.reg_query(KEY), {"": "@SYS:DoesNotExist"})
 
         # Right after the box: the link answers a tap at once.
@@ -52,7 +53,8 @@ class Taps(kvharness.SessionTest, unittest.TestCase):
 
         before = len(self.s.opened_urls())
         self.s.tap(*LOGO)
-        self.s.wait_until(lambda: len(self.s.opened_urls()) > before, 30, "the home page")
+        urls = self.s.wait_until(lambda: self.s.opened_urls()[before:], 30, "the home page")
+        self.assertEqual(urls, ["https://www.tavro.example/"])
 
         self.s.tap(*self.s.centre_of(ANTIVIRUS))
         self.assertTrue(self.s.no_msgbox(within=2), "the antivirus button has no command")
