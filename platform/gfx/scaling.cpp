@@ -174,4 +174,6 @@ PictureRef PictureForDisplay(const PictureRef& picture, double twipsPerPixel, st
   return shown;
 }
 
+size_t DisplayCopiesKept() { return Cache().size(); }
+
 }  // namespace kv

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures at a display's size: from art made for that scale where the program has it, smoothly
 // resampled otherwise (never a nearest-neighbour blow-up).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,5 +27,7 @@ void SetArtLookup(ArtLookup lookup);
 // A bitmap picture as drawn at twipsPerPixel: itself at 15 twips per pixel (and for pictures that are
 // no bitmaps), else the art for that size or a smooth copy. Copies are kept while the picture lives.
 PictureRef PictureForDisplay(const PictureRef& picture, double twipsPerPixel, std::optional<Colour> key = std::nullopt);
+// Tests: how many copies are kept.
+size_t DisplayCopiesKept();
 
 }  // namespace kv

@@ -163,7 +163,10 @@ class MainWindowAtHighDpi(unittest.TestCase):
             frame_w = info["window"]["w"] - info["client"]["w"]
             frame_h = info["window"]["h"] - info["client"]["h"]
             x, y = 10, 10
-            s.probe("dpi-changed", "Kelvane", 192, x, y, 998 + frame_w, 630 + frame_h)
+            moved = s.probe("dpi-changed", "Kelvane", 192, x, y, 998 + frame_w, 630 + frame_h)
+            # The page the probe lends the program for the message's rectangle goes back: a test that
+            # sends many would otherwise see the program grow by it.
+            self.assertTrue(moved["freed"], moved)
             s.wait_until(lambda: s.probe("window-info", "Kelvane")["client"]["w"] == 998, 15, "the new size")
             s.info = s.probe("window-info", "Kelvane")
             s.origin = (s.info["client_origin"]["x"], s.info["client_origin"]["y"])

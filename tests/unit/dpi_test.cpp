@@ -324,6 +324,34 @@ TEST(DpiChange, TheMainWindowLaysItselfOutAsOneMadeThere) {
   headless::Reset();
 }
 
+// A window moved between displays again and again keeps what one move makes it keep: the copies
+// cut or scaled for each resolution it has seen, each bitmap and drawing context once.
+TEST(DpiChange, ManyChangesKeepWhatOneKeeps) {
+  headless::Reset();
+  app::SetTitle(L"Kelvane");
+  std::unique_ptr<frmindex> w = frmindex::Create(frmindex::StoredFormData());
+  w->Show();
+  DoEvents();
+  const uint32_t handle = w->form().window().handle();
+  auto round = [&] {
+    for (int dpi : {144, 192, 96}) {
+      headless::PostDpiChanged(handle, dpi);
+      DoEvents();
+    }
+  };
+  round();
+  const size_t objects = gdi::LiveObjectCount(), copies = DisplayCopiesKept();
+  const std::shared_ptr<PixelBuffer> shown = w->form().window().surface().pixels();
+  PixelBuffer once(shown->width(), shown->height());
+  once.CopyFrom(*shown, 0, 0);
+  for (int i = 0; i < 50; ++i) round();
+  EXPECT_EQ(gdi::LiveObjectCount(), objects);
+  EXPECT_EQ(DisplayCopiesKept(), copies);
+  EXPECT_TRUE(testing::SamePixels(w->form().window().surface().pixels().get(), &once));
+  w.reset();
+  headless::Reset();
+}
+
 // ---------------------------------------------------------------- the designer
 
 namespace fs = std::filesystem;

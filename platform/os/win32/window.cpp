@@ -7,6 +7,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/errors.h"
@@ -218,14 +220,23 @@ class Win32Window : public NativeWindow {
     OuterAt(rc, style_, hasMenu_, dpi_);
     return rc;
   }
+  // Loaded once per size and kept with the window: a new icon at every move between displays cost
+  // memory each time, under Wine at least.
+  HICON IconOfSize(const std::wstring& name, int width, int height) {
+    const auto size = std::make_pair(width, height);
+    auto it = icons_.find(size);
+    if (it == icons_.end()) {
+      UniqueHicon icon(static_cast<HICON>(LoadImageW(Instance(), name.c_str(), IMAGE_ICON, width, height, 0)));
+      it = icons_.emplace(size, std::move(icon)).first;
+    }
+    return it->second.get();
+  }
   void SetIcons(const std::wstring& name) {
     // The icon's own image for the display's icon sizes (the system scales the nearest one).
-    bigIcon_.reset(static_cast<HICON>(
-        LoadImageW(Instance(), name.c_str(), IMAGE_ICON, MetricAt(SM_CXICON, dpi_), MetricAt(SM_CYICON, dpi_), 0)));
-    smallIcon_.reset(static_cast<HICON>(
-        LoadImageW(Instance(), name.c_str(), IMAGE_ICON, MetricAt(SM_CXSMICON, dpi_), MetricAt(SM_CYSMICON, dpi_), 0)));
-    if (bigIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
-    if (smallIcon_) SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    if (HICON bigIcon = IconOfSize(name, MetricAt(SM_CXICON, dpi_), MetricAt(SM_CYICON, dpi_)))
+      SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+    if (HICON smallIcon = IconOfSize(name, MetricAt(SM_CXSMICON, dpi_), MetricAt(SM_CYSMICON, dpi_)))
+      SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
   }
   // The run time owns the capture: taken when a button goes down, before any handler can let
   // queued input run, and given back when the last button goes up, whatever the handlers did.
@@ -248,7 +259,7 @@ class Win32Window : public NativeWindow {
   DWORD style_ = 0;
   HWND hwnd_ = nullptr;
   HWND lastFocus_ = nullptr;
-  UniqueHicon bigIcon_, smallIcon_;
+  std::map<std::pair<int, int>, UniqueHicon> icons_;
   bool hasMenu_ = false;
   bool invalid_ = false;
   bool dialogKeys_ = false;
