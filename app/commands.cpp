@@ -23,23 +23,28 @@ void OpenInBrowser(const std::wstring& address) {
 
 }  // namespace
 
-// Every registry view, the key the vaccine points to and the proof are checked before success is
-// shown. The cache of drives seen before is cleared too; a failure there leaves the PC immunized
-// and is no failure of the immunization.
+// What "immunized" means is protect's to decide; the window shows the verdict and nothing more. A
+// cache of drives seen before that cannot be cleared leaves the PC immunized and is no failure.
 void ImmunizeCommand() {
   try {
-    protect::ImmunizeMachine();
-    TryStep([] { protect::ClearCache(); });
+    if (!protect::Immunize(protect::CacheScope::kThisUser).Immunized()) {
+      MsgBox(Messages.Failed, kMbCritical);
+      return;
+    }
     if (MsgBox(Messages.Applied, kMbYesNo + kMbInformation) == kAnswerYes) OpenInBrowser(kAntivirusPage);
   } catch (...) {
     MsgBox(Messages.Failed, kMbCritical);
   }
 }
 
+// Removing when no view held the key fails, as deleting a missing key always has here.
 void RemoveCommand() {
   try {
-    protect::RemoveFromMachine();
-    MsgBox(Messages.Removed, kMbExclamation);
+    const protect::RemovalReport removal = protect::Remove();
+    if (removal.failure || !removal.AnyRemoved())
+      MsgBox(Messages.Failed, kMbCritical);
+    else
+      MsgBox(Messages.Removed, kMbExclamation);
   } catch (...) {
     MsgBox(Messages.Failed, kMbCritical);
   }

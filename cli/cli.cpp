@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/internal.h"
+#include "cli/json.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -30,8 +31,6 @@ constexpr uint32_t kRemovableDrives = 0x04;
 constexpr uint32_t kCdDrives = 0x20;
 // A foreign value is shown this long at the most; --json gives it whole.
 constexpr size_t kShownChars = 200;
-
-std::wstring Bool(bool b) { return b ? L"true" : L"false"; }
 
 // ---------------------------------------------------------------- values as text
 
@@ -130,11 +129,6 @@ std::wstring PolicyText(const PolicyReading& p) {
   return L"0x" + Hex(*n, 8) + L" (AutoRun " + off + L")";
 }
 
-std::wstring NumberJson(const std::optional<RegistryValue>& v) {
-  const auto n = protect::PolicyNumber(v);
-  return n ? std::to_wstring(*n) : L"null";
-}
-
 // Applied when both values are Kelvane's; partly when one is.
 ExitCode PolicyExitCode(const protect::PolicyState& p) {
   const int applied = protect::NoDriveTypeApplied(p.noDriveTypeAutoRun) + protect::NoAutorunApplied(p.noAutorun);
@@ -177,108 +171,154 @@ std::wstring ProofText(const protect::Proof& p) {
 const wchar_t kImmunizedHeadline[] =
     L"This PC is immunized: programs on USB sticks, memory cards and CDs no longer start by themselves.";
 
-int Status(const Invocation& how, Output& out) {
-  std::vector<ViewReading> readings;
-  std::vector<ViewState> states;
-  std::vector<std::pair<RegistryView, bool>> targets;
-  bool targetPresent = false;
-  for (RegistryView view : protect::Views()) {
-    readings.push_back(protect::ReadView(view));
-    states.push_back(readings.back().state);
-    targets.emplace_back(view, protect::TargetPresent(view));
-    targetPresent |= targets.back().second;
-  }
-  std::optional<size_t> cacheEntries;
-  std::wstring cacheError;
-  try {
-    cacheEntries = protect::CacheEntries();
-  } catch (const RuntimeError& e) {
-    cacheError = e.description();
-  }
-  const PolicyReading machine = ReadPolicyValue(RegistryRoot::kLocalMachine, protect::kNoDriveTypeAutoRun),
-                      user = ReadPolicyValue(RegistryRoot::kCurrentUser, protect::kNoDriveTypeAutoRun),
-                      noAutorun = ReadPolicyValue(RegistryRoot::kLocalMachine, protect::kNoAutorun);
-  protect::PolicyState policy{machine.value, noAutorun.value, false};
-  TryStep([&] { policy.saved = protect::ReadPolicy().saved; });
-  const ExitCode policyCode = PolicyExitCode(policy);
-  const protect::Proof proof = protect::RunProof();
+// What status shows: the immunization as protect reads and judges it, and the AutoRun policy.
+struct StatusFacts {
+  protect::ImmunizationReport immunization;
+  PolicyReading machine, user, noAutorun;  // NoDriveTypeAutoRun from both roots; NoAutorun
+  protect::PolicyState policy;
+  ExitCode policyCode = kExitNotImmunized;
+};
 
-  // The value alone is not enough: an existing target key or a proof that Windows still answers
-  // makes the PC not immunized, whatever the views hold.
-  ExitCode code = StatusExitCode(states);
-  std::wstring reason;
-  if (targetPresent) {
-    code = kExitNotImmunized;
-    reason = L"This PC is not immunized: " + Shown(protect::kTargetSubKey) +
-             L" exists, so it would answer every autorun.inf read.\nRun \"kelvane-cli immunize\" as administrator to "
-             L"remove it.\n";
-  } else if (code == kExitDone && !protect::ProofHolds(proof)) {
-    code = kExitNotImmunized;
-    reason = L"This PC is not immunized: Windows still answers autorun.inf reads (see Proof below).\n";
-  }
+StatusFacts GatherStatus() {
+  StatusFacts f{protect::ReadImmunization(),
+                ReadPolicyValue(RegistryRoot::kLocalMachine, protect::kNoDriveTypeAutoRun),
+                ReadPolicyValue(RegistryRoot::kCurrentUser, protect::kNoDriveTypeAutoRun),
+                ReadPolicyValue(RegistryRoot::kLocalMachine, protect::kNoAutorun),
+                {},
+                kExitNotImmunized};
+  f.policy = {f.machine.value, f.noAutorun.value, false};
+  TryStep([&] { f.policy.saved = protect::ReadPolicy().saved; });
+  f.policyCode = PolicyExitCode(f.policy);
+  return f;
+}
 
-  if (how.json) {
-    static const wchar_t* const kStates[] = {L"immunized", L"not-immunized", L"partly-immunized"};
-    std::wstring j = L"{\"state\":\"" + std::wstring(kStates[code]) + L"\",\"immunized\":" + Bool(code == kExitDone) +
-                     L",\"exitCode\":" + std::to_wstring(code) + L",\"windows64\":" + Bool(backend::IsWindows64Bit()) +
-                     L",\"key\":" + Quote(VaccineKeyShown(), true) + L",\"value\":" +
-                     Quote(protect::kVaccineValue, true) + L",\"views\":[";
-    for (size_t i = 0; i < readings.size(); ++i) {
-      const ViewReading& r = readings[i];
-      j += std::wstring(i ? L"," : L"") + L"{\"view\":\"" + ViewName(r.view) + L"\",\"state\":\"" + StateName(r.state) +
-           L"\",\"type\":" + (r.value ? Quote(TypeName(r.value->type), true) : L"null") + L",\"data\":" +
-           (r.value ? Quote(DataText(*r.value), true) : L"null") + L"}";
-    }
-    j += L"],\"target\":{\"key\":" + Quote(Shown(protect::kTargetSubKey), true) + L",\"present\":" +
-         Bool(targetPresent) + L",\"views\":[";
-    for (size_t i = 0; i < targets.size(); ++i)
-      j += std::wstring(i ? L"," : L"") + L"{\"view\":\"" + ViewName(targets[i].first) + L"\",\"present\":" +
-           Bool(targets[i].second) + L"}";
-    j += L"]},\"cache\":{\"entries\":" + (cacheEntries ? std::to_wstring(*cacheEntries) : L"null") +
-         (cacheError.empty() ? L"" : L",\"error\":" + Quote(cacheError, true)) + L"}";
-    j += L",\"noDriveTypeAutoRun\":{\"hklm\":" + NumberJson(machine.value) + L",\"hkcu\":" + NumberJson(user.value) +
-         L"},\"policy\":{\"state\":\"" + PolicyStateName(policyCode) + L"\",\"noDriveTypeAutoRun\":" +
-         NumberJson(policy.noDriveTypeAutoRun) + L",\"noAutorun\":" + NumberJson(policy.noAutorun) + L",\"saved\":" +
-         Bool(policy.saved) + L"}";
-    j += L",\"proof\":{\"result\":\"" + std::wstring(ProofName(proof.result)) + L"\",\"text\":" +
-         (proof.result == ProofResult::kNotRun ? L"null" : Quote(proof.text, true)) +
-         (proof.error.empty() ? L"" : L",\"error\":" + Quote(proof.error, true)) + L"}";
-    j += L",\"version\":\"" + std::wstring(kVersion) + L"\"}\n";
-    out.Out(j);
-    return code;
+ExitCode StatusCode(const protect::Verdict& v) {
+  switch (v.state) {
+    case protect::Immunization::kImmunized: return kExitDone;
+    case protect::Immunization::kPartly: return kExitPartly;
+    case protect::Immunization::kNotImmunized: break;
   }
+  return kExitNotImmunized;
+}
 
-  std::wstring text;
-  if (!reason.empty())
-    text = reason;
-  else if (code == kExitDone)
-    text = kImmunizedHeadline + std::wstring(L"\n");
-  else if (code == kExitPartly)
-    text = L"This PC is partly immunized: run \"kelvane-cli immunize\" as administrator to finish.\n";
-  else
-    text = L"This PC is not immunized.\n";
-  for (const ViewReading& r : readings) text += L"  " + ViewLabel(r.view) + L": " + StateText(r) + L"\n";
+Json JsonNumber(const std::optional<RegistryValue>& v) { return JsonOrNull(protect::PolicyNumber(v)); }
+
+Json ViewsJson(const std::vector<ViewReading>& readings) {
+  Json views = Json::array();
+  for (const ViewReading& r : readings) {
+    Json view;
+    view["view"] = JsonText(ViewName(r.view));
+    view["state"] = JsonText(StateName(r.state));
+    view["type"] = r.value ? JsonText(TypeName(r.value->type)) : Json(nullptr);
+    view["data"] = r.value ? JsonText(DataText(*r.value)) : Json(nullptr);
+    views.push_back(view);
+  }
+  return views;
+}
+
+Json TargetJson(const std::vector<protect::TargetReading>& readings) {
+  Json target, views = Json::array();
+  bool present = false;
+  for (const protect::TargetReading& r : readings) {
+    Json view;
+    view["view"] = JsonText(ViewName(r.view));
+    view["present"] = r.present;
+    views.push_back(view);
+    present |= r.present;
+  }
+  target["key"] = JsonText(Shown(protect::kTargetSubKey));
+  target["present"] = present;
+  target["views"] = views;
+  return target;
+}
+
+Json PolicyJson(const StatusFacts& f) {
+  Json policy;
+  policy["state"] = JsonText(PolicyStateName(f.policyCode));
+  policy["noDriveTypeAutoRun"] = JsonNumber(f.policy.noDriveTypeAutoRun);
+  policy["noAutorun"] = JsonNumber(f.policy.noAutorun);
+  policy["saved"] = f.policy.saved;
+  return policy;
+}
+
+Json ProofJson(const protect::Proof& p) {
+  Json proof;
+  proof["result"] = JsonText(ProofName(p.result));
+  proof["text"] = p.result == ProofResult::kNotRun ? Json(nullptr) : JsonText(p.text);
+  if (!p.error.empty()) proof["error"] = JsonText(p.error);
+  return proof;
+}
+
+Json StatusJson(const StatusFacts& f) {
+  const protect::ImmunizationReport& r = f.immunization;
+  static const wchar_t* const kStates[] = {L"immunized", L"not-immunized", L"partly-immunized"};
+  const ExitCode code = StatusCode(r.verdict);
+  Json j, cache, noDriveTypeAutoRun;
+  j["state"] = JsonText(kStates[code]);
+  j["immunized"] = code == kExitDone;
+  j["exitCode"] = static_cast<int>(code);
+  j["windows64"] = backend::IsWindows64Bit();
+  j["key"] = JsonText(VaccineKeyShown());
+  j["value"] = JsonText(protect::kVaccineValue);
+  j["views"] = ViewsJson(r.views);
+  j["target"] = TargetJson(r.targets);
+  cache["entries"] = JsonOrNull(r.cache.entries);
+  if (!r.cache.error.empty()) cache["error"] = JsonText(r.cache.error);
+  j["cache"] = cache;
+  noDriveTypeAutoRun["hklm"] = JsonNumber(f.machine.value);
+  noDriveTypeAutoRun["hkcu"] = JsonNumber(f.user.value);
+  j["noDriveTypeAutoRun"] = noDriveTypeAutoRun;
+  j["policy"] = PolicyJson(f);
+  j["proof"] = ProofJson(r.proof);
+  j["version"] = JsonText(kVersion);
+  return j;
+}
+
+std::wstring StatusHeadline(const protect::Verdict& v) {
+  if (v.by == protect::DecidedBy::kTarget)
+    return L"This PC is not immunized: " + Shown(protect::kTargetSubKey) +
+           L" exists, so it would answer every autorun.inf read.\nRun \"kelvane-cli immunize\" as administrator to "
+           L"remove it.\n";
+  if (v.by == protect::DecidedBy::kProof)
+    return L"This PC is not immunized: Windows still answers autorun.inf reads (see Proof below).\n";
+  switch (v.state) {
+    case protect::Immunization::kImmunized: return kImmunizedHeadline + std::wstring(L"\n");
+    case protect::Immunization::kPartly:
+      return L"This PC is partly immunized: run \"kelvane-cli immunize\" as administrator to finish.\n";
+    case protect::Immunization::kNotImmunized: break;
+  }
+  return L"This PC is not immunized.\n";
+}
+
+std::wstring StatusText(const StatusFacts& f) {
+  const protect::ImmunizationReport& r = f.immunization;
+  std::wstring text = StatusHeadline(r.verdict);
+  for (const ViewReading& v : r.views) text += L"  " + ViewLabel(v.view) + L": " + StateText(v) + L"\n";
   text += L"Key: " + VaccineKeyShown() + L" (default value)\n";
   std::wstring where;
-  for (const auto& t : targets)
-    if (t.second) where += std::wstring(where.empty() ? L"" : L" and ") + L"the " + ViewLabel(t.first);
+  for (const protect::TargetReading& t : r.targets)
+    if (t.present) where += std::wstring(where.empty() ? L"" : L" and ") + L"the " + ViewLabel(t.view);
   text += L"Key it points to, " + Shown(protect::kTargetSubKey) + L": " +
           (where.empty() ? L"absent, as it must be" : L"present in " + where + L" (it must not exist)") + L"\n";
   text += L"Drives seen before (this user's MountPoints2): " +
-          (cacheEntries ? std::to_wstring(*cacheEntries) + L" remembered; immunize clears them"
-                        : L"could not be read (" + Quote(cacheError, false, kShownChars) + L")") +
+          (r.cache.entries ? std::to_wstring(*r.cache.entries) + L" remembered; immunize clears them"
+                           : L"could not be read (" + Quote(r.cache.error, false, kShownChars) + L")") +
           L"\n";
-  text += L"AutoRun policy NoDriveTypeAutoRun (information only): HKLM " + PolicyText(machine) + L"; HKCU " +
-          PolicyText(user) + L"\n";
+  text += L"AutoRun policy NoDriveTypeAutoRun (information only): HKLM " + PolicyText(f.machine) + L"; HKCU " +
+          PolicyText(f.user) + L"\n";
   text += L"AutoRun policy NoAutorun: HKLM " +
-          PolicyText(noAutorun).substr(0, PolicyText(noAutorun).find(L" (AutoRun")) + L"; policy " +
-          (policyCode == kExitDone     ? L"applied"
-           : policyCode == kExitPartly ? L"partly applied"
-                                       : L"not applied") +
-          (policy.saved ? L" (earlier values saved: \"kelvane-cli policy restore\" puts them back)" : L"") + L"\n";
-  text += L"Proof: " + ProofText(proof) + L"\n";
-  out.Out(text);
-  return code;
+          PolicyText(f.noAutorun).substr(0, PolicyText(f.noAutorun).find(L" (AutoRun")) + L"; policy " +
+          (f.policyCode == kExitDone     ? L"applied"
+           : f.policyCode == kExitPartly ? L"partly applied"
+                                         : L"not applied") +
+          (f.policy.saved ? L" (earlier values saved: \"kelvane-cli policy restore\" puts them back)" : L"") + L"\n";
+  return text + L"Proof: " + ProofText(r.proof) + L"\n";
+}
+
+int Status(const Invocation& how, Output& out) {
+  const StatusFacts facts = GatherStatus();
+  out.Out(how.json ? JsonLine(StatusJson(facts)) : StatusText(facts));
+  return StatusCode(facts.immunization.verdict);
 }
 
 // ---------------------------------------------------------------- immunize and remove
@@ -301,56 +341,61 @@ void ReportCache(const protect::CacheClearing& c, const Say& say, Output& out) {
             L"\nkelvane-cli: the immunization holds; those drives are forgotten at the next restart.\n");
 }
 
-int Immunize(const Invocation& how, Output& out) {
-  const Say say{how, out};
-  for (RegistryView view : protect::Views()) {
-    const std::wstring label = ViewLabel(view) + L": ";
-    const ViewReading before = protect::ReadView(view);
-    if (before.state == ViewState::kImmunized) {
+// Each returns false where the run stopped; it says why, unless a raised failure does.
+bool ShowViewChanges(const protect::ImmunizeReport& r, const Say& say, Output& out) {
+  for (const protect::ViewChange& c : r.views) {
+    const std::wstring label = ViewLabel(c.before.view) + L": ";
+    if (c.before.state == ViewState::kImmunized) {
       say(label + L"already immunized");
       continue;
     }
-    if (before.value) say(label + L"holds " + Describe(*before.value) + L"; replacing it");
-    const protect::ViewChange change = protect::ImmunizeView(view);
-    if (change.after.state != ViewState::kImmunized) {
-      out.Err(L"kelvane-cli: " + label + L"written, but it reads back as " + DescribeOrAbsent(change.after.value) +
-              L"\n");
-      return kExitFailure;
+    if (c.before.value) say(label + L"holds " + Describe(*c.before.value) + L"; replacing it");
+    if (!c.after) return false;
+    if (c.after->state != ViewState::kImmunized) {
+      out.Err(L"kelvane-cli: " + label + L"written, but it reads back as " + DescribeOrAbsent(c.after->value) + L"\n");
+      return false;
     }
     say(label + L"immunized");
   }
-  for (RegistryView view : protect::Views()) {
-    const protect::TargetRemoval t = protect::RemoveTarget(view);
+  return true;
+}
+
+bool ShowTargetRemovals(const protect::ImmunizeReport& r, const Say& say, Output& out) {
+  for (const protect::TargetRemoval& t : r.targets) {
     if (!t.gone) {
-      out.Err(L"kelvane-cli: " + ViewLabel(view) + L": " + Shown(protect::kTargetSubKey) + L" is still there\n");
-      return kExitFailure;
+      out.Err(L"kelvane-cli: " + ViewLabel(t.view) + L": " + Shown(protect::kTargetSubKey) + L" is still there\n");
+      return false;
     }
     if (t.wasPresent)
-      say(ViewLabel(view) + L": " + Shown(protect::kTargetSubKey) +
+      say(ViewLabel(t.view) + L": " + Shown(protect::kTargetSubKey) +
           L" removed: it would have answered autorun.inf reads");
   }
-  if (how.allUsers) {
-    const auto all = protect::ClearCacheAllUsers();
-    for (const auto& c : all) ReportCache(c, say, out);
-    if (all.empty()) say(L"Drives seen before: no profiles loaded");
-  } else {
-    ReportCache(protect::ClearCache(), say, out);
-  }
-  const protect::Proof proof = protect::RunProof();
-  if (!protect::ProofHolds(proof)) {
-    out.Err(L"kelvane-cli: written, but " + ProofText(proof) + L"\n");
+  return true;
+}
+
+int Immunize(const Invocation& how, Output& out) {
+  const Say say{how, out};
+  const protect::ImmunizeReport r =
+      protect::Immunize(how.allUsers ? protect::CacheScope::kAllUsers : protect::CacheScope::kThisUser);
+  const bool held = ShowViewChanges(r, say, out) && ShowTargetRemovals(r, say, out);
+  if (r.failure) throw *r.failure;
+  if (!held || !r.proof) return kExitFailure;
+  for (const auto& c : r.caches) ReportCache(c, say, out);
+  if (how.allUsers && r.caches.empty()) say(L"Drives seen before: no profiles loaded");
+  if (!r.Immunized()) {
+    out.Err(L"kelvane-cli: written, but " + ProofText(*r.proof) + L"\n");
     return kExitFailure;
   }
-  say(L"Proof: " + ProofText(proof));
+  say(L"Proof: " + ProofText(*r.proof));
   say(kImmunizedHeadline);
   return kExitDone;
 }
 
 int Remove(const Invocation& how, Output& out) {
   const Say say{how, out};
-  for (RegistryView view : protect::Views()) {
-    const std::wstring label = ViewLabel(view) + L": ";
-    const protect::ViewRemoval r = protect::RemoveView(view);
+  const protect::RemovalReport removal = protect::Remove();
+  for (const protect::ViewRemoval& r : removal.views) {
+    const std::wstring label = ViewLabel(r.before.view) + L": ";
     if (!r.removed)
       say(label + L"nothing to remove");
     else if (r.before.state == ViewState::kImmunized || !r.before.value)
@@ -358,6 +403,7 @@ int Remove(const Invocation& how, Output& out) {
     else
       say(label + L"key removed; it held " + Describe(*r.before.value));
   }
+  if (removal.failure) throw *removal.failure;
   say(L"The immunization is removed: Windows treats Autorun.inf files as it did before.");
   return kExitDone;
 }
@@ -435,14 +481,18 @@ std::wstring DriveName(wchar_t letter) { return std::wstring(1, letter) + L":"; 
 int Drives(const Invocation& how, Output& out) {
   const auto drives = protect::RemovableDrives();
   if (how.json) {
-    std::wstring j = L"{\"drives\":[";
-    for (size_t i = 0; i < drives.size(); ++i) {
-      const auto& d = drives[i];
-      j += std::wstring(i ? L"," : L"") + L"{\"drive\":\"" + DriveName(d.letter) + L"\",\"label\":" +
-           Quote(d.label, true) + L",\"fileSystem\":" + Quote(d.fileSystem, true) + L",\"state\":\"" +
-           DriveStateName(d.state) + L"\"}";
+    Json list = Json::array();
+    for (const auto& d : drives) {
+      Json drive;
+      drive["drive"] = JsonText(DriveName(d.letter));
+      drive["label"] = JsonText(d.label);
+      drive["fileSystem"] = JsonText(d.fileSystem);
+      drive["state"] = JsonText(DriveStateName(d.state));
+      list.push_back(drive);
     }
-    out.Out(j + L"]}\n");
+    Json j;
+    j["drives"] = list;
+    out.Out(JsonLine(j));
     return kExitDone;
   }
   if (drives.empty()) {
@@ -492,17 +542,6 @@ int UnprotectDrive(const Invocation& how, Output& out) {
   }
   return kExitDone;
 }
-
-}  // namespace
-
-ExitCode StatusExitCode(const std::vector<ViewState>& views) {
-  size_t immunized = 0;
-  for (ViewState v : views) immunized += v == ViewState::kImmunized;
-  if (immunized == 0) return kExitNotImmunized;
-  return immunized == views.size() ? kExitDone : kExitPartly;
-}
-
-namespace {
 
 // Every text kelvane-cli prints passes here: messages carry names any user chose (a remembered
 // drive's key), and this one may run as SYSTEM with its output in a log.

@@ -1,6 +1,6 @@
 #pragma once
 // kelvane-cli: the protection from a script. Everything but the Windows entry point lives here
-// (arguments, the status decision, messages, exit codes, JSON), over the shared protection and the
+// (arguments, messages, exit codes, JSON), over the shared protection and the
 // platform backend, so the unit tests run it on the headless backend.
 #include <optional>
 #include <string>
@@ -51,9 +51,6 @@ struct ParsedArguments {
   std::wstring error;
 };
 ParsedArguments ParseArguments(const std::vector<std::wstring>& args);
-
-// Immunized only when every view looked at is; partly when some are.
-ExitCode StatusExitCode(const std::vector<protect::ViewState>& views);
 
 // Where the program's text goes: whole lines, each ending in "\n".
 class Output {

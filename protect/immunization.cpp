@@ -1,4 +1,6 @@
-// The vaccine in every view, the key it points to, the cache of drives seen before, the proof.
+// The vaccine in every view, the key it points to, the cache of drives seen before, the proof, and
+// what they add up to.
+#include <algorithm>
 #include <cwctype>
 
 #include "platform/gfx/errors.h"
@@ -24,18 +26,6 @@ ViewState Classify(const std::optional<RegistryValue>& value) {
 ViewReading ReadView(RegistryView view) {
   auto value = backend::RegistryRead(RegistryRoot::kLocalMachine, VaccineSubKey(), L"", view);
   return {view, value, Classify(value)};
-}
-
-ViewChange ImmunizeView(RegistryView view) {
-  ViewChange change{ReadView(view), {}, false};
-  if (change.before.state == ViewState::kImmunized) {
-    change.after = change.before;
-    return change;
-  }
-  backend::RegistryWriteDefaultString(VaccineSubKey(), kVaccineValue, view);
-  change.wrote = true;
-  change.after = ReadView(view);
-  return change;
 }
 
 ViewRemoval RemoveView(RegistryView view) {
@@ -144,27 +134,107 @@ Proof RunProof() {
   return proof;
 }
 
-// ---------------------------------------------------------------- the window's commands
+// ---------------------------------------------------------------- whether the PC is immunized
 
-void ImmunizeMachine() {
-  for (RegistryView view : Views()) {
-    const ViewChange change = ImmunizeView(view);
-    if (change.after.state != ViewState::kImmunized)
-      Raise(kErrPathAccess, L"The vaccine was written but does not read back");
-  }
-  for (RegistryView view : Views())
-    if (!RemoveTarget(view).gone) Raise(kErrPathAccess, L"HKLM\\" + std::wstring(kTargetSubKey) + L" is still there");
-  const Proof proof = RunProof();
-  if (!ProofHolds(proof)) Raise(kErrPathAccess, L"Windows still answers autorun.inf reads");
+Verdict Decide(const std::vector<ViewState>& views, bool targetPresent, const Proof& proof) {
+  // The value alone is not enough: a key there would answer every autorun.inf read in the file's
+  // place, and a proof that came back with something shows that Windows still answers.
+  if (targetPresent) return {Immunization::kNotImmunized, DecidedBy::kTarget};
+  const size_t immunized = static_cast<size_t>(std::count(views.begin(), views.end(), ViewState::kImmunized));
+  if (immunized == 0) return {Immunization::kNotImmunized, DecidedBy::kViews};
+  if (immunized < views.size()) return {Immunization::kPartly, DecidedBy::kViews};
+  if (!ProofHolds(proof)) return {Immunization::kNotImmunized, DecidedBy::kProof};
+  return {Immunization::kImmunized, DecidedBy::kViews};
 }
 
-void RemoveFromMachine() {
-  bool any = false;
-  for (RegistryView view : Views()) any |= RemoveView(view).removed;
-  if (!any)
-    Raise(kErrSystemFileNotFound,
-          backend::RegistryError(L"Cannot delete", RegistryRoot::kLocalMachine, VaccineSubKey(), RegistryView::k64,
-                                 L"The system cannot find the file specified."));
+ImmunizationReport ReadImmunization() {
+  ImmunizationReport report;
+  std::vector<ViewState> states;
+  bool targetPresent = false;
+  for (RegistryView view : Views()) {
+    report.views.push_back(ReadView(view));
+    states.push_back(report.views.back().state);
+    report.targets.push_back({view, TargetPresent(view)});
+    targetPresent |= report.targets.back().present;
+  }
+  try {
+    report.cache.entries = CacheEntries();
+  } catch (const RuntimeError& e) {
+    report.cache.error = e.description();
+  }
+  report.proof = RunProof();
+  report.verdict = Decide(states, targetPresent, report.proof);
+  return report;
+}
+
+// ---------------------------------------------------------------- immunize and remove
+
+namespace {
+
+// Each step returns whether the next may run; what it did is in the report even when it raises.
+bool ImmunizeViews(ImmunizeReport& report) {
+  for (RegistryView view : Views()) {
+    report.views.push_back({ReadView(view), std::nullopt, false});
+    ViewChange& change = report.views.back();
+    if (change.before.state != ViewState::kImmunized) {
+      backend::RegistryWriteDefaultString(VaccineSubKey(), kVaccineValue, view);
+      change.wrote = true;
+    }
+    change.after = change.wrote ? ReadView(view) : change.before;
+    if (change.after->state != ViewState::kImmunized) return false;
+  }
+  return true;
+}
+
+bool RemoveTargets(ImmunizeReport& report) {
+  for (RegistryView view : Views()) {
+    report.targets.push_back(RemoveTarget(view));
+    if (!report.targets.back().gone) return false;
+  }
+  return true;
+}
+
+// A view the run did not reach, or whose write raised, counts as not holding the vaccine.
+Verdict DecideRun(const ImmunizeReport& report) {
+  std::vector<ViewState> states(Views().size(), ViewState::kAbsent);
+  for (size_t i = 0; i < report.views.size() && i < states.size(); ++i)
+    if (report.views[i].after) states[i] = report.views[i].after->state;
+  const bool targetPresent =
+      std::any_of(report.targets.begin(), report.targets.end(), [](const TargetRemoval& t) { return !t.gone; });
+  return Decide(states, targetPresent, report.proof.value_or(Proof{}));
+}
+
+}  // namespace
+
+ImmunizeReport Immunize(CacheScope scope) {
+  ImmunizeReport report;
+  try {
+    if (ImmunizeViews(report) && RemoveTargets(report)) {
+      if (scope == CacheScope::kAllUsers)
+        report.caches = ClearCacheAllUsers();
+      else
+        report.caches.push_back(ClearCache());
+      report.proof = RunProof();
+    }
+  } catch (const RuntimeError& e) {
+    report.failure = e;
+  }
+  report.verdict = DecideRun(report);
+  return report;
+}
+
+bool RemovalReport::AnyRemoved() const {
+  return std::any_of(views.begin(), views.end(), [](const ViewRemoval& v) { return v.removed; });
+}
+
+RemovalReport Remove() {
+  RemovalReport report;
+  try {
+    for (RegistryView view : Views()) report.views.push_back(RemoveView(view));
+  } catch (const RuntimeError& e) {
+    report.failure = e;
+  }
+  return report;
 }
 
 }  // namespace kv::protect

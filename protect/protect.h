@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/errors.h"
 #include "platform/os/backend.h"
 #include "protect/vaccine.h"
 
@@ -48,10 +49,10 @@ ViewReading ReadView(RegistryView view);
 
 // Writes the value unless it is there already, then reads it back: after.state says whether it held.
 struct ViewChange {
-  ViewReading before, after;
+  ViewReading before;
+  std::optional<ViewReading> after;  // absent when writing or reading back raised
   bool wrote = false;
 };
-ViewChange ImmunizeView(RegistryView view);
 
 struct ViewRemoval {
   ViewReading before;
@@ -101,13 +102,62 @@ inline constexpr wchar_t kProofProgram[] = L"kelvane-proof.exe";
 // A proof that could not run decides nothing; one that ran must show nothing came back.
 inline bool ProofHolds(const Proof& p) { return p.result == ProofResult::kBlocked || p.result == ProofResult::kNotRun; }
 
-// ---------------------------------------------------------------- the window's two commands
+// ---------------------------------------------------------------- whether the PC is immunized
 
-// Every view written and read back, the target key removed and checked gone, the proof checked.
-// Raises on any failure of the protection; clearing the cache is apart (ClearCache).
-void ImmunizeMachine();
-// Every view's key removed; raises when no view held one (there was nothing to remove).
-void RemoveFromMachine();
+enum class Immunization { kImmunized, kNotImmunized, kPartly };
+enum class DecidedBy { kViews, kTarget, kProof };
+struct Verdict {
+  Immunization state = Immunization::kNotImmunized;
+  DecidedBy by = DecidedBy::kViews;
+};
+// Immunized when every view holds the vaccine, the key it points to is absent in every view and
+// the proof holds; partly when only some views hold it.
+Verdict Decide(const std::vector<ViewState>& views, bool targetPresent, const Proof& proof);
+
+struct TargetReading {
+  RegistryView view;
+  bool present = false;
+};
+struct CacheReading {
+  std::optional<size_t> entries;  // absent: unreadable
+  std::wstring error;
+};
+// What the PC holds now, step by step, and the verdict on it. Raises when a view cannot be read.
+struct ImmunizationReport {
+  std::vector<ViewReading> views;
+  std::vector<TargetReading> targets;
+  CacheReading cache;
+  Proof proof;
+  Verdict verdict;
+};
+ImmunizationReport ReadImmunization();
+
+// ---------------------------------------------------------------- immunize and remove
+
+enum class CacheScope { kThisUser, kAllUsers };
+
+// One immunization, step by step: every view written and read back, the target key removed in
+// every view, the cache cleared, the proof run. It stops at the first step that does not hold,
+// which is then the last one listed, or at one that raised (failure). A cache that cannot be
+// cleared does not stop it and decides nothing.
+struct ImmunizeReport {
+  std::vector<ViewChange> views;
+  std::vector<TargetRemoval> targets;
+  std::vector<CacheClearing> caches;
+  std::optional<Proof> proof;  // present once every step before it held
+  std::optional<RuntimeError> failure;
+  Verdict verdict;
+  bool Immunized() const { return !failure && proof && verdict.state == Immunization::kImmunized; }
+};
+ImmunizeReport Immunize(CacheScope scope);
+
+// Every view's key deleted, as far as it got.
+struct RemovalReport {
+  std::vector<ViewRemoval> views;
+  std::optional<RuntimeError> failure;
+  bool AnyRemoved() const;
+};
+RemovalReport Remove();
 
 // ---------------------------------------------------------------- the AutoRun policy
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli.h"
+#include "cli/json.h"
 #include "platform/os/headless/headless.h"
 
 namespace kv {
@@ -643,6 +644,18 @@ TEST_F(Cli, JsonIsOneAsciiLine) {
   EXPECT_EQ(r.out.find(L'\n'), r.out.size() - 1);
   for (wchar_t ch : r.out.substr(0, r.out.size() - 1)) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << int(ch);
   EXPECT_NE(r.out.find(L"\"data\":\"\\u00BFx\\\"\\n\\u001B\""), std::wstring::npos) << r.out;
+}
+
+// nlohmann escapes only controls below 0x20 by itself; a label must not turn the line around or
+// hide in a C1 control, and a lone surrogate must not make the line invalid UTF-8.
+TEST(CliJson, EscapesEverythingPastAscii) {
+  const std::wstring label = std::wstring(L"a\x202E\x200E\x200F\x2066\x2069\x061C\x7F\x85\x9F\b\f\\/") + NonBmp() +
+                             std::wstring(1, wchar_t(0xDC00));
+  cli::Json j;
+  j["label"] = cli::JsonText(label);
+  EXPECT_EQ(cli::JsonLine(j),
+            L"{\"label\":\"a\\u202E\\u200E\\u200F\\u2066\\u2069\\u061C\\u007F\\u0085\\u009F\\b\\f\\\\/"
+            L"\\uD83D\\uDE00\\uFFFD\"}\n");
 }
 
 }  // namespace

@@ -105,6 +105,57 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   return all;
 }
 
+// ---------------------------------------------------------------- the verdict: what "immunized" means
+
+struct VerdictCase {
+  const char* name;
+  std::vector<protect::ViewState> views;
+  bool targetPresent;
+  protect::ProofResult proof;
+  protect::Immunization state;
+  protect::DecidedBy by;
+};
+
+class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(Verdicts, AreDecidedOnceForTheWindowAndTheCli) {
+  const VerdictCase& c = GetParam();
+  const protect::Verdict v = protect::Decide(c.views, c.targetPresent, protect::Proof{c.proof, L"", L""});
+  EXPECT_EQ(v.state, c.state);
+  EXPECT_EQ(v.by, c.by);
+}
+
+using VS = protect::ViewState;
+using PR = protect::ProofResult;
+using IM = protect::Immunization;
+using BY = protect::DecidedBy;
+INSTANTIATE_TEST_SUITE_P(
+    Protection, Verdicts,
+    ::testing::Values(
+        VerdictCase{"BothViews", {VS::kImmunized, VS::kImmunized}, false, PR::kBlocked, IM::kImmunized, BY::kViews},
+        VerdictCase{"OneView", {VS::kImmunized}, false, PR::kBlocked, IM::kImmunized, BY::kViews},
+        VerdictCase{"NoViewRead", {}, false, PR::kBlocked, IM::kNotImmunized, BY::kViews},
+        VerdictCase{"NoneHold", {VS::kAbsent, VS::kOtherValue}, false, PR::kBlocked, IM::kNotImmunized, BY::kViews},
+        VerdictCase{"OneOfTwo", {VS::kImmunized, VS::kOtherType}, false, PR::kBlocked, IM::kPartly, BY::kViews},
+        VerdictCase{"ProofNotRunDecidesNothing", {VS::kImmunized}, false, PR::kNotRun, IM::kImmunized, BY::kViews},
+        VerdictCase{
+            "FileStillRead", {VS::kImmunized, VS::kImmunized}, false, PR::kFileRead, IM::kNotImmunized, BY::kProof},
+        VerdictCase{"RegistryAnswers", {VS::kImmunized}, false, PR::kRegistryText, IM::kNotImmunized, BY::kProof},
+        VerdictCase{"ProofOnlyCountsOnceTheViewsHold",
+                    {VS::kImmunized, VS::kAbsent},
+                    false,
+                    PR::kFileRead,
+                    IM::kPartly,
+                    BY::kViews},
+        VerdictCase{"TargetBeatsTheViews",
+                    {VS::kImmunized, VS::kImmunized},
+                    true,
+                    PR::kBlocked,
+                    IM::kNotImmunized,
+                    BY::kTarget},
+        VerdictCase{"TargetOnAPcNotImmunized", {VS::kAbsent}, true, PR::kRegistryText, IM::kNotImmunized, BY::kTarget}),
+    [](const ::testing::TestParamInfo<VerdictCase>& i) { return std::string(i.param.name); });
+
 // ---------------------------------------------------------------- status: the key the vaccine points to
 
 struct TargetCase {
