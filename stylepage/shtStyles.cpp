@@ -8,6 +8,7 @@
 #include "platform/gfx/units.h"
 #include "skin/stretchskin.h"
 #include "skin/themefile.h"
+#include "stylepage/previewgrid.h"
 
 namespace kv {
 
@@ -215,9 +216,7 @@ void shtStyles::FollowTimer_Timer() {
 // ---------------------------------------------------------------- preview grid
 
 void shtStyles::BuildPreview() {
-  bool any = false;
-  TryStep([&] { any = ThemePictures.size() >= 2; });  // index 0 holds no picture
-  if (!any) return;
+  if (ThemePictures.size() < 2) return;  // index 0 holds no picture
   Viewport.SetVisible(false);
   ThemeFileList.SetEnabled(false);
   // Whatever happens below, the viewport and the list come back.
@@ -225,6 +224,35 @@ void shtStyles::BuildPreview() {
     Viewport.SetVisible(true);
     ThemeFileList.SetEnabled(true);
   });
+  ClearPreview();
+  const int32_t styles = WholeStyles();
+  if (styles == 0) return;
+  const WindowlessPictureBox& first = NormalCells(0);
+  const PreviewGrid grid =
+      LayOutPreviewGrid({styles, first.Left(), first.Top(), first.Width(), first.Height(), Viewport.Height()});
+  ShowFirstStyle();
+  for (int k = 1; k < styles; ++k) AddStyleCell(k, grid.cells[static_cast<size_t>(k)]);
+  // One row needs no scrolling: a canvas left scrolled by a longer theme would hide it.
+  if (grid.oneRow && CanvasScroll.Max() != 0) {
+    Canvas.SetHeight(Viewport.Height());
+    CanvasScroll.SetMax(0);
+  }
+}
+
+// Only whole styles are shown: a theme whose pictures stop short of a style, or whose load failed
+// part-way, shows the styles before that.
+int32_t shtStyles::WholeStyles() const {
+  const int32_t last = static_cast<int32_t>(ThemePictures.size()) - 1;
+  auto whole = [&](int32_t t) {
+    return t + 2 <= last && t + 2 <= 1000 && ThemePictures[t] && ThemePictures[t + 1] && ThemePictures[t + 2];
+  };
+  int32_t styles = 0;
+  for (int32_t t = 1; whole(t); t += 3) ++styles;
+  return styles;
+}
+
+// The first cells stay, hidden; the others go.
+void shtStyles::ClearPreview() {
   NormalCells(0).SetVisible(false);
   PressedCells(0).SetVisible(false);
   HoverCells(0).SetVisible(false);
@@ -233,70 +261,54 @@ void shtStyles::BuildPreview() {
     HoverCells.Unload(i);
     PressedCells.Unload(i);
   }
+}
 
-  // Only whole styles are shown: a theme whose pictures stop short of a style, or whose load
-  // failed part-way, shows the styles before that.
-  const int32_t last = static_cast<int32_t>(ThemePictures.size()) - 1;
-  auto whole = [&](int32_t t) {
-    return t + 2 <= last && t + 2 <= 1000 && ThemePictures[t] && ThemePictures[t + 1] && ThemePictures[t + 2];
-  };
-  if (!whole(1)) return;
+void shtStyles::ShowFirstStyle() {
+  WindowlessPictureBox& normal = NormalCells(0);
+  WindowlessPictureBox& hover = HoverCells(0);
+  WindowlessPictureBox& pressed = PressedCells(0);
+  normal.SetVisible(true);
+  hover.SetVisible(true);
+  pressed.SetVisible(true);
+  normal.SetBackColor(BackColorOfPage());
+  hover.SetBackColor(normal.BackColor());
+  pressed.SetBackColor(normal.BackColor());
+  hover.Move(normal.Left(), normal.Top());
+  pressed.Move(normal.Left(), normal.Top());
+  normal.ZOrder();
+  DrawPreviewImage(1, normal);
+  DrawPreviewImage(2, hover);
+  DrawPreviewImage(3, pressed);
+  normal.Tag = L"1";
+}
 
-  NormalCells(0).SetVisible(true);
-  HoverCells(0).SetVisible(true);
-  PressedCells(0).SetVisible(true);
-  NormalCells(0).SetBackColor(BackColorOfPage());
-  HoverCells(0).SetBackColor(NormalCells(0).BackColor());
-  PressedCells(0).SetBackColor(NormalCells(0).BackColor());
-  HoverCells(0).Move(NormalCells(0).Left(), NormalCells(0).Top());
-  PressedCells(0).Move(NormalCells(0).Left(), NormalCells(0).Top());
-  NormalCells(0).ZOrder();
-  DrawPreviewImage(1, NormalCells(0));
-  DrawPreviewImage(2, HoverCells(0));
-  DrawPreviewImage(3, PressedCells(0));
-  NormalCells(0).Tag = L"1";
-
-  int k = 1;
-  for (int32_t t = 4; whole(t); t += 3, ++k) {
-    WindowlessPictureBox& s1 = NormalCells.Load(k);
-    WindowlessPictureBox& s2 = HoverCells.Load(k);
-    WindowlessPictureBox& s3 = PressedCells.Load(k);
-    WireCell(s1, true);
-    WireCell(s2, false);
-    WireCell(s3, true);
-    s1.SetVisible(true);
-    s2.SetVisible(true);
-    s3.SetVisible(true);
-    WindowlessPictureBox& previous = NormalCells(k - 1);
-    if (k % 4 == 0) {
-      s1.Move(NormalCells(0).Left(), previous.Top() + previous.Height() + 50);
-      const double bottom = s1.Top() + s1.Height();
-      if (bottom > Viewport.Height()) {
-        Canvas.SetHeight(bottom + 150);
-        CanvasScroll.SetMax(CInt(Canvas.Height() + 50 - Viewport.Height()));
-      } else {
-        Canvas.SetHeight(Viewport.Height());
-        CanvasScroll.SetMax(0);
-      }
-    } else {
-      s1.Move(previous.Left() + previous.Width() + 50, previous.Top());
-    }
-    s2.Move(s1.Left(), s1.Top());
-    s3.Move(s1.Left(), s1.Top());
-    s1.ZOrder();
-    s1.SetBackColor(BackColorOfPage());
-    s2.SetBackColor(BackColorOfPage());
-    s3.SetBackColor(BackColorOfPage());
-    s1.Tag = std::to_wstring(t);
-    DrawPreviewImage(t, s1);
-    DrawPreviewImage(t + 1, s2);
-    DrawPreviewImage(t + 2, s3);
+// Cell k shows the style whose three pictures start at 3k + 1.
+void shtStyles::AddStyleCell(int k, const PreviewCellPlace& place) {
+  const int32_t t = 3 * k + 1;
+  WindowlessPictureBox& normal = NormalCells.Load(k);
+  WindowlessPictureBox& hover = HoverCells.Load(k);
+  WindowlessPictureBox& pressed = PressedCells.Load(k);
+  WireCell(normal, true);
+  WireCell(hover, false);
+  WireCell(pressed, true);
+  normal.SetVisible(true);
+  hover.SetVisible(true);
+  pressed.SetVisible(true);
+  normal.Move(place.left, place.top);
+  if (place.reach) {
+    Canvas.SetHeight(place.reach->canvasHeight);
+    CanvasScroll.SetMax(place.reach->scrollMax);
   }
-  // One row needs no scrolling: a canvas left scrolled by a longer theme would hide it.
-  if (k <= 4 && CanvasScroll.Max() != 0) {
-    Canvas.SetHeight(Viewport.Height());
-    CanvasScroll.SetMax(0);
-  }
+  hover.Move(normal.Left(), normal.Top());
+  pressed.Move(normal.Left(), normal.Top());
+  normal.ZOrder();
+  normal.SetBackColor(BackColorOfPage());
+  hover.SetBackColor(BackColorOfPage());
+  pressed.SetBackColor(BackColorOfPage());
+  normal.Tag = std::to_wstring(t);
+  DrawPreviewImage(t, normal);
+  DrawPreviewImage(t + 1, hover);
+  DrawPreviewImage(t + 2, pressed);
 }
 
 void shtStyles::DrawPreviewImage(int32_t i, WindowlessPictureBox& box) {

@@ -9,6 +9,7 @@
 #include "platform/runtime/controls.h"
 #include "platform/runtime/forms.h"
 #include "skin/themefile.h"
+#include "stylepage/previewgrid.h"
 
 namespace kv {
 
@@ -74,6 +75,10 @@ class shtStyles : public PropertyPage {
 
  private:
   void WireCell(WindowlessPictureBox& box, bool hovers);
+  int32_t WholeStyles() const;
+  void ClearPreview();
+  void ShowFirstStyle();
+  void AddStyleCell(int k, const PreviewCellPlace& place);
   void ApplyStyle(int k);
   Colour BackColorOfPage() { return surface().BackColor(); }
   std::vector<ctlButton*> SelectedButtons() const;
