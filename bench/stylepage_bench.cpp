@@ -31,9 +31,9 @@ void BM_StylePage_BuildPreview(benchmark::State& state) {
   page.Theme = kv::LoadThemeFile(BigTheme());
   for (auto _ : state) {
     page.BuildPreview();
-    benchmark::DoNotOptimize(page.Picture2.Pixels().scanline(0));
+    benchmark::DoNotOptimize(page.Canvas.Pixels().scanline(0));
   }
-  if (page.State1.Count() != 333) state.SkipWithError("the grid is not whole");
+  if (page.NormalCells.Count() != 333) state.SkipWithError("the grid is not whole");
 }
 BENCHMARK(BM_StylePage_BuildPreview)->Unit(benchmark::kMillisecond);
 
@@ -43,11 +43,11 @@ void BM_StylePage_ChooseFile(benchmark::State& state) {
   kv::shtStyles page({});
   for (auto _ : state) {
     page.LastThemeFile.clear();  // so the same file loads again
-    page.File1.SetListIndex(-1);
-    page.File1.SetListIndex(20);
-    benchmark::DoNotOptimize(page.Picture2.Pixels().scanline(0));
+    page.ThemeFileList.SetListIndex(-1);
+    page.ThemeFileList.SetListIndex(20);
+    benchmark::DoNotOptimize(page.Canvas.Pixels().scanline(0));
   }
-  if (page.State1.Count() != 333) state.SkipWithError("the grid is not whole");
+  if (page.NormalCells.Count() != 333) state.SkipWithError("the grid is not whole");
 }
 BENCHMARK(BM_StylePage_ChooseFile)->Unit(benchmark::kMillisecond);
 

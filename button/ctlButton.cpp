@@ -134,7 +134,7 @@ void ctlButton::Follow(ButtonPointerEvent event) {
 }
 
 void ctlButton::UserControl_MouseDown(int16_t Button, int16_t, float, float) {
-  WaitBusy(2, false, L"Usercontrol_MouseDown");
+  WaitBusy(2, false);
   if (ToolbarMode()) return;
   Follow(Button == kButtonLeft ? Pointer::kLeftDown : Pointer::kOtherDown);
 }
@@ -145,7 +145,7 @@ void ctlButton::UserControl_MouseMove(int16_t, int16_t, float, float) {
 }
 
 void ctlButton::UserControl_MouseUp(int16_t Button, int16_t, float X, float Y) {
-  WaitBusy(2, false, L"Usercontrol_Mouseup");
+  WaitBusy(2, false);
   if (ToolbarMode()) return;
   const double W = Width(), H = Height();
   const bool inside = X > 0 && X < W && Y > 0 && Y < H;
@@ -200,7 +200,7 @@ void ctlButton::MakeRoomForPicture() {
 
 void ctlButton::Draw(const bool& Down, int16_t lngState) {
   try {
-    WaitBusy(2, false, L"Draw");
+    WaitBusy(2, false);
     BusyScope busy(SubBusy);
     DrawingSurface& s = surface();
     const bool plain = HighContrastLook();
@@ -377,7 +377,7 @@ PictureRef ctlButton::ShownState(int n) {
 
 void ctlButton::SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3,
                         std::wstring Cords, int16_t File, int16_t Selection, const bool& InControlCall) {
-  WaitBusy(2, false, L"SetSkin");
+  WaitBusy(2, false);
   BusyScope busy(SubBusy);
   if (!Present(stdState1)) return;
   m_.theme_file_no = File;
@@ -398,7 +398,7 @@ void ctlButton::SetSkin(const PictureRef& stdState1, const PictureRef& stdState2
 }
 
 void ctlButton::ResizenSave(const bool& Save) {
-  WaitBusy(2, false, L"Resizensave");
+  WaitBusy(2, false);
   BusyScope busy(SubBusy);
   DoEvents();
   if (Present(m_.PicState1)) {

@@ -47,8 +47,8 @@ uint64_t Footprint(const Picture& p) {
 // The content is gone and the busy flag down before the failure is handed back.
 template <class WithContent>
 ThemeSet RunLoad(std::vector<PictureRef>* replaced, WithContent&& withContent) {
-  WaitBusy(2, false, L"LoadThemeFile");
-  WaitBusy(2, true, L"LoadThemeFile");
+  WaitBusy(2, false);
+  WaitBusy(2, true);
   ThemeSet set;
   {
     BusyScope busy(GeneralBusy);

@@ -7,7 +7,7 @@ namespace kv {
 bool GeneralBusy = false;
 bool SubBusy = false;
 
-void WaitBusy(int32_t Seconds, bool UseGeneral, const std::wstring& /*Caller*/) {
+void WaitBusy(int32_t Seconds, bool UseGeneral) {
   const uint32_t start = backend::TimeGetTime();
   const uint32_t limit = static_cast<uint32_t>(Seconds < 0 ? 0 : Seconds) * 1000u;
   while (true) {

@@ -9,6 +9,7 @@
 #include "platform/runtime/controls.h"
 #include "platform/runtime/forms.h"
 #include "skin/themefile.h"
+#include "stylepage/previewgrid.h"
 
 namespace kv {
 
@@ -44,17 +45,18 @@ class shtStyles : public PropertyPage {
   int32_t HoverIndex = 0;
 
   // ---- controls
-  Label& Label1;
-  Label& Label2;
-  Label& Label6;
-  TextBox Text1;
-  FileListBox File1;
-  PictureBox Picture1;
-  PictureBox Picture3;
-  PictureBox Picture2;
-  VScrollBar VScroll1;
-  WindowlessPictureArray State1, State2, State3;
-  Timer Timer1;
+  Label& ThemeFileLabel;
+  Label& FolderLabel;
+  Label& PreviewLabel;
+  TextBox FolderBox;          // the folder of theme files, typed or found
+  FileListBox ThemeFileList;  // the theme files in it; a click loads one
+  PictureBox CutScratch;      // hidden: each preview image is cut here, then handed to its cell
+  PictureBox Viewport;        // the visible window onto the grid, holding the canvas and the scroll bar
+  PictureBox Canvas;          // the whole grid, as tall as its rows; scrolling moves it up
+  VScrollBar CanvasScroll;
+  // One cell per style, three images on top of each other: the one in front shows the look.
+  WindowlessPictureArray NormalCells, HoverCells, PressedCells;
+  Timer FollowTimer;  // once, after opening: goes to the selected button's theme file and style
 
   // ---- the page's own procedures
   void BuildPreview();
@@ -62,17 +64,21 @@ class shtStyles : public PropertyPage {
 
   // ---- event handlers
   void PropertyPage_Initialize();
-  void Timer1_Timer();
-  void Text1_KeyUp(int16_t& KeyCode, int16_t Shift);
-  void File1_Click();
-  void State_MouseMove(int Index);
-  void State_MouseDown(int Index, int16_t Button);
-  void State_MouseUp(int Index);
-  void VScroll1_Change();
+  void FollowTimer_Timer();
+  void FolderBox_KeyUp(int16_t& KeyCode, int16_t Shift);
+  void ThemeFileList_Click();
+  void Cell_MouseMove(int Index);
+  void Cell_MouseDown(int Index, int16_t Button);
+  void Cell_MouseUp(int Index);
+  void CanvasScroll_Change();
   void Page_DisplayChanged();
 
  private:
-  void WireState(WindowlessPictureBox& box, bool hovers);
+  void WireCell(WindowlessPictureBox& box, bool hovers);
+  int32_t WholeStyles() const;
+  void ClearPreview();
+  void ShowFirstStyle();
+  void AddStyleCell(int k, const PreviewCellPlace& place);
   void ApplyStyle(int k);
   Colour BackColorOfPage() { return surface().BackColor(); }
   std::vector<ctlButton*> SelectedButtons() const;

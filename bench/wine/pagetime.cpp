@@ -30,22 +30,22 @@ int wmain(int argc, wchar_t** argv) {
   const int index = argc > 2 ? _wtoi(argv[2]) : 20;
   kv::app::SetTitle(L"Kelvane");
   kv::shtStyles page({});
-  page.Timer1.SetEnabled(false);
+  page.FollowTimer.SetEnabled(false);
   page.Show();
-  page.File1.SetPath(argv[1]);
+  page.ThemeFileList.SetPath(argv[1]);
   kv::DoEvents();
-  const std::wstring file = std::wstring(argv[1]) + L"\\" + page.File1.List(index);
+  const std::wstring file = std::wstring(argv[1]) + L"\\" + page.ThemeFileList.List(index);
   const double l0 = Now();
   const kv::ThemeSet theme = kv::LoadThemeFile(file);
   const double load = Now() - l0;
 
   const double t0 = Now();
-  page.File1.SetListIndex(index);  // as a click on the entry does
+  page.ThemeFileList.SetListIndex(index);  // as a click on the entry does
   const double choose = Now() - t0;
   RedrawWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(page.window().handle())), nullptr, nullptr,
                RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   const double shown = Now() - t0;
   std::printf("{\"file\":\"%ls\",\"styles\":%d,\"load_ms\":%.1f,\"choose_ms\":%.1f,\"on_screen_ms\":%.1f}\n",
-              page.File1.List(index).c_str(), page.State1.Count(), load, choose, shown);
+              page.ThemeFileList.List(index).c_str(), page.NormalCells.Count(), load, choose, shown);
   return 0;
 }

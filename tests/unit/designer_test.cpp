@@ -147,11 +147,12 @@ TEST_F(DesignerTest, AStyleFromThePageIsSavedAndReadsBack) {
   EXPECT_FALSE(headless::IsEnabled(designer->window().window().handle()));
   headless::AdvanceClock(100);
   DoEvents();
-  EXPECT_EQ(page->Caption(), L"Kelvane - Theme File Selected : " + page->File1.List(19) + L" , Style Selected : 20");
+  EXPECT_EQ(page->Caption(),
+            L"Kelvane - Theme File Selected : " + page->ThemeFileList.List(19) + L" , Style Selected : 20");
   // Style 3, its first picture with 5-pixel borders or whatever the theme says: taken as it comes.
-  WindowlessPictureBox& cell = page->State1(3);
-  headless::PostMouseDown(page->Picture2.hWnd(), kButtonLeft, 0, CLng(cell.Left() / 15) + 3, CLng(cell.Top() / 15) + 3);
-  headless::PostMouseUp(page->Picture2.hWnd(), kButtonLeft, 0, CLng(cell.Left() / 15) + 3, CLng(cell.Top() / 15) + 3);
+  WindowlessPictureBox& cell = page->NormalCells(3);
+  headless::PostMouseDown(page->Canvas.hWnd(), kButtonLeft, 0, CLng(cell.Left() / 15) + 3, CLng(cell.Top() / 15) + 3);
+  headless::PostMouseUp(page->Canvas.hWnd(), kButtonLeft, 0, CLng(cell.Left() / 15) + 3, CLng(cell.Top() / 15) + 3);
   DoEvents();
   const std::wstring cords = b.members().skin_cords;
   EXPECT_EQ(cords, L"3135,795" + page->Theme.StyleCoordinates(10).substr(8));  // style 3 starts at picture 10

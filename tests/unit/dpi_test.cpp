@@ -433,20 +433,20 @@ class StylePageAt : public ::testing::TestWithParam<int> {
     struct Control {
       uint32_t handle;
       TwipsRect twips;
-    } controls[] = {{page->Text1.hWnd(), {120, 240, 6735, 285}},
-                    {page->File1.hWnd(), {120, 840, 6735, 1005}},
-                    {page->Picture3.hWnd(), {135, 2280, 6720, 3135}},
-                    {page->Picture2.hWnd(), {0, 0, 6375, page->Picture2.Height()}},
-                    {page->VScroll1.hWnd(), {6405, 0, 255, 3030}}};
+    } controls[] = {{page->FolderBox.hWnd(), {120, 240, 6735, 285}},
+                    {page->ThemeFileList.hWnd(), {120, 840, 6735, 1005}},
+                    {page->Viewport.hWnd(), {135, 2280, 6720, 3135}},
+                    {page->Canvas.hWnd(), {0, 0, 6375, page->Canvas.Height()}},
+                    {page->CanvasScroll.hWnd(), {6405, 0, 255, 3030}}};
     for (const Control& c : controls) {
       EXPECT_EQ(headless::BoundsOf(c.handle), At(c.twips, dpi));
       ExpectScaledFrom96(At(c.twips, 96), headless::BoundsOf(c.handle), dpi);
     }
-    EXPECT_EQ(headless::FontDpiOf(page->Text1.hWnd()), dpi);
-    EXPECT_EQ(headless::FontDpiOf(page->File1.hWnd()), dpi);
+    EXPECT_EQ(headless::FontDpiOf(page->FolderBox.hWnd()), dpi);
+    EXPECT_EQ(headless::FontDpiOf(page->ThemeFileList.hWnd()), dpi);
     // Every preview is cut at the cell's size on this display.
-    ASSERT_EQ(page->State1.Count(), 5);
-    for (WindowlessPictureArray* a : {&page->State1, &page->State2, &page->State3})
+    ASSERT_EQ(page->NormalCells.Count(), 5);
+    for (WindowlessPictureArray* a : {&page->NormalCells, &page->HoverCells, &page->PressedCells})
       for (int k = 0; k < 5; ++k) {
         const PixelBuffer* px = (*a)(k).Picture()->pixels();
         EXPECT_EQ(px->width(), ToPixels(1335, TwipsPerPixelAt(dpi)));
@@ -466,8 +466,8 @@ TEST_P(StylePageAt, ControlsAndPreviewsAtTheDisplaysPixels) {
   ExpectLaidOutAt(GetParam());
   // A preview at 192 dpi is twice the 96 one in each direction.
   if (GetParam() == 192) {
-    EXPECT_EQ(page->State1(0).Picture()->pixels()->width(), 2 * 89);
-    EXPECT_EQ(page->State1(0).Picture()->pixels()->height(), 2 * 20);
+    EXPECT_EQ(page->NormalCells(0).Picture()->pixels()->width(), 2 * 89);
+    EXPECT_EQ(page->NormalCells(0).Picture()->pixels()->height(), 2 * 20);
   }
 }
 

@@ -78,7 +78,7 @@ class StylePage : public ::testing::Test {
     DoEvents();
   }
   void Pick(int index) {
-    headless::PostListPick(page->File1.hWnd(), index);
+    headless::PostListPick(page->ThemeFileList.hWnd(), index);
     DoEvents();
   }
   ctlButton& Button(double width, double height) {
@@ -89,19 +89,19 @@ class StylePage : public ::testing::Test {
   void Mouse(WindowlessPictureBox& cell, int button, bool down) {
     const int x = static_cast<int>(cell.Left() / 15) + 3, y = static_cast<int>(cell.Top() / 15) + 3;
     if (down)
-      headless::PostMouseDown(page->Picture2.hWnd(), button, 0, x, y);
+      headless::PostMouseDown(page->Canvas.hWnd(), button, 0, x, y);
     else
-      headless::PostMouseUp(page->Picture2.hWnd(), button, 0, x, y);
+      headless::PostMouseUp(page->Canvas.hWnd(), button, 0, x, y);
     DoEvents();
   }
   // A left click on a style: the press applies it and brings the pressed cell to the front, which
   // then takes the release.
   void Click(int style) {
-    Mouse(page->State1(style), kButtonLeft, true);
-    Mouse(page->State3(style), kButtonLeft, false);
+    Mouse(page->NormalCells(style), kButtonLeft, true);
+    Mouse(page->PressedCells(style), kButtonLeft, false);
   }
   void Hover(WindowlessPictureBox& cell) {
-    headless::PostMouseMove(page->Picture2.hWnd(), 0, 0, static_cast<int>(cell.Left() / 15) + 3,
+    headless::PostMouseMove(page->Canvas.hWnd(), 0, 0, static_cast<int>(cell.Left() / 15) + 3,
                             static_cast<int>(cell.Top() / 15) + 3);
     DoEvents();
   }
@@ -153,8 +153,8 @@ TEST_F(StylePage, FolderComesFromTheHighestSourceThatHasOne) {
                                   : want == "app"     ? app
                                   : want == "themes"  ? app + L"\\themes"
                                                       : savedText;
-    EXPECT_EQ(page->Text1.Text(), expected);
-    EXPECT_EQ(page->File1.Path(), want == "initial" ? L"" : expected);  // the initial folder is not there
+    EXPECT_EQ(page->FolderBox.Text(), expected);
+    EXPECT_EQ(page->ThemeFileList.Path(), want == "initial" ? L"" : expected);  // the initial folder is not there
     EXPECT_EQ(page->Caption(), L"Kelvane - Select Button Style!");
   }
 }
@@ -167,17 +167,17 @@ TEST_F(StylePage, TypedFolderIsFollowedAndSavedOnlyWhenItHoldsThemes) {
   fs::create_directories(empty);
   Open();
   auto type = [&](const std::wstring& text) {
-    headless::PostTyping(page->Text1.hWnd(), text, 'X');
+    headless::PostTyping(page->FolderBox.hWnd(), text, 'X');
     DoEvents();
   };
   type(other.wstring());
-  EXPECT_EQ(headless::ListItems(page->File1.hWnd()), (std::vector<std::wstring>{L"x.qsk", L"y.qsk"}));
+  EXPECT_EQ(headless::ListItems(page->ThemeFileList.hWnd()), (std::vector<std::wstring>{L"x.qsk", L"y.qsk"}));
   EXPECT_EQ(backend::GetSetting(L"Dorrimel", L"Button Themes", L"Path", L""), other.wstring());
   type(empty.wstring());  // a folder without themes: followed, not saved
-  EXPECT_TRUE(headless::ListItems(page->File1.hWnd()).empty());
+  EXPECT_TRUE(headless::ListItems(page->ThemeFileList.hWnd()).empty());
   EXPECT_EQ(backend::GetSetting(L"Dorrimel", L"Button Themes", L"Path", L""), other.wstring());
   type((root / "nowhere").wstring());  // not a folder: the list stays
-  EXPECT_EQ(page->File1.Path(), empty.wstring());
+  EXPECT_EQ(page->ThemeFileList.Path(), empty.wstring());
 }
 
 // ---------------------------------------------------------------- loading and the grid
@@ -202,23 +202,23 @@ TEST_F(StylePage, GridGeometry) {
     WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(c.styles * 3));
     Open();
     LetTimerRun();
-    ASSERT_EQ(page->State1.Count(), c.styles);
-    WindowlessPictureBox& cell = page->State1(c.cell);
+    ASSERT_EQ(page->NormalCells.Count(), c.styles);
+    WindowlessPictureBox& cell = page->NormalCells(c.cell);
     EXPECT_EQ(cell.Left(), c.left);
     EXPECT_EQ(cell.Top(), c.top);
     EXPECT_EQ(cell.Width(), 1335);
     EXPECT_EQ(cell.Height(), 300);
-    EXPECT_EQ(page->State1(c.cell).Tag, std::to_wstring(3 * c.cell + 1));
-    for (WindowlessPictureArray* a : {&page->State2, &page->State3}) {
+    EXPECT_EQ(page->NormalCells(c.cell).Tag, std::to_wstring(3 * c.cell + 1));
+    for (WindowlessPictureArray* a : {&page->HoverCells, &page->PressedCells}) {
       EXPECT_EQ((*a)(c.cell).Left(), c.left);
       EXPECT_EQ((*a)(c.cell).Top(), c.top);
     }
     EXPECT_TRUE(cell.IsInFront());
-    EXPECT_EQ(page->Picture2.Height(), c.canvas);
-    EXPECT_EQ(page->VScroll1.Max(), c.scrollMax);
-    EXPECT_EQ(page->VScroll1.Value(), 0);
-    EXPECT_TRUE(headless::IsVisible(page->Picture3.hWnd()));
-    EXPECT_TRUE(page->File1.Enabled());
+    EXPECT_EQ(page->Canvas.Height(), c.canvas);
+    EXPECT_EQ(page->CanvasScroll.Max(), c.scrollMax);
+    EXPECT_EQ(page->CanvasScroll.Value(), 0);
+    EXPECT_TRUE(headless::IsVisible(page->Viewport.hWnd()));
+    EXPECT_TRUE(page->ThemeFileList.Enabled());
   }
 }
 
@@ -227,16 +227,16 @@ TEST_F(StylePage, AShortThemeAfterAScrolledLongOneStartsAtTheTop) {
   WriteFile(root / "app" / "themes" / "b_small.qsk", ThemeBytes(4 * 3));
   Open();
   LetTimerRun();
-  ASSERT_GT(page->Picture2.Height(), 3135);
-  page->VScroll1.SetValue(page->VScroll1.Max());
-  ASSERT_LT(page->Picture2.Top(), 0);
+  ASSERT_GT(page->Canvas.Height(), 3135);
+  page->CanvasScroll.SetValue(page->CanvasScroll.Max());
+  ASSERT_LT(page->Canvas.Top(), 0);
   Pick(1);
   EXPECT_EQ(page->LastThemeFile, L"b_small.qsk");
-  EXPECT_EQ(page->State1.Count(), 4);
-  EXPECT_EQ(page->Picture2.Height(), page->Picture3.Height());
-  EXPECT_EQ(page->VScroll1.Max(), 0);
-  EXPECT_EQ(page->VScroll1.Value(), 0);
-  EXPECT_EQ(page->Picture2.Top(), 0);  // the four styles are in view
+  EXPECT_EQ(page->NormalCells.Count(), 4);
+  EXPECT_EQ(page->Canvas.Height(), page->Viewport.Height());
+  EXPECT_EQ(page->CanvasScroll.Max(), 0);
+  EXPECT_EQ(page->CanvasScroll.Value(), 0);
+  EXPECT_EQ(page->Canvas.Top(), 0);  // the four styles are in view
 }
 
 TEST_F(StylePage, PreviewImagesAreTheSkinStretchedToTheCell) {
@@ -249,7 +249,9 @@ TEST_F(StylePage, PreviewImagesAreTheSkinStretchedToTheCell) {
     PictureBox expected(page->window(), 0, 0, 1335, 300, false);
     const SkinFit asked{page->Theme.MarginX(i) * 15, page->Theme.MarginY(i) * 15, 1335, 300};
     StretchSkin(page->ThemePictures[i], expected.hDC(), asked, false, kSysButtonFace);
-    WindowlessPictureArray& a = (i - 1) % 3 == 0 ? page->State1 : (i - 1) % 3 == 1 ? page->State2 : page->State3;
+    WindowlessPictureArray& a = (i - 1) % 3 == 0   ? page->NormalCells
+                                : (i - 1) % 3 == 1 ? page->HoverCells
+                                                   : page->PressedCells;
     const PixelBuffer& got = *a((i - 1) / 3).Picture()->pixels();
     ASSERT_EQ(got.width(), 89);
     ASSERT_EQ(got.height(), 20);
@@ -266,11 +268,11 @@ TEST_F(StylePage, SameFileNameInAnotherFolderIsNotLoadedAgain) {
   backend::SaveSetting(L"Dorrimel", L"Button Themes", L"Path", first.wstring());
   Open();
   LetTimerRun();
-  ASSERT_EQ(page->State1.Count(), 1);
-  headless::PostTyping(page->Text1.hWnd(), second.wstring(), 'X');
+  ASSERT_EQ(page->NormalCells.Count(), 1);
+  headless::PostTyping(page->FolderBox.hWnd(), second.wstring(), 'X');
   DoEvents();
   Pick(0);
-  EXPECT_EQ(page->State1.Count(), 1);  // still the first folder's theme
+  EXPECT_EQ(page->NormalCells.Count(), 1);  // still the first folder's theme
   EXPECT_EQ(page->ThemePictures.size(), 4u);
 }
 
@@ -284,15 +286,16 @@ TEST_F(StylePage, FollowsTheMainWindowsButtonsToTheirThemeAndStyle) {
   Open({&b});
   EXPECT_EQ(page->Caption(), L"Kelvane - Select Button Style!");
   LetTimerRun();
-  EXPECT_EQ(page->File1.ListIndex(), 19);
-  EXPECT_EQ(headless::ListSelection(page->File1.hWnd()), 19);  // the list on screen shows it
-  EXPECT_EQ(headless::ControlText(page->Text1.hWnd()), fs::path(KV_RESOURCE_DIR).wstring() + L"\\themes");
-  EXPECT_EQ(page->LastThemeFile, page->File1.List(19));
-  EXPECT_EQ(page->Caption(), L"Kelvane - Theme File Selected : " + page->File1.List(19) + L" , Style Selected : 20");
-  EXPECT_EQ(page->State1(20).Top(), 1870);
-  EXPECT_EQ(page->VScroll1.Value(), 0);  // already in view
+  EXPECT_EQ(page->ThemeFileList.ListIndex(), 19);
+  EXPECT_EQ(headless::ListSelection(page->ThemeFileList.hWnd()), 19);  // the list on screen shows it
+  EXPECT_EQ(headless::ControlText(page->FolderBox.hWnd()), fs::path(KV_RESOURCE_DIR).wstring() + L"\\themes");
+  EXPECT_EQ(page->LastThemeFile, page->ThemeFileList.List(19));
+  EXPECT_EQ(page->Caption(),
+            L"Kelvane - Theme File Selected : " + page->ThemeFileList.List(19) + L" , Style Selected : 20");
+  EXPECT_EQ(page->NormalCells(20).Top(), 1870);
+  EXPECT_EQ(page->CanvasScroll.Value(), 0);  // already in view
   LetTimerRun();
-  EXPECT_FALSE(page->Timer1.Enabled());
+  EXPECT_FALSE(page->FollowTimer.Enabled());
 }
 
 TEST_F(StylePage, ScrollsTheButtonsStyleIntoViewAndStopsAtTheEnd) {
@@ -308,8 +311,8 @@ TEST_F(StylePage, ScrollsTheButtonsStyleIntoViewAndStopsAtTheEnd) {
               L"600,300,60,60,60,60,60,60", 0, c.style, true);
     Open({&b});
     LetTimerRun();
-    EXPECT_EQ(page->VScroll1.Value(), c.value);
-    EXPECT_EQ(page->Picture2.Top(), -c.value);
+    EXPECT_EQ(page->CanvasScroll.Value(), c.value);
+    EXPECT_EQ(page->Canvas.Top(), -c.value);
   }
 }
 
@@ -317,9 +320,9 @@ TEST_F(StylePage, WithNoButtonAndNoThemesThePageStaysEmpty) {
   fs::create_directories(root / "app" / "themes");
   Open();
   LetTimerRun();
-  EXPECT_EQ(page->File1.ListCount(), 0);
+  EXPECT_EQ(page->ThemeFileList.ListCount(), 0);
   EXPECT_EQ(page->ThemePictures.size(), 0u);
-  EXPECT_FALSE(page->State1(0).Visible());
+  EXPECT_FALSE(page->NormalCells(0).Visible());
   EXPECT_EQ(page->Caption(), L"Kelvane - Select Button Style!");
 }
 
@@ -330,31 +333,32 @@ TEST_F(StylePage, HoverPressAndReleaseChangeOnlyWhichImageIsInFront) {
   ctlButton& b = Button(1500, 450);
   Open({&b});
   LetTimerRun();
-  WindowlessPictureBox& normal1 = page->State1(1);
+  WindowlessPictureBox& normal1 = page->NormalCells(1);
   Hover(normal1);
-  EXPECT_TRUE(page->State2(1).IsInFront());
+  EXPECT_TRUE(page->HoverCells(1).IsInFront());
   EXPECT_EQ(page->HoverIndex, 1);
-  Hover(page->State1(0));  // the first style hovered: the second goes back to normal
-  EXPECT_TRUE(page->State1(1).IsInFront());
-  EXPECT_TRUE(page->State2(0).IsInFront());
+  Hover(page->NormalCells(0));  // the first style hovered: the second goes back to normal
+  EXPECT_TRUE(page->NormalCells(1).IsInFront());
+  EXPECT_TRUE(page->HoverCells(0).IsInFront());
 
-  Mouse(page->State1(1), kButtonRight, true);  // tries the pressed look only
-  EXPECT_TRUE(page->State3(1).IsInFront());
+  Mouse(page->NormalCells(1), kButtonRight, true);  // tries the pressed look only
+  EXPECT_TRUE(page->PressedCells(1).IsInFront());
   EXPECT_EQ(b.members().PicState1, nullptr);
-  Mouse(page->State3(1), kButtonRight, false);
-  EXPECT_TRUE(page->State1(1).IsInFront());
+  Mouse(page->PressedCells(1), kButtonRight, false);
+  EXPECT_TRUE(page->NormalCells(1).IsInFront());
 
-  Mouse(page->State1(1), kButtonLeft, true);  // applies
+  Mouse(page->NormalCells(1), kButtonLeft, true);  // applies
   EXPECT_NE(b.members().PicState1, nullptr);
   EXPECT_EQ(b.theme_no(), 1);
   EXPECT_EQ(b.theme_file_no(), 0);
-  Mouse(page->State3(1), kButtonLeft, false);
-  EXPECT_TRUE(page->State1(1).IsInFront());
+  Mouse(page->PressedCells(1), kButtonLeft, false);
+  EXPECT_TRUE(page->NormalCells(1).IsInFront());
 
   // What is in front is what the canvas shows.
-  const PixelBuffer& shown = page->Picture2.Pixels();
-  const PixelBuffer& normal = *page->State1(1).Picture()->pixels();
-  const int x0 = static_cast<int>(page->State1(1).Left() / 15), y0 = static_cast<int>(page->State1(1).Top() / 15);
+  const PixelBuffer& shown = page->Canvas.Pixels();
+  const PixelBuffer& normal = *page->NormalCells(1).Picture()->pixels();
+  const int x0 = static_cast<int>(page->NormalCells(1).Left() / 15),
+            y0 = static_cast<int>(page->NormalCells(1).Top() / 15);
   ASSERT_EQ(normal.width(), 89);
   ASSERT_EQ(normal.height(), 20);
   EXPECT_TRUE(testing::ShowsAt(shown, x0, y0, normal));
@@ -382,7 +386,7 @@ TEST_F(StylePage, EverySelectedButtonGetsTheStyleCutForItsOwnSize) {
   ctlButton& four = Button(1000, 300);
   Open({&four});
   LetTimerRun();
-  Mouse(page->State1(0), kButtonLeft, true);
+  Mouse(page->NormalCells(0), kButtonLeft, true);
   EXPECT_EQ(four.members().skin_cords, L"1000,300,60,60,60,60,60,60");
 }
 
@@ -397,12 +401,12 @@ TEST_F(StylePage, KeysInTheFolderBoxKeepTheChosenFile) {
   Open({&b});
   LetTimerRun();
   Pick(1);
-  const std::wstring folder = page->File1.Path();
+  const std::wstring folder = page->ThemeFileList.Path();
   for (const std::wstring& typed : {folder, folder + L"\\"}) {  // End, Home, an arrow: the text stays
-    headless::PostTyping(page->Text1.hWnd(), typed, 35);
+    headless::PostTyping(page->FolderBox.hWnd(), typed, 35);
     DoEvents();
-    EXPECT_EQ(page->File1.ListIndex(), 1);
-    EXPECT_EQ(page->File1.FileName(), L"b.qsk");
+    EXPECT_EQ(page->ThemeFileList.ListIndex(), 1);
+    EXPECT_EQ(page->ThemeFileList.FileName(), L"b.qsk");
   }
   Click(0);
   EXPECT_EQ(b.theme_file_no(), 1);
@@ -419,17 +423,17 @@ TEST_F(StylePage, APickDuringALoadWaitsForIt) {
   bool posted = false;
   headless::SetDuringDoEvents([&] {
     // Arrowing down the list while c.qsk loads.
-    if (!posted && page->File1.FileName() == L"c.qsk") {
+    if (!posted && page->ThemeFileList.FileName() == L"c.qsk") {
       posted = true;
-      headless::PostListPick(page->File1.hWnd(), 1);
+      headless::PostListPick(page->ThemeFileList.hWnd(), 1);
     }
   });
   Pick(2);
   headless::SetDuringDoEvents(nullptr);
   ASSERT_TRUE(posted);
-  EXPECT_EQ(page->File1.FileName(), L"b.qsk");
+  EXPECT_EQ(page->ThemeFileList.FileName(), L"b.qsk");
   EXPECT_EQ(page->LastThemeFile, L"b.qsk");
-  EXPECT_EQ(page->State1.Count(), 6);
+  EXPECT_EQ(page->NormalCells.Count(), 6);
   Click(5);
   EXPECT_EQ(button.theme_file_no(), 1);
   EXPECT_EQ(button.theme_no(), 5);
@@ -437,7 +441,7 @@ TEST_F(StylePage, APickDuringALoadWaitsForIt) {
   // c.qsk was never shown, so it can still be chosen.
   Pick(2);
   EXPECT_EQ(page->LastThemeFile, L"c.qsk");
-  EXPECT_EQ(page->State1.Count(), 1);
+  EXPECT_EQ(page->NormalCells.Count(), 1);
 }
 
 TEST_F(StylePage, AStyleClickGivesEveryButtonTheSameLoad) {
@@ -453,7 +457,7 @@ TEST_F(StylePage, AStyleClickGivesEveryButtonTheSameLoad) {
     // The other file is picked while the first button takes the style.
     if (!posted && first.members().PicState1 && !second.members().PicState1) {
       posted = true;
-      headless::PostListPick(page->File1.hWnd(), 1);
+      headless::PostListPick(page->ThemeFileList.hWnd(), 1);
     }
   });
   Click(0);
@@ -473,9 +477,9 @@ TEST_F(StylePage, AnIncompleteLastStyleIsLeftOut) {
   WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(7));
   Open();
   LetTimerRun();
-  EXPECT_EQ(page->State1.Count(), 2);
-  EXPECT_TRUE(headless::IsVisible(page->Picture3.hWnd()));
-  EXPECT_TRUE(page->File1.Enabled());
+  EXPECT_EQ(page->NormalCells.Count(), 2);
+  EXPECT_TRUE(headless::IsVisible(page->Viewport.hWnd()));
+  EXPECT_TRUE(page->ThemeFileList.Enabled());
 }
 
 TEST_F(StylePage, AfterALoadThatYieldsNothingThePreviewStaysAndPressingItAppliesNothing) {
@@ -484,17 +488,17 @@ TEST_F(StylePage, AfterALoadThatYieldsNothingThePreviewStaysAndPressingItApplies
   ctlButton& b = Button(1000, 300);
   Open({&b});
   LetTimerRun();
-  ASSERT_EQ(page->State1.Count(), 2);
+  ASSERT_EQ(page->NormalCells.Count(), 2);
   Pick(1);
   EXPECT_EQ(page->LastThemeFile, L"b.qsk");
   EXPECT_EQ(page->ThemePictures.size(), 1u);
-  EXPECT_EQ(page->State1.Count(), 2);  // the previous preview stays
-  EXPECT_TRUE(page->State1(1).Visible());
+  EXPECT_EQ(page->NormalCells.Count(), 2);  // the previous preview stays
+  EXPECT_TRUE(page->NormalCells(1).Visible());
   Click(1);
   EXPECT_EQ(b.members().PicState1, nullptr);
-  Hover(page->State1(0));
-  EXPECT_TRUE(page->State2(0).IsInFront());
-  EXPECT_TRUE(page->File1.Enabled());
+  Hover(page->NormalCells(0));
+  EXPECT_TRUE(page->HoverCells(0).IsInFront());
+  EXPECT_TRUE(page->ThemeFileList.Enabled());
 }
 
 TEST_F(StylePage, AThemeBrokenPartWayShowsTheStylesBeforeTheBreak) {
@@ -509,9 +513,9 @@ TEST_F(StylePage, AThemeBrokenPartWayShowsTheStylesBeforeTheBreak) {
   EXPECT_EQ(box.prompt, L"Error Loading this Theme File! \r\nInvalid picture");
   EXPECT_EQ(box.flags, 0);
   EXPECT_EQ(box.title, app::Title());
-  EXPECT_EQ(page->State1.Count(), 1);
-  EXPECT_TRUE(headless::IsVisible(page->Picture3.hWnd()));
-  EXPECT_TRUE(page->File1.Enabled());
+  EXPECT_EQ(page->NormalCells.Count(), 1);
+  EXPECT_TRUE(headless::IsVisible(page->Viewport.hWnd()));
+  EXPECT_TRUE(page->ThemeFileList.Enabled());
 }
 
 TEST_F(StylePage, AButtonThatCannotTakeTheStyleDoesNotStopTheOthers) {
@@ -522,8 +526,8 @@ TEST_F(StylePage, AButtonThatCannotTakeTheStyleDoesNotStopTheOthers) {
   LetTimerRun();
   Click(0);
   EXPECT_EQ(fine.members().skin_cords, L"1000,300,60,60,60,60,60,60");
-  Hover(page->State1(0));
-  EXPECT_TRUE(page->State2(0).IsInFront());
+  Hover(page->NormalCells(0));
+  EXPECT_TRUE(page->HoverCells(0).IsInFront());
 }
 
 // ---------------------------------------------------------------- scrolling
@@ -532,20 +536,20 @@ TEST_F(StylePage, TheScrollBarMovesTheCanvas) {
   WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(100 * 3));
   Open();
   LetTimerRun();
-  const uint32_t bar = page->VScroll1.hWnd();
-  EXPECT_EQ(headless::ScrollMaximum(bar), page->VScroll1.Max());
+  const uint32_t bar = page->CanvasScroll.hWnd();
+  EXPECT_EQ(headless::ScrollMaximum(bar), page->CanvasScroll.Max());
   headless::PostScroll(bar, ScrollRequest::kLineDown);
   headless::PostScroll(bar, ScrollRequest::kPageDown);
   DoEvents();
-  EXPECT_EQ(page->VScroll1.Value(), 1100);
-  EXPECT_EQ(page->Picture2.Top(), -1100);
+  EXPECT_EQ(page->CanvasScroll.Value(), 1100);
+  EXPECT_EQ(page->Canvas.Top(), -1100);
   headless::PostScroll(bar, ScrollRequest::kThumbTrack, 2000);
   DoEvents();
-  EXPECT_EQ(page->Picture2.Top(), -2000);
+  EXPECT_EQ(page->Canvas.Top(), -2000);
   headless::PostScroll(bar, ScrollRequest::kBottom);
   DoEvents();
-  EXPECT_EQ(page->VScroll1.Value(), page->VScroll1.Max());
-  EXPECT_EQ(headless::ScrollPosition(bar), page->VScroll1.Max());
+  EXPECT_EQ(page->CanvasScroll.Value(), page->CanvasScroll.Max());
+  EXPECT_EQ(headless::ScrollPosition(bar), page->CanvasScroll.Max());
 }
 
 }  // namespace

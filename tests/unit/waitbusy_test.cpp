@@ -17,15 +17,15 @@ class Wait : public ::testing::Test {
 };
 
 TEST_F(Wait, FlagClearOnEntryRunsOnePass) {
-  WaitBusy(2, false, L"Draw");
+  WaitBusy(2, false);
   EXPECT_EQ(headless::DoEventsPasses(), 1);
-  WaitBusy(0, true, L"LoadThemeFile");
+  WaitBusy(0, true);
   EXPECT_EQ(headless::DoEventsPasses(), 2);
 }
 
 TEST_F(Wait, SecondsZeroRunsOnePassEvenWhenBusy) {
   SubBusy = true;
-  WaitBusy(0, false, L"Draw");
+  WaitBusy(0, false);
   EXPECT_EQ(headless::DoEventsPasses(), 1);
 }
 
@@ -39,7 +39,7 @@ TEST_F(Wait, StuckFlagEndsAfterTheLimit) {
     headless::SetClock(c.start);
     headless::SetAutoAdvance(7);
     (c.general ? GeneralBusy : SubBusy) = true;
-    WaitBusy(2, c.general, L"Usercontrol_MouseDown");
+    WaitBusy(2, c.general);
     const uint32_t elapsed = backend::TimeGetTime() - c.start;
     EXPECT_GE(elapsed, 2000u) << c.start;
     EXPECT_LT(elapsed, 2007u) << c.start;
@@ -49,7 +49,7 @@ TEST_F(Wait, StuckFlagEndsAfterTheLimit) {
 
 TEST_F(Wait, WaitsOnlyOnTheChosenFlag) {
   GeneralBusy = true;
-  WaitBusy(2, false, L"SetSkin");
+  WaitBusy(2, false);
   EXPECT_EQ(headless::DoEventsPasses(), 1);
 }
 
@@ -59,7 +59,7 @@ TEST_F(Wait, AHandlerClearingTheFlagEndsTheWait) {
   headless::SetDuringDoEvents([&] {
     if (++passes == 3) SubBusy = false;
   });
-  WaitBusy(2, false, L"Resizensave");
+  WaitBusy(2, false);
   EXPECT_EQ(passes, 3);
 }
 
