@@ -136,7 +136,7 @@ int RepairDrive(const Invocation& how, Output& out) {
     out.Out(L"Nothing to repair on " + drive + L".\n");
     return kExitDone;
   }
-  std::wstring text = how.dryRun ? L"Dry run, nothing changed. The repair would:\n" : L"Repaired " + drive + L":\n";
+  std::wstring text = how.dryRun ? L"Dry run, nothing changed. The repair would:\n" : L"Repaired " + drive + L"\n";
   for (const RepairStep& s : r.steps) text += StepLine(s, r.folder) + L"\n";
   if (!how.dryRun) text += L"Nothing was deleted. Undo: kelvane-cli undo-repair " + drive + L" " + r.id + L"\n";
   out.Out(text);

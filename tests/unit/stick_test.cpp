@@ -426,6 +426,7 @@ TEST_F(Stick, RepairSetsAsideUnhidesProtectsAndUndoGivesBackExactly) {
   const auto before = Snapshot();
   const Result r = RunCli({L"repair-drive", L"E:"});
   ASSERT_EQ(r.code, 0) << ToUtf8(r.out + r.err);
+  EXPECT_TRUE(r.Says(L"Repaired E:\n")) << ToUtf8(r.out);
   EXPECT_TRUE(r.Says(L"Undo: kelvane-cli undo-repair E: 20240501-120000"));
 
   const fs::path q = temp_ / "E" / "KELVANE-QUARANTINE" / "20240501-120000";
