@@ -361,6 +361,7 @@ TEST_F(Stick, AutorunInfIsReadFromTheFileNeverThroughTheProfileFunctions) {
 TEST_F(Stick, NamesWithControlCharactersArePrintedEscaped) {
   Put(L"\u202Egpj.exe", "MZ");
   Put(L"a\x1b[31mred.exe", "MZ");
+  Put(L"report\u200B.txt", "x");
   for (const auto& args : {std::vector<std::wstring>{L"scan-drive", L"E:"},
                            {L"scan-drive", L"E:", L"--json"},
                            {L"repair-drive", L"E:", L"--dry-run"}}) {
@@ -369,6 +370,7 @@ TEST_F(Stick, NamesWithControlCharactersArePrintedEscaped) {
     EXPECT_EQ(r.out.find(L'\x1b'), std::wstring::npos);
     EXPECT_TRUE(r.Says(L"\\u202E")) << ToUtf8(r.out);
     EXPECT_TRUE(r.Says(L"\\u001B")) << ToUtf8(r.out);
+    EXPECT_EQ(r.out.find(L'\u200B'), std::wstring::npos);
   }
 }
 
