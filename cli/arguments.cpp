@@ -1,4 +1,5 @@
 // The command line: what kelvane-cli is asked to do, and its help.
+#include <algorithm>
 #include <cwctype>
 
 #include "cli/cli.h"
@@ -9,7 +10,10 @@ namespace kv::cli {
 const wchar_t kUsage[] =
     L"Usage: kelvane-cli status [--json] | immunize [--quiet] [--all-users] | remove [--quiet]\n"
     L"                   | policy status|apply|restore [--quiet] | drives [--json]\n"
-    L"                   | protect-drive E: [--force] [--quiet] | unprotect-drive E: [--quiet] | --help | --version\n";
+    L"                   | protect-drive E: [--force] [--quiet] | unprotect-drive E: [--quiet]\n"
+    L"                   | scan-drive E: [--json] [--all-shortcuts]\n"
+    L"                   | repair-drive E: [--dry-run] [--all-shortcuts] [--force] [--quiet]\n"
+    L"                   | undo-repair E: [ID] [--quiet] | --help | --version\n";
 
 std::wstring HelpText() {
   return std::wstring(L"kelvane-cli ") + kVersion +
@@ -32,6 +36,17 @@ std::wstring HelpText() {
          L"                                    --force: also the system drive and drives not removable\n"
          L"  kelvane-cli unprotect-drive E: [--quiet]\n"
          L"                                    remove that folder, only if Kelvane made it\n"
+         L"  kelvane-cli scan-drive E: [--json] [--all-shortcuts]\n"
+         L"                                    look at what a shortcut worm left at the stick's root (changes\n"
+         L"                                    nothing): hidden items, shortcuts that run programs, programs\n"
+         L"                                    named as folders or documents, names with direction characters,\n"
+         L"                                    autorun.inf, links (never followed); exit 1: something to repair\n"
+         L"  kelvane-cli repair-drive E: [--dry-run] [--all-shortcuts] [--force] [--quiet]\n"
+         L"                                    set aside what the scan marked into E:\\KELVANE-QUARANTINE\\<ID>\\\n"
+         L"                                    (renamed NAME.quarantined, never deleted), unhide hidden items,\n"
+         L"                                    then protect the drive; --dry-run only prints the plan\n"
+         L"  kelvane-cli undo-repair E: [ID] [--quiet]\n"
+         L"                                    give back the last (or the named) repair exactly\n"
          L"  kelvane-cli --help | --version\n"
          L"\n"
          L"The immunization is the default value \"" +
@@ -48,6 +63,8 @@ std::wstring HelpText() {
          L"Undo: immunize with remove; policy apply with policy restore (the saved values, absent ones\n"
          L"deleted); protect-drive with unprotect-drive (a renamed autorun.inf stays). The removed\n"
          L"DoesNotExist key and the cleared drives seen before are not put back: neither protects.\n"
+         L"repair-drive with undo-repair: names, bytes and attributes back as they were, the AUTORUN.INF\n"
+         L"folder it made removed, its quarantine folder and journal gone.\n"
          L"\n"
          L"status --json: state, immunized, exitCode, windows64, key, value, views [{view, state, type,\n"
          L"data}], target {key, present, views}, cache {entries}, noDriveTypeAutoRun {hklm, hkcu},\n"
@@ -57,10 +74,10 @@ std::wstring HelpText() {
          L"no-medium}].\n"
          L"\n"
          L"Exit codes:\n"
-         L"  0   done; status: immunized; policy status: applied\n"
+         L"  0   done; status: immunized; policy status: applied; scan-drive: nothing to repair\n"
          L"  1   status: not immunized (also when " +
          Shown(protect::kTargetSubKey) +
-         L" exists or the\n      proof fails); policy status: not applied\n"
+         L" exists or the\n      proof fails); policy status: not applied; scan-drive: something to repair\n"
          L"  2   status: partly immunized (one registry view only); policy status: partly applied\n"
          L"  3   access denied: run it elevated (as administrator, or as SYSTEM)\n"
          L"  4   other failure (a drive refused, write-protected or full, a value that does not read back)\n"
@@ -116,10 +133,24 @@ ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
   } else if (first == L"drives") {
     how.command = Command::kDrives;
     options = {L"--json"};
-  } else if (first == L"protect-drive" || first == L"unprotect-drive") {
-    how.command = first == L"protect-drive" ? Command::kProtectDrive : Command::kUnprotectDrive;
-    options = first == L"protect-drive" ? std::vector<std::wstring>{L"--force", L"--quiet"}
-                                        : std::vector<std::wstring>{L"--quiet"};
+  } else if (first == L"protect-drive" || first == L"unprotect-drive" || first == L"scan-drive" ||
+             first == L"repair-drive" || first == L"undo-repair") {
+    if (first == L"protect-drive") {
+      how.command = Command::kProtectDrive;
+      options = {L"--force", L"--quiet"};
+    } else if (first == L"unprotect-drive") {
+      how.command = Command::kUnprotectDrive;
+      options = {L"--quiet"};
+    } else if (first == L"scan-drive") {
+      how.command = Command::kScanDrive;
+      options = {L"--json", L"--all-shortcuts"};
+    } else if (first == L"repair-drive") {
+      how.command = Command::kRepairDrive;
+      options = {L"--dry-run", L"--all-shortcuts", L"--force", L"--quiet"};
+    } else {
+      how.command = Command::kUndoRepair;
+      options = {L"--quiet"};
+    }
     // One letter and a colon: the text reaches file paths, so nothing else gets through.
     const auto drive = args.size() > 1 ? protect::ParseDrive(args[1]) : std::nullopt;
     if (!drive)
@@ -133,6 +164,15 @@ ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
   }
   for (size_t i = at; i < args.size(); ++i) {
     const std::wstring a = Lower(args[i]);
+    // The repair's name as its folder is named: digits, letters and hyphens, nothing of a path.
+    if (how.command == Command::kUndoRepair && how.repairId.empty() && a.rfind(L"-", 0) != 0) {
+      const bool name = a.size() <= 40 && std::all_of(a.begin(), a.end(), [](wchar_t c) {
+                          return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || c == L'-';
+                        });
+      if (!name) return fail(L"not a repair: " + Quote(args[i], false, 60) + L" (as 20240501-120000)");
+      how.repairId = args[i];
+      continue;
+    }
     if (std::find(options.begin(), options.end(), a) == options.end())
       return fail(std::wstring(args[i].rfind(L"-", 0) == 0 ? L"unknown option " : L"unexpected argument ") +
                   Quote(args[i], false, 60) + L" for " + named);
@@ -140,6 +180,8 @@ ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
     if (a == L"--quiet") how.quiet = true;
     if (a == L"--all-users") how.allUsers = true;
     if (a == L"--force") how.force = true;
+    if (a == L"--dry-run") how.dryRun = true;
+    if (a == L"--all-shortcuts") how.allShortcuts = true;
   }
   return {how, {}};
 }

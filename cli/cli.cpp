@@ -2,6 +2,7 @@
 
 #include "cli/internal.h"
 #include "cli/json.h"
+#include "cli/stick.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -578,6 +579,9 @@ int Run(const std::vector<std::wstring>& args, Output& printed) {
       case Command::kDrives: return Drives(how, output);
       case Command::kProtectDrive: return ProtectDrive(how, output);
       case Command::kUnprotectDrive: return UnprotectDrive(how, output);
+      case Command::kScanDrive: return ScanDrive(how, output);
+      case Command::kRepairDrive: return RepairDrive(how, output);
+      case Command::kUndoRepair: return UndoRepairDrive(how, output);
     }
   } catch (const RuntimeError& e) {
     output.Err(L"kelvane-cli: " + e.description() + L"\n");

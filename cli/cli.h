@@ -32,6 +32,9 @@ enum class Command {
   kDrives,
   kProtectDrive,
   kUnprotectDrive,
+  kScanDrive,
+  kRepairDrive,
+  kUndoRepair,
   kHelp,
   kShowVersion
 };
@@ -40,9 +43,12 @@ struct Invocation {
   Command command = Command::kHelp;
   bool json = false;
   bool quiet = false;
-  bool allUsers = false;  // immunize: every loaded profile's cache of drives seen before
-  bool force = false;     // protect-drive: a drive that is not removable, or the system drive
-  wchar_t drive = 0;      // protect-drive, unprotect-drive
+  bool allUsers = false;      // immunize: every loaded profile's cache of drives seen before
+  bool force = false;         // protect-drive: a drive that is not removable, or the system drive
+  wchar_t drive = 0;          // protect-drive, unprotect-drive, scan-drive, repair-drive, undo-repair
+  bool dryRun = false;        // repair-drive: print the plan only
+  bool allShortcuts = false;  // scan-drive, repair-drive: every program shortcut is set aside
+  std::wstring repairId{};    // undo-repair: which one ("" for the last)
 };
 
 // The arguments after the program name: an invocation, or what is wrong with them.

@@ -28,7 +28,9 @@ bool Misleads(uint32_t c) {
   const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
   const bool direction =
       c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-  return control || direction;
+  // Invisible: a name holding one looks like another name.
+  const bool invisible = (c >= 0x200B && c <= 0x200D) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c == 0x00AD;
+  return control || direction || invisible;
 }
 
 bool HighSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }

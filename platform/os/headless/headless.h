@@ -165,6 +165,9 @@ void FailRenamesTo(const std::wstring& path);
 
 // Between the backend's own files, not for tests.
 namespace detail {
+// Host names as UTF-8 bytes whatever the C++ library's locale: a stick's names hold any character.
+std::filesystem::path HostName(const std::wstring& name);
+std::wstring WideName(const std::filesystem::path& p);
 std::optional<std::filesystem::path> DrivePath(const std::wstring& path);
 void CheckWritable(const wchar_t* action, const std::wstring& path, bool fileData);
 void FailIfRegistry(RegistryFailure failure, const wchar_t* action, backend::RegistryRoot root,

@@ -12,7 +12,9 @@
 
 #include "platform/os/backend.h"
 #include "platform/gfx/errors.h"
+#include "platform/gfx/text.h"
 #include "platform/os/headless/headless.h"
+#include "platform/os/headless/stickhooks.h"
 
 namespace kv {
 namespace {
@@ -32,6 +34,7 @@ struct DriveState {
   std::wstring temp;
   bool mappingHonoured = true;
   std::wstring failRenamesTo;
+  std::map<wchar_t, int> pullOut;  // changes left before the drive loses its medium
 };
 
 DriveState& D() {
@@ -69,7 +72,7 @@ std::filesystem::path Host(const std::wstring& path) {
   return std::filesystem::path(p);
 }
 
-std::wstring AttributeKey(const std::filesystem::path& p) { return p.lexically_normal().wstring(); }
+std::wstring AttributeKey(const std::filesystem::path& p) { return headless::detail::WideName(p.lexically_normal()); }
 
 uint32_t StoredAttributes(const std::filesystem::path& p, uint32_t fallback) {
   auto it = D().attributes.find(AttributeKey(p));
@@ -258,6 +261,8 @@ std::optional<uint32_t> FileAttributesOf(const std::wstring& path) {
   const uint32_t link =
       std::filesystem::is_symlink(p, ec) ? uint32_t{kAttrReparsePoint} : 0u;  // a junction, on Windows
   if (std::filesystem::is_directory(p, ec)) return kAttrDirectory | link | StoredAttributes(p, 0);
+  // A link to a file (or to nothing) is there as a link, as Windows reports one.
+  if (link) return link | StoredAttributes(p, kAttrArchive);
   if (std::filesystem::exists(p, ec)) return StoredAttributes(p, kAttrArchive);
   return std::nullopt;
 }
@@ -302,7 +307,8 @@ void DeleteFileAt(const std::wstring& path) {
 void RenamePath(const std::wstring& from, const std::wstring& to) {
   headless::detail::CheckWritable(L"Cannot rename", from, false);
   const auto a = Host(from), b = Host(to);
-  if (!D().failRenamesTo.empty() && Lower(b.wstring()) == Lower(Host(D().failRenamesTo).wstring()))
+  if (!D().failRenamesTo.empty() &&
+      Lower(headless::detail::WideName(b)) == Lower(headless::detail::WideName(Host(D().failRenamesTo))))
     FileFail(21, L"Cannot rename", from);
   std::error_code ec;
   if (!std::filesystem::exists(a, ec)) FileFail(2, L"Cannot rename", from);
@@ -320,7 +326,7 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
   std::vector<std::wstring> names;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(Host(folder), ec))
-    names.push_back(entry.path().filename().wstring());
+    names.push_back(headless::detail::WideName(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -416,7 +422,18 @@ void SetIniFileMappingHonoured(bool honoured) { D().mappingHonoured = honoured; 
 
 void FailRenamesTo(const std::wstring& path) { D().failRenamesTo = path; }
 
+void PullOutAfter(wchar_t letter, int changes) {
+  const wchar_t drive = static_cast<wchar_t>(std::towupper(letter));
+  if (changes > 0)
+    D().pullOut[drive] = changes;
+  else
+    D().pullOut.erase(drive);
+}
+
 namespace detail {
+
+std::filesystem::path HostName(const std::wstring& name) { return std::filesystem::path(ToUtf8(name)); }
+std::wstring WideName(const std::filesystem::path& p) { return FromUtf8(p.string()); }
 
 // Each existing name is found regardless of case; ".." never leaves the drive.
 std::optional<std::filesystem::path> DrivePath(const std::wstring& path) {
@@ -436,16 +453,16 @@ std::optional<std::filesystem::path> DrivePath(const std::wstring& path) {
       if (!parts.empty()) parts.pop_back();
       continue;
     }
-    std::filesystem::path here(drive->folder);
+    std::filesystem::path here = HostName(drive->folder);
     for (const auto& p : parts) here /= p;
-    std::filesystem::path chosen = part;
+    std::filesystem::path chosen = HostName(part);
     std::error_code ec;
-    if (!std::filesystem::exists(here / part, ec))
+    if (!std::filesystem::exists(here / chosen, ec))
       for (const auto& entry : std::filesystem::directory_iterator(here, ec))
-        if (Lower(entry.path().filename().wstring()) == Lower(part)) chosen = entry.path().filename();
+        if (Lower(WideName(entry.path().filename())) == Lower(part)) chosen = entry.path().filename();
     parts.push_back(chosen);
   }
-  std::filesystem::path result(drive->folder);
+  std::filesystem::path result = HostName(drive->folder);
   for (const auto& p : parts) result /= p;
   return result;
 }
@@ -453,6 +470,12 @@ std::optional<std::filesystem::path> DrivePath(const std::wstring& path) {
 void CheckWritable(const wchar_t* action, const std::wstring& path, bool fileData) {
   const headless::Drive* drive = DriveOf(path);
   if (!drive) return;
+  const wchar_t letter = static_cast<wchar_t>(std::towupper(path[0]));
+  auto pull = D().pullOut.find(letter);
+  if (pull != D().pullOut.end() && drive->medium && pull->second-- <= 0) {
+    D().pullOut.erase(pull);
+    D().drives[letter].medium = false;
+  }
   if (!drive->medium) FileFail(21, action, path);
   if (drive->readOnly) FileFail(19, action, path);
   if (fileData && drive->full) FileFail(112, action, path);
@@ -464,6 +487,8 @@ void ResetDrives() {
   D().temp.clear();
   D().mappingHonoured = true;
   D().failRenamesTo.clear();
+  D().pullOut.clear();
+  ResetStick();
 }
 
 }  // namespace detail

@@ -1,0 +1,164 @@
+// scan-drive, repair-drive and undo-repair: the stick's findings, the repair's steps and their undo
+// as text or JSON. Every name is quoted: a worm chose some of them.
+#include "cli/stick.h"
+
+#include "cli/internal.h"
+#include "protect/stick.h"
+
+namespace kv::cli {
+
+namespace {
+
+using protect::Action;
+using protect::Finding;
+using protect::FindingKind;
+using protect::RepairStep;
+
+constexpr size_t kShownChars = 200;
+
+std::wstring DriveName(wchar_t letter) { return std::wstring(1, letter) + L":"; }
+
+const wchar_t* ProtectionName(protect::DriveState s) {
+  switch (s) {
+    case protect::DriveState::kAutorunFile: return L"autorun-file";
+    case protect::DriveState::kKelvane: return L"protected-by-kelvane";
+    case protect::DriveState::kOtherTool: return L"protected-by-other-tool";
+    case protect::DriveState::kNotProtected: return L"not-protected";
+    case protect::DriveState::kNoMedium: return L"no-medium";
+  }
+  return L"?";
+}
+
+const wchar_t* EncodingName(protect::AutorunInf::Encoding e) {
+  switch (e) {
+    case protect::AutorunInf::Encoding::kAnsi: return L"ansi";
+    case protect::AutorunInf::Encoding::kUtf8: return L"utf-8";
+    case protect::AutorunInf::Encoding::kUtf16Le: return L"utf-16le";
+    case protect::AutorunInf::Encoding::kUtf16Be: return L"utf-16be";
+  }
+  return L"?";
+}
+
+std::wstring J(const std::wstring& text) { return Quote(text, true); }
+
+std::wstring FindingJson(const Finding& f) {
+  std::wstring j = L"{\"kind\":\"" + std::wstring(protect::KindName(f.kind)) + L"\",\"name\":" + J(f.name) +
+                   L",\"attributes\":\"0x" + Hex(f.attributes, 8) + L"\",\"lyingName\":" +
+                   (f.lyingName ? L"true" : L"false") + L",\"runs\":" + (f.runs.empty() ? L"null" : J(f.runs)) +
+                   L",\"action\":\"" + protect::ActionName(f.action) + L"\",\"reason\":" + J(f.reason);
+  if (f.shortcut)
+    j += L",\"shortcut\":{\"target\":" + J(f.shortcut->target) + L",\"arguments\":" + J(f.shortcut->arguments) +
+         L",\"workingFolder\":" + J(f.shortcut->workingFolder) + L",\"icon\":" + J(f.shortcut->icon) +
+         L",\"iconIndex\":" + std::to_wstring(f.shortcut->iconIndex) + L"}";
+  if (f.autorun) {
+    j += L",\"autorun\":{\"encoding\":\"" + std::wstring(EncodingName(f.autorun->encoding)) + L"\",\"entries\":[";
+    for (size_t i = 0; i < f.autorun->entries.size(); ++i) {
+      const auto& e = f.autorun->entries[i];
+      j += std::wstring(i ? L"," : L"") + L"{\"section\":" + J(e.section) + L",\"key\":" + J(e.key) + L",\"value\":" +
+           J(e.value) + L"}";
+    }
+    j += L"]}";
+  }
+  return j + L"}";
+}
+
+std::wstring FindingLine(const Finding& f) {
+  std::wstring line = L"  " + std::wstring(protect::KindName(f.kind)) + L" " + Quote(f.name, false, kShownChars);
+  if (f.lyingName) line += L" (the name holds direction or invisible characters)";
+  if (f.shortcut)
+    line += L"\n      target " + Quote(f.shortcut->target, false, kShownChars) + L", arguments " +
+            Quote(f.shortcut->arguments, false, kShownChars) + L", working folder " +
+            Quote(f.shortcut->workingFolder, false, kShownChars) + L", icon " +
+            Quote(f.shortcut->icon, false, kShownChars);
+  if (f.autorun)
+    for (const auto& e : f.autorun->entries)
+      line += L"\n      [" + Quote(e.section, false, 40) + L"] " + Quote(e.key, false, 60) + L" = " +
+              Quote(e.value, false, kShownChars);
+  const wchar_t* what = f.action == Action::kSetAside ? L"set aside"
+                        : f.action == Action::kUnhide ? L"unhide"
+                                                      : L"leave";
+  return line + L"\n      -> " + what + L": " + f.reason;
+}
+
+std::wstring StepLine(const RepairStep& s, const std::wstring& folder) {
+  switch (s.kind) {
+    case RepairStep::Kind::kSetAside:
+      return L"  set aside " + Quote(s.name, false, kShownChars) + L" -> " +
+             Quote(folder + L"\\" + s.name + protect::kQuarantinedSuffix, false, kShownChars + 60);
+    case RepairStep::Kind::kUnhide:
+      return L"  unhide " + Quote(s.name, false, kShownChars) + L" (attributes 0x" + Hex(s.oldAttributes, 8) +
+             L" -> 0x" + Hex(s.newAttributes, 8) + L")";
+    case RepairStep::Kind::kProtect: return L"  protect the drive (AUTORUN.INF folder, as protect-drive)";
+  }
+  return L"";
+}
+
+}  // namespace
+
+int ScanDrive(const Invocation& how, Output& out) {
+  protect::ScanOptions options;
+  options.allShortcuts = how.allShortcuts;
+  const protect::StickScan scan = protect::ScanStick(how.drive, options);
+  const int code = scan.NeedsRepair() ? kExitNotImmunized : kExitDone;
+  if (!scan.complete)
+    out.Err(L"kelvane-cli: " + DriveName(how.drive) + L"\\ holds more than " + std::to_wstring(scan.entries) +
+            L" entries; only those were looked at\n");
+  if (how.json) {
+    std::wstring j = L"{\"drive\":\"" + DriveName(how.drive) + L"\",\"protection\":\"" +
+                     ProtectionName(scan.protection) + L"\",\"entries\":" + std::to_wstring(scan.entries) +
+                     L",\"complete\":" + (scan.complete ? L"true" : L"false") + L",\"needsRepair\":" +
+                     (scan.NeedsRepair() ? L"true" : L"false") + L",\"exitCode\":" + std::to_wstring(code) +
+                     L",\"findings\":[";
+    for (size_t i = 0; i < scan.findings.size(); ++i) j += (i ? L"," : L"") + FindingJson(scan.findings[i]);
+    out.Out(j + L"]}\n");
+    return code;
+  }
+  std::wstring text = DriveName(how.drive) + L" " + std::to_wstring(scan.entries) + L" entries at the root; " +
+                      ProtectionName(scan.protection) + L"\n";
+  for (const Finding& f : scan.findings) text += FindingLine(f) + L"\n";
+  if (scan.findings.empty()) text += L"Nothing a worm leaves was found.\n";
+  if (scan.NeedsRepair())
+    text += L"To repair: kelvane-cli repair-drive " + DriveName(how.drive) +
+            L" (sets aside, never deletes; kelvane-cli undo-repair " + DriveName(how.drive) + L" gives it back)\n";
+  out.Out(text);
+  return code;
+}
+
+int RepairDrive(const Invocation& how, Output& out) {
+  protect::RepairOptions options;
+  options.allShortcuts = how.allShortcuts;
+  options.dryRun = how.dryRun;
+  options.force = how.force;
+  const protect::RepairReport r = protect::RepairStick(how.drive, options);
+  const std::wstring drive = DriveName(how.drive);
+  if (how.quiet) return kExitDone;
+  if (r.steps.empty()) {
+    out.Out(L"Nothing to repair on " + drive + L".\n");
+    return kExitDone;
+  }
+  std::wstring text = how.dryRun ? L"Dry run, nothing changed. The repair would:\n" : L"Repaired " + drive + L"\n";
+  for (const RepairStep& s : r.steps) text += StepLine(s, r.folder) + L"\n";
+  if (!how.dryRun) text += L"Nothing was deleted. Undo: kelvane-cli undo-repair " + drive + L" " + r.id + L"\n";
+  out.Out(text);
+  return kExitDone;
+}
+
+int UndoRepairDrive(const Invocation& how, Output& out) {
+  const protect::UndoReport r = protect::UndoRepair(how.drive, how.repairId);
+  const std::wstring drive = DriveName(how.drive);
+  if (how.quiet) return kExitDone;
+  if (r.nothingToUndo) {
+    out.Out(L"No repair to undo on " + drive + L".\n");
+    return kExitDone;
+  }
+  std::wstring text =
+      L"Repair " + r.id + L" on " + drive + L" undone: " + std::to_wstring(r.undone.size()) + L" items given back.\n";
+  for (const auto& [was, now] : r.renamed)
+    text += L"  " + Quote(was, false, kShownChars) + L" is taken again: the one set aside is back as " +
+            Quote(now, false, kShownChars) + L" (both kept)\n";
+  if (r.unprotected) text += L"Kelvane's AUTORUN.INF folder, made by the repair, is removed.\n";
+  out.Out(text);
+  return kExitDone;
+}
+
+}  // namespace kv::cli

@@ -1,0 +1,462 @@
+// Looking at a stick's root: what a shortcut worm leaves there, read without changing anything and
+// without following a link.
+#include <algorithm>
+#include <cwctype>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/gfx/errors.h"
+#include "protect/stick.h"
+
+namespace kv::protect {
+
+namespace {
+
+std::wstring Lower(std::wstring s) {
+  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
+  return s;
+}
+
+bool SameNoCase(const std::wstring& a, const std::wstring& b) { return a.size() == b.size() && Lower(a) == Lower(b); }
+
+std::wstring Extension(const std::wstring& name) {
+  const size_t dot = name.rfind(L'.');
+  return dot == std::wstring::npos ? L"" : Lower(name.substr(dot + 1));
+}
+
+std::wstring Stem(const std::wstring& name) {
+  const size_t dot = name.rfind(L'.');
+  return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+// The last part of a path as a shortcut stores it, quotes and spaces around it gone.
+std::wstring FileNameOf(std::wstring path) {
+  while (!path.empty() && (path.back() == L' ' || path.back() == L'"')) path.pop_back();
+  const size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  name.erase(0, name.find_first_not_of(L" \""));
+  return Lower(name);
+}
+
+bool OneOf(const std::wstring& s, std::initializer_list<const wchar_t*> list) {
+  return std::any_of(list.begin(), list.end(), [&](const wchar_t* x) { return s == x; });
+}
+
+bool IsDocumentExtension(const std::wstring& ext) {
+  return OneOf(ext, {L"jpg", L"jpeg", L"png", L"gif", L"bmp", L"tif", L"tiff", L"doc", L"docx", L"xls", L"xlsx",
+                     L"ppt", L"pptx", L"pdf", L"txt", L"rtf", L"odt", L"ods",  L"odp", L"mp3",  L"mp4", L"avi",
+                     L"mkv", L"mov",  L"wav", L"wmv", L"zip", L"rar", L"7z",   L"htm", L"html", L"csv"});
+}
+
+// Command interpreters and script hosts: given arguments, they run whatever the arguments say.
+bool IsHost(const std::wstring& fileName) {
+  const std::wstring stem = Extension(fileName) == L"exe" ? Stem(fileName) : fileName;
+  return OneOf(stem, {L"cmd", L"%comspec%", L"powershell", L"pwsh", L"wscript", L"cscript", L"mshta"});
+}
+
+bool IsSystemRunner(const std::wstring& fileName) {
+  const std::wstring stem = Extension(fileName) == L"exe" ? Stem(fileName) : fileName;
+  return IsHost(fileName) || OneOf(stem, {L"rundll32", L"regsvr32"});
+}
+
+// The root entries a shortcut's text names: each word ("Photos", "\"My Photos\"") and each path on
+// this drive (".\Photos\x", "\Photos", "E:\Photos") gives its first part, in lower case.
+void AddRootNames(const std::wstring& text, wchar_t letter, bool wholeText, std::unordered_set<std::wstring>& names) {
+  const wchar_t drive = static_cast<wchar_t>(std::towlower(letter));
+  auto add = [&](std::wstring token) {
+    token = Lower(token);
+    if (token.size() >= 3 && token[1] == L':' && (token[2] == L'\\' || token[2] == L'/')) {
+      if (token[0] != drive) return;  // another drive
+      token.erase(0, 3);
+    } else if (token.size() >= 2 && token[0] == L'.' && (token[1] == L'\\' || token[1] == L'/')) {
+      token.erase(0, 2);
+    } else if (!token.empty() && (token[0] == L'\\' || token[0] == L'/')) {
+      if (token.size() >= 2 && (token[1] == L'\\' || token[1] == L'/')) return;  // a network path
+      token.erase(0, 1);
+    }
+    token = token.substr(0, token.find_first_of(L"\\/"));
+    while (!token.empty() && token.back() == L' ') token.pop_back();
+    if (!token.empty()) names.insert(token);
+  };
+  if (wholeText) {
+    std::wstring t = text;
+    t.erase(std::remove(t.begin(), t.end(), L'"'), t.end());
+    add(t);
+    return;
+  }
+  const std::wstring separators = L" \t&|<>(),;=";
+  for (size_t at = 0; at < text.size();) {
+    if (text[at] == L'"') {
+      const size_t close = text.find(L'"', at + 1);
+      add(text.substr(at + 1, close == std::wstring::npos ? std::wstring::npos : close - at - 1));
+      at = close == std::wstring::npos ? text.size() : close + 1;
+    } else if (separators.find(text[at]) != std::wstring::npos) {
+      ++at;
+    } else {
+      size_t end = text.find_first_of(separators + L"\"", at);
+      if (end == std::wstring::npos) end = text.size();
+      add(text.substr(at, end - at));
+      at = end;
+    }
+  }
+}
+
+std::unordered_set<std::wstring> RootNamesOf(const backend::ShortcutInfo& s, wchar_t letter) {
+  std::unordered_set<std::wstring> names;
+  AddRootNames(s.target, letter, true, names);
+  AddRootNames(s.workingFolder, letter, true, names);
+  AddRootNames(s.arguments, letter, false, names);
+  return names;
+}
+
+bool IsVolumeFolder(const std::wstring& name) {
+  const std::wstring n = Lower(name);
+  return OneOf(n, {L"system volume information", L"$recycle.bin", L"recycler", L"recycled"});
+}
+
+[[noreturn]] void Cancelled() { Raise(kErrCancelled, L"The scan was cancelled"); }
+
+// ---------------------------------------------------------------- autorun.inf bytes
+
+void AppendCodePoint(std::wstring& s, uint32_t cp) {
+  if (sizeof(wchar_t) == 2 && cp > 0xFFFF) {
+    s += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+    s += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  } else {
+    s += static_cast<wchar_t>(cp);
+  }
+}
+
+std::optional<std::wstring> StrictUtf8(const uint8_t* p, size_t n) {
+  std::wstring s;
+  s.reserve(n);
+  for (size_t i = 0; i < n;) {
+    const uint8_t b = p[i];
+    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (!len || i + len > n) return std::nullopt;
+    uint32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    AppendCodePoint(s, cp);
+    i += len;
+  }
+  return s;
+}
+
+std::wstring Utf16(const uint8_t* p, size_t n, bool bigEndian) {
+  std::wstring s;
+  s.reserve(n / 2);
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    uint32_t u = bigEndian ? (p[i] << 8 | p[i + 1]) : (p[i + 1] << 8 | p[i]);
+    if (sizeof(wchar_t) == 4 && u >= 0xD800 && u <= 0xDBFF && i + 3 < n) {
+      const uint32_t low = bigEndian ? (p[i + 2] << 8 | p[i + 3]) : (p[i + 3] << 8 | p[i + 2]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    s += static_cast<wchar_t>(u);
+  }
+  return s;
+}
+
+// Windows-1252, the ANSI code page of western systems; its unused bytes pass as C1 controls, which
+// are printed escaped.
+std::wstring Ansi(const uint8_t* p, size_t n) {
+  static const uint16_t kHigh[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
+                                     0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
+  std::wstring s(n, L'\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<wchar_t>(p[i] >= 0x80 && p[i] < 0xA0 ? kHigh[p[i] - 0x80] : p[i]);
+  return s;
+}
+
+std::wstring Trim(const std::wstring& s) {
+  const size_t a = s.find_first_not_of(L" \t");
+  if (a == std::wstring::npos) return L"";
+  return s.substr(a, s.find_last_not_of(L" \t") - a + 1);
+}
+
+bool WantedKey(const std::wstring& key) {
+  if (OneOf(key, {L"open", L"shellexecute", L"shell", L"icon", L"label"})) return true;
+  const std::wstring prefix = L"shell\\", suffix = L"\\command";
+  return key.size() > prefix.size() + suffix.size() && key.compare(0, prefix.size(), prefix) == 0 &&
+         key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool StartsCommand(const std::wstring& key) { return key != L"shell" && key != L"icon" && key != L"label"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- autorun.inf
+
+AutorunInf ParseAutorunInf(const uint8_t* data, size_t size) {
+  AutorunInf inf;
+  size = std::min(size, kAutorunMaxBytes);
+  std::wstring text;
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+    inf.encoding = AutorunInf::Encoding::kUtf16Le;
+    text = Utf16(data + 2, size - 2, false);
+  } else if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
+    inf.encoding = AutorunInf::Encoding::kUtf16Be;
+    text = Utf16(data + 2, size - 2, true);
+  } else if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+    inf.encoding = AutorunInf::Encoding::kUtf8;
+    text = StrictUtf8(data + 3, size - 3).value_or(Ansi(data + 3, size - 3));
+  } else if (auto utf8 = StrictUtf8(data, size)) {
+    const bool ascii = std::all_of(data, data + size, [](uint8_t b) { return b < 0x80; });
+    inf.encoding = ascii ? AutorunInf::Encoding::kAnsi : AutorunInf::Encoding::kUtf8;
+    text = std::move(*utf8);
+  } else {
+    text = Ansi(data, size);
+  }
+
+  bool inAutorun = false;
+  std::wstring section;
+  size_t at = 0;
+  while (at < text.size() && inf.entries.size() < kMaxAutorunEntries) {
+    size_t end = text.find_first_of(L"\r\n", at);
+    if (end == std::wstring::npos) end = text.size();
+    const std::wstring line = Trim(text.substr(at, end - at));
+    at = end + 1;
+    if (line.empty() || line[0] == L';') continue;
+    if (line[0] == L'[') {
+      const size_t close = line.find(L']');
+      section = Trim(line.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
+      const std::wstring lower = Lower(section);
+      inAutorun = lower == L"autorun" || lower.compare(0, 8, L"autorun.") == 0;
+      continue;
+    }
+    const size_t eq = line.find(L'=');
+    if (!inAutorun || eq == std::wstring::npos) continue;
+    const std::wstring key = Trim(line.substr(0, eq));
+    if (!WantedKey(Lower(key))) continue;
+    std::wstring value = Trim(line.substr(eq + 1));
+    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') value = value.substr(1, value.size() - 2);
+    if (value.size() > kMaxAutorunValue) value.resize(kMaxAutorunValue);
+    inf.entries.push_back({section, key, value});
+  }
+  return inf;
+}
+
+std::wstring AutorunInf::Runs() const {
+  for (const AutorunEntry& e : entries)
+    if (StartsCommand(Lower(e.key)) && !e.value.empty()) return e.value;
+  return L"";
+}
+
+// ---------------------------------------------------------------- names and shortcuts
+
+bool IsProgramName(const std::wstring& name) {
+  return OneOf(Extension(name), {L"exe", L"com", L"scr", L"pif", L"bat", L"cmd", L"vbs", L"vbe", L"js", L"jse", L"wsf",
+                                 L"wsh", L"hta", L"ps1", L"cpl"});
+}
+
+bool NameLies(const std::wstring& name) {
+  for (wchar_t ch : name) {
+    const uint32_t c = static_cast<uint32_t>(ch);
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    const bool direction =
+        c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    const bool invisible = (c >= 0x200B && c <= 0x200D) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c == 0x00AD ||
+                           c == 0x2028 || c == 0x2029 || c == 0x180E;
+    if (control || direction || invisible) return true;
+  }
+  return false;
+}
+
+bool RunsProgram(const backend::ShortcutInfo& shortcut) {
+  const std::wstring file = FileNameOf(shortcut.target);
+  if (file.empty()) return false;
+  if (IsProgramName(file)) return true;
+  return IsSystemRunner(file) && !Trim(shortcut.arguments).empty();
+}
+
+// ---------------------------------------------------------------- the scan
+
+bool StickScan::NeedsRepair() const {
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.action != Action::kNone; });
+}
+
+const wchar_t* KindName(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kHiddenItem: return L"hidden-item";
+    case FindingKind::kShortcut: return L"shortcut";
+    case FindingKind::kMimic: return L"mimic";
+    case FindingKind::kPayload: return L"payload";
+    case FindingKind::kLyingName: return L"lying-name";
+    case FindingKind::kAutorunInf: return L"autorun-inf";
+    case FindingKind::kLink: return L"link";
+    case FindingKind::kUnreadable: return L"unreadable";
+  }
+  return L"?";
+}
+
+const wchar_t* ActionName(Action action) {
+  switch (action) {
+    case Action::kNone: return L"none";
+    case Action::kSetAside: return L"set-aside";
+    case Action::kUnhide: return L"unhide";
+  }
+  return L"?";
+}
+
+StickScan ScanStick(wchar_t letter, const ScanOptions& options) {
+  StickScan scan;
+  scan.letter = letter;
+  const std::wstring drive = std::wstring(1, letter) + L":";
+  const backend::DriveType type = backend::DriveKind(letter);
+  if (type == backend::DriveType::kNoRootDir || type == backend::DriveType::kUnknown)
+    Raise(kErrFileNotFound, L"There is no drive " + drive);
+  if (!backend::VolumeOf(letter))
+    Raise(static_cast<int>(0x80070015u), drive + L" holds no medium (the device is not ready)");
+  scan.protection = InspectDrive(letter).state;
+  const std::wstring root = drive + L"\\";
+  const backend::FolderListing listing = backend::ListFolder(root, options.maxEntries);
+  scan.entries = listing.entries.size();
+  scan.complete = listing.complete;
+  auto stop = [&] {
+    if (options.cancel && options.cancel->load()) Cancelled();
+  };
+
+  // Which entries are the user's hidden items: the volume's and Kelvane's own folders are not.
+  auto ownFolder = [&](const backend::FolderEntry& e) {
+    if (!(e.attributes & backend::kAttrDirectory) || (e.attributes & backend::kAttrReparsePoint)) return false;
+    return IsVolumeFolder(e.name) || SameNoCase(e.name, L"AUTORUN.INF") || SameNoCase(e.name, kQuarantineName);
+  };
+  auto hidden = [](const backend::FolderEntry& e) {
+    return (e.attributes & (backend::kAttrHidden | backend::kAttrSystem)) &&
+           !(e.attributes & backend::kAttrReparsePoint);
+  };
+  std::unordered_set<std::wstring> hiddenNames, hiddenFolders;
+  std::unordered_map<std::wstring, std::wstring> hiddenOriginal;  // lower case -> as named
+  for (const auto& e : listing.entries) {
+    if (!hidden(e) || ownFolder(e)) continue;
+    hiddenNames.insert(Lower(e.name));
+    hiddenOriginal[Lower(e.name)] = e.name;
+    if (e.attributes & backend::kAttrDirectory) hiddenFolders.insert(Lower(e.name));
+  }
+
+  for (const auto& e : listing.entries) {
+    stop();
+    Finding f;
+    f.name = e.name;
+    f.attributes = e.attributes;
+    f.lyingName = NameLies(e.name);
+    const bool folder = e.attributes & backend::kAttrDirectory;
+    const std::wstring path = root + e.name;
+    if (e.attributes & backend::kAttrReparsePoint) {
+      f.kind = FindingKind::kLink;
+      f.reason = L"a link or junction: never followed";
+    } else if (folder) {
+      if (ownFolder(e)) continue;
+      if (hidden(e)) {
+        f.kind = FindingKind::kHiddenItem;
+        f.action = Action::kUnhide;
+        f.reason = L"hidden";
+      } else if (f.lyingName) {
+        f.kind = FindingKind::kLyingName;
+        f.reason = L"its name holds direction or invisible characters";
+      } else {
+        continue;
+      }
+    } else if (SameNoCase(e.name, L"autorun.inf")) {
+      f.kind = FindingKind::kAutorunInf;
+      f.action = Action::kSetAside;
+      try {
+        const std::vector<uint8_t> bytes = backend::ReadFileStart(path, kAutorunMaxBytes);
+        f.autorun = ParseAutorunInf(bytes.data(), bytes.size());
+        f.runs = f.autorun->Runs();
+        f.reason = f.runs.empty() ? L"an autorun.inf file" : L"an autorun.inf file that starts a program";
+      } catch (const RuntimeError&) {
+        f.reason = L"an autorun.inf file that could not be read";
+      }
+    } else if (Extension(e.name) == L"lnk") {
+      f.kind = FindingKind::kShortcut;
+      try {
+        f.shortcut = backend::ReadShortcut(path);
+      } catch (const RuntimeError&) {
+      }
+      if (!f.shortcut) {
+        f.reason = L"could not be read as a shortcut";
+        if (options.allShortcuts) f.action = Action::kSetAside;
+      } else {
+        const auto& s = *f.shortcut;
+        f.runs = s.target + (s.arguments.empty() ? L"" : L" " + s.arguments);
+        const std::wstring stem = Stem(e.name);
+        std::wstring into;
+        for (const std::wstring& n : RootNamesOf(s, letter))
+          if (hiddenNames.count(n)) into = hiddenOriginal.at(n);
+        if (!RunsProgram(s)) {
+          f.reason = L"opens a document or folder";
+        } else if (hiddenNames.count(Lower(stem))) {
+          f.action = Action::kSetAside;
+          f.reason = L"runs a program and has the name of a hidden item";
+        } else if (!into.empty()) {
+          f.action = Action::kSetAside;
+          f.reason = L"runs a program in the hidden item " + into;
+        } else if (IsHost(FileNameOf(s.target)) && !Trim(s.arguments).empty()) {
+          f.action = Action::kSetAside;
+          f.reason = L"runs a command interpreter or script host with arguments";
+        } else if (options.allShortcuts) {
+          f.action = Action::kSetAside;
+          f.reason = L"runs a program (all shortcuts asked for)";
+        } else {
+          f.reason = L"runs a program (left; --all-shortcuts sets it aside)";
+        }
+      }
+    } else if (IsProgramName(e.name)) {
+      const std::wstring stem = Stem(e.name);
+      f.action = Action::kSetAside;
+      if (f.lyingName) {
+        f.kind = FindingKind::kLyingName;
+        f.reason = L"a program whose name holds direction or invisible characters";
+      } else if (hiddenFolders.count(Lower(stem))) {
+        f.kind = FindingKind::kMimic;
+        f.reason = L"a program named as the hidden folder " + stem;
+      } else if (IsDocumentExtension(Extension(stem))) {
+        f.kind = FindingKind::kMimic;
+        f.reason = L"a program named as a ." + Extension(stem) + L" document";
+      } else if (hidden(e)) {
+        f.kind = FindingKind::kHiddenItem;
+        f.action = Action::kUnhide;
+        f.reason = L"hidden";
+      } else {
+        continue;
+      }
+    } else if (hidden(e)) {
+      f.kind = FindingKind::kHiddenItem;
+      f.action = Action::kUnhide;
+      f.reason = L"hidden";
+    } else if (f.lyingName) {
+      f.kind = FindingKind::kLyingName;
+      f.reason = L"its name holds direction or invisible characters";
+    } else {
+      continue;
+    }
+    scan.findings.push_back(std::move(f));
+  }
+
+  // The hidden script or program a set-aside shortcut starts is the worm itself, not the user's.
+  std::unordered_map<std::wstring, std::wstring> started;  // root name -> the shortcut starting it
+  for (const Finding& f : scan.findings)
+    if (f.kind == FindingKind::kShortcut && f.action == Action::kSetAside && f.shortcut)
+      for (const std::wstring& n : RootNamesOf(*f.shortcut, letter)) started.emplace(n, f.name);
+  for (Finding& f : scan.findings) {
+    if (f.kind != FindingKind::kHiddenItem || (f.attributes & backend::kAttrDirectory) || !IsProgramName(f.name))
+      continue;
+    auto it = started.find(Lower(f.name));
+    if (it == started.end()) continue;
+    f.kind = FindingKind::kPayload;
+    f.action = Action::kSetAside;
+    f.reason = L"a hidden program the shortcut " + it->second + L" starts";
+  }
+  return scan;
+}
+
+}  // namespace kv::protect
