@@ -38,7 +38,7 @@ void BM_Draw_LongCaption(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) caption.push_back(static_cast<wchar_t>(L'a' + i % 26));
   b.SetCaption(caption);
   for (auto _ : state) {
-    b.Draw(false, 0);
+    b.SetLook(Look::kNormal);
     headless::TextsPrinted().clear();
   }
 }

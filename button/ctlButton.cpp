@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "button/layout.h"
@@ -87,47 +88,49 @@ enum class ButtonPointerEvent : int {
 namespace {
 
 using Pointer = ButtonPointerEvent;
-// The looks: 0 normal, 1 under the pointer, 2 pressed.
-constexpr int16_t kAnyLook = -1, kSameLook = -1;
 // kOnFirst: the timer starts before the new look is painted (painting may let other events run).
 enum class FocusTimer { kKeep, kOn, kOnFirst, kOff };
 
 struct LookStep {
-  int16_t from;
+  std::optional<Look> from;  // none: any look
   Pointer event;
-  int16_t to;
+  std::optional<Look> to;  // none: the look stays
   FocusTimer timer;
   bool click;
 };
 
+constexpr std::optional<Look> kAnyLook = std::nullopt, kSameLook = std::nullopt;
+
 // The first row that matches the look and the event applies; no row, nothing happens.
 constexpr LookStep kLookSteps[] = {
-    {kAnyLook, Pointer::kLeftDown, 2, FocusTimer::kOff, false},
-    {0, Pointer::kMove, 1, FocusTimer::kOn, false},
-    {2, Pointer::kLeftUpInside, 1, FocusTimer::kOnFirst, true},
-    {2, Pointer::kLeftUpOutside, kSameLook, FocusTimer::kOnFirst, false},
-    {2, Pointer::kOtherUp, kSameLook, FocusTimer::kOnFirst, false},
-    {kAnyLook, Pointer::kTickAway, 0, FocusTimer::kOff, false},
+    {kAnyLook, Pointer::kLeftDown, Look::kPressed, FocusTimer::kOff, false},
+    {Look::kNormal, Pointer::kMove, Look::kHover, FocusTimer::kOn, false},
+    {Look::kPressed, Pointer::kLeftUpInside, Look::kHover, FocusTimer::kOnFirst, true},
+    {Look::kPressed, Pointer::kLeftUpOutside, kSameLook, FocusTimer::kOnFirst, false},
+    {Look::kPressed, Pointer::kOtherUp, kSameLook, FocusTimer::kOnFirst, false},
+    {kAnyLook, Pointer::kTickAway, Look::kNormal, FocusTimer::kOff, false},
 };
 
-constexpr const LookStep* FindLookStep(int16_t look, Pointer event) {
+constexpr const LookStep* FindLookStep(Look look, Pointer event) {
   for (const LookStep& step : kLookSteps)
-    if ((step.from == kAnyLook || step.from == look) && step.event == event) return &step;
+    if ((!step.from || *step.from == look) && step.event == event) return &step;
   return nullptr;
 }
 
-static_assert(FindLookStep(1, Pointer::kMove) == nullptr, "the pointer moving over a lit button changes nothing");
-static_assert(FindLookStep(2, Pointer::kOtherDown) == nullptr, "only the left button presses");
-static_assert(FindLookStep(1, Pointer::kLeftUpInside) == nullptr, "a release clicks only a pressed button");
-static_assert(FindLookStep(2, Pointer::kTickAway)->to == 0, "the pointer gone, a pressed button lets go");
+static_assert(FindLookStep(Look::kHover, Pointer::kMove) == nullptr,
+              "the pointer moving over a lit button changes nothing");
+static_assert(FindLookStep(Look::kPressed, Pointer::kOtherDown) == nullptr, "only the left button presses");
+static_assert(FindLookStep(Look::kHover, Pointer::kLeftUpInside) == nullptr, "a release clicks only a pressed button");
+static_assert(FindLookStep(Look::kPressed, Pointer::kTickAway)->to == Look::kNormal,
+              "the pointer gone, a pressed button lets go");
 
 }  // namespace
 
 void ctlButton::Follow(ButtonPointerEvent event) {
-  const LookStep* step = FindLookStep(m_.CurrentState, event);
+  const LookStep* step = FindLookStep(m_.look, event);
   if (!step) return;
   if (step->timer == FocusTimer::kOnFirst) tmr_focus.SetEnabled(true);
-  if (step->to != kSameLook) Draw(step->to == 2, step->to);
+  if (step->to) SetLook(*step->to);
   if (step->timer == FocusTimer::kOn || step->timer == FocusTimer::kOff)
     tmr_focus.SetEnabled(step->timer == FocusTimer::kOn);
   if (step->click) RaiseClick();
@@ -167,7 +170,7 @@ void ctlButton::UserControl_Resize() {
   if (m_.PropertiesRead) {
     ResizenSave(false);
   } else {
-    Draw(false, 0);
+    Paint();
     MakeRoomForPicture();
   }
 }
@@ -198,41 +201,34 @@ void ctlButton::MakeRoomForPicture() {
 
 // ------------------------------------------------------------------ drawing
 
-void ctlButton::Draw(const bool& Down, int16_t lngState) {
+void ctlButton::SetLook(Look look) { PaintAs(look); }
+
+void ctlButton::Paint() { PaintAs(std::nullopt); }
+
+// The look is taken after the wait: a step that ran during it does not outlast this one's.
+void ctlButton::PaintAs(std::optional<Look> next) {
   try {
     WaitBusy(2, false, L"Draw");
     BusyScope busy(SubBusy);
+    if (next) m_.look = *next;
+    const bool down = m_.look == Look::kPressed;
     DrawingSurface& s = surface();
     const bool plain = HighContrastLook();
     if (plain) s.SetPicture(nullptr);
     if (Present(m_.PicState1) && !plain) {
-      switch (lngState) {
-        case 1:
-          s.SetPicture(ShownState(2));
-          m_.CurrentState = 1;
-          break;
-        case 2:
-          s.SetPicture(ShownState(3));
-          m_.CurrentState = 2;
-          break;
-        default:
-          s.SetPicture(ShownState(1));
-          m_.CurrentState = 0;
-          break;
-      }
+      s.SetPicture(ShownState(static_cast<int>(m_.look) + 1));
     } else {
-      m_.CurrentState = (lngState == 1 || lngState == 2) ? lngState : 0;
       s.Cls();
       const double W = Width(), H = Height(), onePixel = TwipsPerPixel();
-      s.SetForeColor(Down ? 0x808080 : 0xE0E0E0);
+      s.SetForeColor(down ? 0x808080 : 0xE0E0E0);
       s.Line(0, 0, W, 0);
       s.Line(0, 0, 0, H);
-      s.SetForeColor(Down ? 0xE0E0E0 : 0x808080);
+      s.SetForeColor(down ? 0xE0E0E0 : 0x808080);
       s.Line(W - onePixel, 0, W - onePixel, H);
       s.Line(0, H - onePixel, W, H - onePixel);
     }
     busy.Clear();
-    if (!m_.ToolbarMode) DrawContent(Down);
+    if (!m_.ToolbarMode) DrawContent(down);
     DrawCues();
   } catch (...) {
     // A failed drawing ends silently; what was drawn stays.
@@ -394,7 +390,7 @@ void ctlButton::SetSkin(const PictureRef& stdState1, const PictureRef& stdState2
   m_.skin_cords = std::move(Cords);
   busy.Clear();
   if (!InControlCall) ResizenSave(true);
-  Draw(false, 0);
+  Paint();
 }
 
 void ctlButton::ResizenSave(const bool& Save) {
@@ -425,7 +421,7 @@ void ctlButton::ResizenSave(const bool& Save) {
     }
   }
   busy.Clear();
-  Draw(false, 0);
+  Paint();
   MakeRoomForPicture();
 }
 

@@ -3,6 +3,7 @@
 // picture on top, hover/press/keyboard behaviour, and settings kept in the host form.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,15 @@ namespace kv {
 
 enum class ButtonPointerEvent : int;
 
+// What the button shows: state image 1, 2 or 3.
+enum class Look : int16_t { kNormal, kHover, kPressed };
+
 class ctlButton : public UserControl {
  public:
   // The member data, in declaration order.
   struct Members {
     bool HasPicture = false;
-    int16_t CurrentState = 0;
+    Look look = Look::kNormal;
     PictureRef PicState1, PicState2, PicState3;
     std::wstring skin_cords;
     PictureRef ButtonPicture;
@@ -53,7 +57,10 @@ class ctlButton : public UserControl {
   void SetToolbarMode(bool i);
 
   // ---- methods
-  void Draw(const bool& Down = false, int16_t lngState = 0);
+  // Shows `look` from now on and paints it.
+  void SetLook(Look look);
+  // Paints the look the button has: caption, picture or size changed, not the pointer.
+  void Paint();
   void SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3,
                std::wstring Cords, int16_t File, int16_t Selection, const bool& InControlCall = false);
   void ResizenSave(const bool& Save = false);
@@ -83,13 +90,13 @@ class ctlButton : public UserControl {
   void UserControl_MouseMove(int16_t Button, int16_t Shift, float X, float Y) override;
   void UserControl_MouseUp(int16_t Button, int16_t Shift, float X, float Y) override;
   void UserControl_KeyDown(int16_t& KeyCode, int16_t Shift) override;
-  void UserControl_EnterFocus() override { Draw(false, 0); }
-  void UserControl_ExitFocus() override { Draw(false, 0); }
-  void UserControl_LostFocus() override { Draw(false, 0); }
-  void UserControl_AmbientChanged(const std::wstring&) override { Draw(false, 0); }
-  void UserControl_Show() override { Draw(false, 0); }
+  void UserControl_EnterFocus() override { SetLook(Look::kNormal); }
+  void UserControl_ExitFocus() override { SetLook(Look::kNormal); }
+  void UserControl_LostFocus() override { SetLook(Look::kNormal); }
+  void UserControl_AmbientChanged(const std::wstring&) override { SetLook(Look::kNormal); }
+  void UserControl_Show() override { SetLook(Look::kNormal); }
   void UserControl_Resize() override;
-  void UserControl_DisplayChanged() override { Draw(false, 0); }
+  void UserControl_DisplayChanged() override { Paint(); }
 
  private:
   // A picture that holds an image: a state image that gives the button its skin, for instance.
@@ -97,13 +104,15 @@ class ctlButton : public UserControl {
   void tmr_focus_Timer();
   // A pointer event (or the timer finding the pointer gone) moves the look by the transition table.
   void Follow(ButtonPointerEvent event);
+  // Waits for the drawing in progress, takes `next` if given, paints.
+  void PaintAs(std::optional<Look> next);
   void DrawContent(bool Down);
   void MakeRoomForPicture();
   // High contrast replaces the skin with the system's colours and a plain frame.
   static bool HighContrastLook();
   Colour FaceColour() const;
   Colour CaptionColour() const;
-  // The high-contrast frame and the keyboard focus rectangle, over what Draw painted.
+  // The high-contrast frame and the keyboard focus rectangle, over what was painted.
   void DrawCues();
   void RaiseClick() {
     if (Click) Click();

@@ -17,7 +17,7 @@ void ctlButton::SetBackColor(const Colour& oleVal) {
   demo_caption.SetBackColor(oleVal);
   PropertyChanged(L"Backcolor");
   UserControl_Resize();
-  Draw(false, 0);
+  Paint();
 }
 
 PictureRef ctlButton::ButtonPicture() {
@@ -38,7 +38,7 @@ void ctlButton::SetButtonPicture(const PictureRef& Pic1) {
     m_.ButtonPicture = Pic1;
     PropertyChanged(L"BtnPicture");
     MakeRoomForPicture();
-    Draw(false, 0);
+    Paint();
   } else {
     MsgBox(L"Invalid Picture or Invalid Picture Size! Supports only Maximum 128x128 Pictures!", kMbCritical, L"Error");
   }
@@ -49,32 +49,33 @@ void ctlButton::SetCaption(std::wstring strVal) {
   window().SetText(strVal);
   DoEvents();
   PropertyChanged(L"Caption");
-  Draw(false, 0);
+  Paint();
   if (AccessibleName().empty()) NotifyAccessible(AccessibleEvent::kNameChange);
 }
 
 void ctlButton::SetEnabled(bool v) {
   UserControl::SetEnabled(v);
-  Draw(false, 0);
+  // Enabled or not, the button starts unlit: the pointer has to come back to light it.
+  SetLook(Look::kNormal);
   PropertyChanged(L"Enabled");
 }
 
 void ctlButton::SetFont(FontRef strVal) {
   demo_caption.SetFont(std::move(strVal));
   PropertyChanged(L"Font");
-  Draw(false, 0);
+  Paint();
 }
 
 void ctlButton::SetForeColor(const Colour& oleVal) {
   demo_caption.SetForeColor(oleVal);
   PropertyChanged(L"Forecolor");
-  Draw(false, 0);
+  Paint();
 }
 
 void ctlButton::SetToolbarMode(bool i) {
   m_.ToolbarMode = i;
   MakeRoomForPicture();
-  Draw(false, 0);
+  Paint();
   PropertyChanged(L"ToolbarMode");
 }
 
@@ -138,7 +139,7 @@ void ctlButton::WriteProperties(PropertyBag& PropBag) {
   PropBag.WriteProperty(L"PicState3", Variant(m_.PicState3), noObject);
   PropBag.WriteProperty(L"Skin_Cords", Variant(m_.skin_cords), Variant(kDefaultCords));
   PropBag.WriteProperty(L"BtnPicture", m_.HasPicture ? Variant(ButtonPicture()) : noObject, noObject);
-  Draw(false, 0);
+  Paint();
 }
 
 }  // namespace kv

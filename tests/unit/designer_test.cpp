@@ -110,7 +110,7 @@ TEST_F(DesignerTest, ClickSelectsCtrlClickTogglesAndTheFormClears) {
   headless::PostMouseDown(designer->form().form->window().handle(), kButtonLeft, 0, 200, 60);  // empty backdrop
   DoEvents();
   EXPECT_TRUE(designer->selection().empty());
-  EXPECT_EQ(a.members().CurrentState, 0);  // controls get no clicks: no pressed look
+  EXPECT_EQ(a.members().look, Look::kNormal);  // controls get no clicks: no pressed look
   EXPECT_FALSE(designer->dirty());
 }
 

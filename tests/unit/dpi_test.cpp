@@ -284,7 +284,7 @@ TEST(DpiChange, TheMainWindowLaysItselfOutAsOneMadeThere) {
     std::vector<Snapshot> out;
     out.push_back({headless::BoundsOf(f.form().window().handle()), f.form().window().surface().pixels()});
     for (ctlButton* b : {f.cmd_autorun, f.cmd_antivirus, f.ctlButton1, f.ctlButton2}) {
-      b->Draw(false, 0);
+      b->SetLook(Look::kNormal);
       out.push_back({headless::BoundsOf(b->hWnd()), b->window().surface().pixels()});
     }
     return out;

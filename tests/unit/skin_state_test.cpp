@@ -151,7 +151,7 @@ TEST_F(SkinState, AFailedReCutLeavesNoBusyFlag) {
   b->Move(0, 0, 1500, 450);  // the resize handler's failure stays inside it
   EXPECT_FALSE(SubBusy);
   const int passes = headless::DoEventsPasses();
-  b->Draw(false, 1);
+  b->SetLook(Look::kHover);
   EXPECT_EQ(headless::DoEventsPasses() - passes, 1);  // no two-second wait
 }
 
