@@ -180,7 +180,8 @@ void ctlButton::UserControl_Resize() {
 // In toolbar mode no picture is drawn, so none needs room.
 void ctlButton::MakeRoomForPicture() {
   if (m_.ToolbarMode) return;
-  try {
+  // As a failed drawing: the button keeps the size it reached.
+  TryStep([&] {
     const PictureRef pic = m_.ButtonPicture;
     if (!pic || pic->handle() == 0) return;
     const double PW = HimetricToTwips(pic->widthHimetric());
@@ -194,9 +195,7 @@ void ctlButton::MakeRoomForPicture() {
       SetWidth(PW + kRoom);
       Refresh();
     }
-  } catch (...) {
-    // As a failed drawing: the button keeps the size it reached.
-  }
+  });
 }
 
 // ------------------------------------------------------------------ drawing
@@ -207,7 +206,8 @@ void ctlButton::Paint() { PaintAs(std::nullopt); }
 
 // The look is taken after the wait: a step that ran during it does not outlast this one's.
 void ctlButton::PaintAs(std::optional<Look> next) {
-  try {
+  // A failed drawing ends here; what was drawn stays.
+  TryStep([&] {
     WaitBusy(2, false, L"Draw");
     BusyScope busy(SubBusy);
     if (next) m_.look = *next;
@@ -230,9 +230,7 @@ void ctlButton::PaintAs(std::optional<Look> next) {
     busy.Clear();
     if (!m_.ToolbarMode) DrawContent(down);
     DrawCues();
-  } catch (...) {
-    // A failed drawing ends silently; what was drawn stays.
-  }
+  });
   AccessibleStateMayHaveChanged();
 }
 

@@ -217,6 +217,26 @@ TEST_F(Button, DrawWithoutSkinDrawsARaisedOrSunkenFrame) {
   EXPECT_EQ(b->surface().pixels().Get(9, 7), face);
 }
 
+// A picture too large for twips fails both the growing and the painting; each is dropped, and a
+// developer hears of it where it happened.
+TEST_F(Button, DroppedGrowingAndPaintingReachTheSink) {
+  std::vector<std::pair<std::string, std::wstring>> heard;
+  SetDroppedErrorSink([&](const char* file, int, const std::wstring& what) { heard.push_back({file, what}); });
+  auto b = Make(600, 300);
+  PropertyBag bag;
+  bag.WriteProperty(L"BtnPicture", Variant(Picture::NonBitmap(kPicMetafile, 100000000, 100)));
+  b->ReadProperties(bag);  // the growing
+  b->Paint();
+  SetDroppedErrorSink(nullptr);
+  ASSERT_EQ(heard.size(), 2u);
+  for (const auto& [file, what] : heard) {
+    EXPECT_NE(file.find("ctlButton.cpp"), std::string::npos) << file;
+    EXPECT_EQ(what, L"error 6: Overflow");
+  }
+  EXPECT_EQ(b->Width(), 600);
+  EXPECT_FALSE(SubBusy);
+}
+
 // ---------------------------------------------------------------- layout
 
 // The first glyph's top-left pixel: headless glyphs are boxes from (x + 1, y + 3).
