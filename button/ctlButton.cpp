@@ -1,62 +1,18 @@
 #include "button/ctlButton.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "button/layout.h"
 #include "platform/gfx/errors.h"
-#include "platform/gfx/numbers.h"
 #include "platform/gfx/scaling.h"
 #include "platform/gfx/units.h"
 #include "skin/stretchskin.h"
 #include "skin/waitbusy.h"
 
 namespace kv {
-
-namespace {
-
-// Val(): blanks skipped, then the longest leading decimal number; none reads 0.
-double LeadingNumber(const std::wstring& s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == L' ' || s[i] == L'\t')) ++i;
-  std::string digits;
-  if (i < s.size() && (s[i] == L'-' || s[i] == L'+')) digits.push_back(static_cast<char>(s[i++]));
-  bool point = false, any = false;
-  for (; i < s.size(); ++i) {
-    if (std::iswdigit(s[i])) {
-      digits.push_back(static_cast<char>(s[i]));
-      any = true;
-    } else if (s[i] == L'.' && !point) {
-      digits.push_back('.');
-      point = true;
-    } else {
-      break;
-    }
-  }
-  return any ? ReadDecimal(digits).value_or(0) : 0;
-}
-
-}  // namespace
-
-double ReadCordsField(const std::wstring& cords, int field) {
-  size_t start = 0;
-  for (int f = 1; f < field; ++f) {
-    size_t comma = cords.find(L',', start);
-    if (comma == std::wstring::npos) return 0;  // fewer fields than asked for
-    start = comma + 1;
-  }
-  size_t end = cords.find(L',', start);
-  return LeadingNumber(cords.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-}
-
-std::wstring ShortestNumber(double value) {
-  // Sizes are single precision; no exponent, and at most nine decimals.
-  const std::string text = ShortestDecimal(static_cast<float>(value), std::chars_format::fixed, 0, 9);
-  return std::wstring(text.begin(), text.end());
-}
 
 ctlButton::ctlButton(std::wstring name, ControlHost& host, double left, double top, double width, double height)
     : UserControl(std::move(name), host, left, top, width, height),
@@ -363,31 +319,35 @@ PictureRef ctlButton::ShownState(int n) {
   if (shown.picture && shown.from.lock() == kept && shown.twipsPerPixel == tpp && shown.width == w && shown.height == h)
     return shown.picture;
   // Cut from the kept image as it is: its own pixels are the source, the control's the target.
-  int32_t mx = CLng(ReadCordsField(m_.skin_cords, 2 * n + 1));
-  int32_t my = CLng(ReadCordsField(m_.skin_cords, 2 * n + 2));
+  const int32_t mx = CLng(m_.skinCoords.MarginX(n)), my = CLng(m_.skinCoords.MarginY(n));
   shown = {kept, tpp, w, h, CutSkin(kept, mx, my, CLng(Width()), CLng(Height()), w, h, demo_caption.BackColor(), tpp)};
   return shown.picture;
 }
 
 void ctlButton::SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3,
                         std::wstring Cords, int16_t File, int16_t Selection, const bool& InControlCall) {
+  InstallSkin(stdState1, stdState2, stdState3, SkinCoords::Read(std::move(Cords)), File, Selection, InControlCall);
+}
+
+void ctlButton::InstallSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed,
+                            SkinCoords coords, int16_t themeFile, int16_t theme, bool restoring) {
   WaitBusy(2, false, L"SetSkin");
   BusyScope busy(SubBusy);
-  if (!Present(stdState1)) return;
-  m_.theme_file_no = File;
-  m_.theme_no = Selection;
-  m_.PicState1 = stdState1;
-  m_.PicState2 = stdState2;
-  m_.PicState3 = stdState3;
-  if (!InControlCall) {
+  if (!Present(normal)) return;
+  m_.theme_file_no = themeFile;
+  m_.theme_no = theme;
+  m_.PicState1 = normal;
+  m_.PicState2 = hover;
+  m_.PicState3 = pressed;
+  if (!restoring) {
     PropertyChanged(L"PicState1");
     PropertyChanged(L"PicState2");
     PropertyChanged(L"PicState3");
     PropertyChanged(L"Skin_Cords");
   }
-  m_.skin_cords = std::move(Cords);
+  m_.skinCoords = std::move(coords);
   busy.Clear();
-  if (!InControlCall) ResizenSave(true);
+  if (!restoring) ResizenSave(true);
   Paint();
 }
 
@@ -396,11 +356,8 @@ void ctlButton::ResizenSave(const bool& Save) {
   BusyScope busy(SubBusy);
   DoEvents();
   if (Present(m_.PicState1)) {
-    std::wstring margins;
-    for (int f = 3; f <= 8; ++f) margins += L"," + ShortestNumber(ReadCordsField(m_.skin_cords, f));
-    std::wstring cords = ShortestNumber(Width()) + L"," + ShortestNumber(Height()) + margins;
-    if (ReadCordsField(cords, 2) <= 0) cords = L"1000,300" + margins;  // only the height is tested
-    m_.skin_cords = cords;
+    m_.skinCoords = m_.skinCoords.Resized(Width(), Height());
+    const SkinCoords& cut = m_.skinCoords;
 
     DrawingSurface& s = surface();
     s.SetBackColor(demo_caption.BackColor());
@@ -410,10 +367,8 @@ void ctlButton::ResizenSave(const bool& Save) {
     const int keptW = ToPixels(Width()), keptH = ToPixels(Height());
     PictureRef* states[] = {&m_.PicState1, &m_.PicState2, &m_.PicState3};
     for (int n = 1; n <= 3; ++n) {
-      int32_t mx = CLng(ReadCordsField(cords, 2 * n + 1));
-      int32_t my = CLng(ReadCordsField(cords, 2 * n + 2));
-      int32_t w = CLng(ReadCordsField(cords, 1));
-      int32_t h = CLng(ReadCordsField(cords, 2));
+      const int32_t mx = CLng(cut.MarginX(n)), my = CLng(cut.MarginY(n));
+      const int32_t w = CLng(cut.Width()), h = CLng(cut.Height());
       *states[n - 1] = CutSkin(*states[n - 1], mx, my, w, h, keptW, keptH, demo_caption.BackColor(), kTwipsPerPixel);
       if (Save) PropertyChanged(L"PicState" + std::to_wstring(n));
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "button/skincoords.h"
 #include "platform/runtime/forms.h"
 #include "platform/gfx/units.h"
 
@@ -24,7 +25,7 @@ class ctlButton : public UserControl {
     bool HasPicture = false;
     Look look = Look::kNormal;
     PictureRef PicState1, PicState2, PicState3;
-    std::wstring skin_cords;
+    SkinCoords skinCoords;
     PictureRef ButtonPicture;
     int16_t theme_file_no = 0;
     int16_t theme_no = 0;
@@ -106,6 +107,8 @@ class ctlButton : public UserControl {
   void Follow(ButtonPointerEvent event);
   // Waits for the drawing in progress, takes `next` if given, paints.
   void PaintAs(std::optional<Look> next);
+  void InstallSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed, SkinCoords coords,
+                   int16_t themeFile, int16_t theme, bool restoring);
   void DrawContent(bool Down);
   void MakeRoomForPicture();
   // High contrast replaces the skin with the system's colours and a plain frame.
@@ -128,11 +131,6 @@ class ctlButton : public UserControl {
     PictureRef picture;
   } shown_[3];
 };
-
-// skin_cords helpers: fields read as the longest leading decimal number (missing fields read 0),
-// and numbers written in their shortest form.
-double ReadCordsField(const std::wstring& cords, int field);  // field counts from 1
-std::wstring ShortestNumber(double value);
 
 // A caption that does not fit `room` twips loses characters from its start, never below `keep`
 // characters, and is then printed with "..." in front.

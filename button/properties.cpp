@@ -104,10 +104,11 @@ void ctlButton::ReadProperties(const PropertyBag& PropBag) {
         PropBag.ReadProperty(L"Backcolor", Variant(static_cast<int32_t>(kSysButtonFace))).ToInt32()));
   });
   TryStep([&] { m_.ToolbarMode = PropBag.ReadProperty(L"ToolbarMode", Variant(L"0")).ToBool(); });
-  TryStep([&] { m_.skin_cords = PropBag.ReadProperty(L"Skin_Cords", Variant(kDefaultCords)).ToText(); });
+  TryStep(
+      [&] { m_.skinCoords = SkinCoords::Read(PropBag.ReadProperty(L"Skin_Cords", Variant(kDefaultCords)).ToText()); });
   TryStep([&] {
     if (Present(m_.PicState1))
-      SetSkin(m_.PicState1, m_.PicState2, m_.PicState3, m_.skin_cords, m_.theme_file_no, m_.theme_no, true);
+      InstallSkin(m_.PicState1, m_.PicState2, m_.PicState3, m_.skinCoords, m_.theme_file_no, m_.theme_no, true);
   });
   // Before the properties count as read: growing now draws the button but keeps its saved images.
   MakeRoomForPicture();
@@ -137,7 +138,7 @@ void ctlButton::WriteProperties(PropertyBag& PropBag) {
   PropBag.WriteProperty(L"PicState1", Variant(m_.PicState1), noObject);
   PropBag.WriteProperty(L"PicState2", Variant(m_.PicState2), noObject);
   PropBag.WriteProperty(L"PicState3", Variant(m_.PicState3), noObject);
-  PropBag.WriteProperty(L"Skin_Cords", Variant(m_.skin_cords), Variant(kDefaultCords));
+  PropBag.WriteProperty(L"Skin_Cords", Variant(m_.skinCoords.Text()), Variant(kDefaultCords));
   PropBag.WriteProperty(L"BtnPicture", m_.HasPicture ? Variant(ButtonPicture()) : noObject, noObject);
   Paint();
 }

@@ -339,13 +339,13 @@ TEST_F(Interaction, ANewFontOnTheFormPaintsItsButtonsNormal) {
 
 TEST_F(Interaction, ResizeReMakesRestoredImagesAndOnlyRepaintsNewOnes) {
   b->Move(225, 225, 900, 300);
-  EXPECT_EQ(b->members().skin_cords, L"900,300,60,60,60,60,60,60");
+  EXPECT_EQ(b->members().skinCoords.Text(), L"900,300,60,60,60,60,60,60");
   EXPECT_EQ(b->members().PicState1->pixels()->width(), 60);
 
   ctlButton fresh(L"fresh", host, 0, 0, 600, 300);
   fresh.InitProperties();
   fresh.Move(0, 0, 900, 300);
-  EXPECT_EQ(fresh.members().skin_cords, L"");
+  EXPECT_EQ(fresh.members().skinCoords.Text(), L"");
   EXPECT_EQ(fresh.members().look, Look::kNormal);
 }
 

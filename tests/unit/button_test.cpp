@@ -40,7 +40,7 @@ TEST_F(Button, NewInstanceSavesOnlyWhatDiffersFromDefaults) {
 
   auto c = Make(2160, 870, L"other");
   c->ReadProperties(bag);
-  EXPECT_EQ(c->members().skin_cords, L"");
+  EXPECT_EQ(c->members().skinCoords.Text(), L"");
   EXPECT_EQ(c->Caption(), L"other");  // absent caption: the host's display name
   EXPECT_TRUE(c->Enabled());
   EXPECT_TRUE(c->members().PropertiesRead);
@@ -50,7 +50,7 @@ TEST_F(Button, MissingEnabledEntryRestoresDisabled) {
   auto b = Make(600, 300);
   b->ReadProperties(PropertyBag());
   EXPECT_FALSE(b->Enabled());
-  EXPECT_EQ(b->members().skin_cords, L"0,0,0,0,0,0,0,0");
+  EXPECT_EQ(b->members().skinCoords.Text(), L"0,0,0,0,0,0,0,0");
   EXPECT_EQ(b->BackColor(), kSysButtonFace);
   EXPECT_EQ(b->ForeColor(), 0u);
   EXPECT_EQ(b->Font(), host.font);  // the ambient font object itself
@@ -76,7 +76,7 @@ TEST_F(Button, RestoreIsTolerantStepByStep) {
   EXPECT_EQ(headless::WindowText(b->hWnd()), L"Hola");
   EXPECT_EQ(b->BackColor(), 0x00FF00u);
   EXPECT_TRUE(b->ToolbarMode());
-  EXPECT_EQ(b->members().skin_cords, L"1,2");
+  EXPECT_EQ(b->members().skinCoords.Text(), L"1,2");
   EXPECT_FALSE(b->members().PicState1);
   EXPECT_TRUE(b->members().PropertiesRead);
   EXPECT_TRUE(host.changes.empty());
@@ -110,7 +110,7 @@ TEST_F(Button, SettingsRoundTripKeepsEverySettingAndImage) {
   EXPECT_TRUE(b->Enabled());
   EXPECT_FALSE(b->ToolbarMode());
   EXPECT_TRUE(b->members().HasPicture);
-  EXPECT_EQ(b->members().skin_cords, a->members().skin_cords);
+  EXPECT_EQ(b->members().skinCoords.Text(), a->members().skinCoords.Text());
   const PictureRef* pa[] = {&a->members().PicState1, &a->members().PicState2, &a->members().PicState3};
   const PictureRef* pb[] = {&b->members().PicState1, &b->members().PicState2, &b->members().PicState3};
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(testing::SamePixels((*pb[i])->pixels(), (*pa[i])->pixels())) << i;
