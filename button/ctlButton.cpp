@@ -209,35 +209,88 @@ std::wstring ShortenFromStart(const std::wstring& full, const Font& font, float 
   return L"..." + full.substr(fitting);
 }
 
+namespace {
+
+// One pass's caption and picture: measured, the caption shortened to its room, and placed.
+struct FaceContent {
+  ContentInput measured;
+  std::wstring caption;  // as printed
+  ContentLayout layout;
+};
+
+// The control, the picture and the caption's height in twips; the caption's width comes with its room.
+ContentInput MeasureContent(double W, double H, const Picture& pic, const Font& font, const std::wstring& full,
+                            double tpp, bool down) {
+  ContentInput in;
+  in.W = W;
+  in.H = H;
+  if (pic.handle() != 0) {
+    in.PW = HimetricToTwips(pic.widthHimetric());
+    in.PH = HimetricToTwips(pic.heightHimetric());
+    in.hasPicture = true;
+  }
+  in.LH = MeasureText(font, full, DpiOf(tpp)).height * tpp;
+  in.down = down;
+  in.hasCaption = !full.empty();
+  in.twipsPerPixel = tpp;
+  return in;
+}
+
+FaceContent LayOutFace(const ContentInput& measured, const Font& font, const std::wstring& full) {
+  FaceContent face{measured, full, {}};
+  const double tpp = measured.twipsPerPixel;
+  if (measured.hasCaption) {
+    const CaptionRoom room = RoomForCaption(ChooseContentKind(measured), measured);
+    face.caption = ShortenFromStart(full, font, static_cast<float>(room.room), room.keep, tpp);
+  }
+  face.measured.LW = MeasureText(font, face.caption, DpiOf(tpp)).width * tpp;
+  face.layout = LayOutContent(face.measured);
+  return face;
+}
+
+// The picture at its own size, its top-left colour transparent; on another display at its size
+// there, from art or smoothly scaled, keyed alike. A bitmap is copied through a memory DC.
+void BlitPicture(Handle dest, const PictureRef& pic, const ContentLayout& layout, double tpp) {
+  ScopedDC memDC;
+  ScopedSelect selected;  // goes back before the memory DC is deleted
+  if (pic->kind() == kPicBitmap) {
+    memDC.reset(gdi::CreateCompatibleDC(0));
+    selected = ScopedSelect(memDC.get(), pic->handle());
+  }
+  Handle src = memDC.get();
+  const Colour key = gdi::GetPixel(src, 0, 0);
+  int32_t w = layout.pictureW, h = layout.pictureH;
+  ScopedDC shownDC;
+  ScopedSelect shownSelected;
+  if (tpp != kTwipsPerPixel && src) {
+    const PictureRef shown = PictureForDisplay(pic, tpp, key);
+    if (shown != pic && shown->pixels()) {
+      shownDC.reset(gdi::CreateCompatibleDC(0));
+      shownSelected = ScopedSelect(shownDC.get(), shown->handle());
+      src = shownDC.get();
+      w = shown->pixels()->width();
+      h = shown->pixels()->height();
+    }
+  }
+  gdi::TransparentBlt(dest, layout.pictureX, layout.pictureY, w, h, src, 0, 0, w, h, key);
+}
+
+}  // namespace
+
+// Measure, lay out, blit.
 void ctlButton::DrawContent(bool Down) {
-  DrawingSurface& s = surface();
-  // Twips become pixels of this display.
-  const double tpp = TwipsPerPixel();
-  const int dpi = DpiOf(tpp);
+  if (!m_.ButtonPicture) m_.ButtonPicture = Picture::Empty();
+  const PictureRef pic = m_.ButtonPicture;
   // The font object is shared and may have been changed in place: measure afresh on every pass.
   const kv::Font& font = *demo_caption.GetFont();
   const std::wstring full = demo_caption.Caption();
-  const bool hasCaption = !full.empty();
-
-  // The picture's room in twips; a bitmap is selected into a memory DC for the keyed copy.
-  if (!m_.ButtonPicture) m_.ButtonPicture = Picture::Empty();
-  const PictureRef pic = m_.ButtonPicture;
-  ScopedDC memDC;
-  ScopedSelect selected;  // goes back before the memory DC is deleted
-  double PW = 0, PH = 0;
-  if (pic->handle() == 0) {
-    m_.HasPicture = false;
-  } else {
-    if (pic->kind() == kPicBitmap) {
-      memDC.reset(gdi::CreateCompatibleDC(0));
-      selected = ScopedSelect(memDC.get(), pic->handle());
-    }
-    PW = HimetricToTwips(pic->widthHimetric());
-    PH = HimetricToTwips(pic->heightHimetric());
-    m_.HasPicture = true;
-  }
+  const double tpp = TwipsPerPixel();
+  const ContentInput measured = MeasureContent(Width(), Height(), *pic, font, full, tpp, Down);
+  m_.HasPicture = measured.hasPicture;
+  const FaceContent face = LayOutFace(measured, font, full);
 
   // Setting the back colour erases the last pass's caption and picture; the state image stays.
+  DrawingSurface& s = surface();
   s.SetForeColor(CaptionColour());
   s.SetBackColor(FaceColour());
   s.DrawMode = 13;
@@ -246,51 +299,10 @@ void ctlButton::DrawContent(bool Down) {
   s.font.size = font.size;
   s.font.bold = font.bold;
   s.font.italic = s.font.underline = s.font.strikethrough = false;
-
-  ContentInput in;
-  in.W = Width();
-  in.H = Height();
-  in.PW = PW;
-  in.PH = PH;
-  in.LH = MeasureText(font, full, dpi).height * tpp;
-  in.down = Down;
-  in.hasPicture = m_.HasPicture;
-  in.hasCaption = hasCaption;
-  in.twipsPerPixel = tpp;
-  const ContentKind kind = ChooseContentKind(in);
-
-  std::wstring caption = full;
-  if (hasCaption) {
-    const CaptionRoom room = RoomForCaption(kind, in);
-    caption = ShortenFromStart(full, font, static_cast<float>(room.room), room.keep, tpp);
-  }
-  in.LW = MeasureText(font, caption, dpi).width * tpp;
-  const ContentLayout layout = LayOutContent(in);
-
-  // The picture at its own size, its top-left colour transparent.
-  if (m_.HasPicture) {
-    Handle src = memDC.get();
-    const Colour key = gdi::GetPixel(src, 0, 0);
-    int32_t w = layout.pictureW, h = layout.pictureH;
-    // Another display: the picture at its size there, from art or smoothly scaled, keyed alike.
-    ScopedDC shownDC;
-    ScopedSelect shownSelected;
-    if (tpp != kTwipsPerPixel && src) {
-      const PictureRef shown = PictureForDisplay(pic, tpp, key);
-      if (shown != pic && shown->pixels()) {
-        shownDC.reset(gdi::CreateCompatibleDC(0));
-        shownSelected = ScopedSelect(shownDC.get(), shown->handle());
-        src = shownDC.get();
-        w = shown->pixels()->width();
-        h = shown->pixels()->height();
-      }
-    }
-    gdi::TransparentBlt(s.hDC(), layout.pictureX, layout.pictureY, w, h, src, 0, 0, w, h, key);
-  }
-
-  s.CurrentX = layout.captionX;
-  s.CurrentY = layout.captionY;
-  s.Print(caption);
+  if (m_.HasPicture) BlitPicture(s.hDC(), pic, face.layout, tpp);
+  s.CurrentX = face.layout.captionX;
+  s.CurrentY = face.layout.captionY;
+  s.Print(face.caption);
 }
 
 // ------------------------------------------------------------------ skin
