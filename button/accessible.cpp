@@ -33,11 +33,11 @@ void ctlButton::DoDefaultAction(int) {
 
 bool ctlButton::HighContrastLook() { return backend::HighContrast(); }
 
-Colour ctlButton::FaceColour() const { return HighContrastLook() ? kSysButtonFace : demo_caption.BackColor(); }
+Colour ctlButton::FaceColour() const { return HighContrastLook() ? kSysButtonFace : captionLabel_.BackColor(); }
 
 Colour ctlButton::CaptionColour() const {
   if (HighContrastLook()) return Enabled() ? kSysButtonText : kSysGrayText;
-  return Enabled() ? demo_caption.ForeColor() : 0x888888;
+  return Enabled() ? captionLabel_.ForeColor() : 0x888888;
 }
 
 void ctlButton::DrawCues() {

@@ -16,16 +16,16 @@ namespace kv {
 
 ctlButton::ctlButton(std::wstring name, ControlHost& host, double left, double top, double width, double height)
     : UserControl(std::move(name), host, left, top, width, height),
-      demo_caption(L"demo_caption", nullptr),
-      tmr_focus(50, [this] { tmr_focus_Timer(); }) {
-  demo_caption.SetCaption(L"Button");
-  demo_caption.SetFont(MakeFont(L"Tahoma", 8.25));
-  demo_caption.Move(0, 0, 480, 195);
-  demo_caption.SetForeColor(kSysButtonText);
-  demo_caption.SetBackColor(kSysButtonFace);
-  demo_caption.Visible = false;
-  demo_caption.SetAutoSize(true);
-  window().SetText(demo_caption.Caption());
+      captionLabel_(L"caption", nullptr),
+      pointerWatch_(50, [this] { CheckPointerLeft(); }) {
+  captionLabel_.SetCaption(L"Button");
+  captionLabel_.SetFont(MakeFont(L"Tahoma", 8.25));
+  captionLabel_.Move(0, 0, 480, 195);
+  captionLabel_.SetForeColor(kSysButtonText);
+  captionLabel_.SetBackColor(kSysButtonFace);
+  captionLabel_.Visible = false;
+  captionLabel_.SetAutoSize(true);
+  window().SetText(captionLabel_.Caption());
 }
 
 // ------------------------------------------------------------------ interaction
@@ -44,14 +44,14 @@ enum class ButtonPointerEvent : int {
 namespace {
 
 using Pointer = ButtonPointerEvent;
-// kOnFirst: the timer starts before the new look is painted (painting may let other events run).
-enum class FocusTimer { kKeep, kOn, kOnFirst, kOff };
+// kOnFirst: the watch starts before the new look is painted (painting may let other events run).
+enum class PointerWatch { kKeep, kOn, kOnFirst, kOff };
 
 struct LookStep {
   std::optional<Look> from;  // none: any look
   Pointer event;
   std::optional<Look> to;  // none: the look stays
-  FocusTimer timer;
+  PointerWatch watch;
   bool click;
 };
 
@@ -59,12 +59,12 @@ constexpr std::optional<Look> kAnyLook = std::nullopt, kSameLook = std::nullopt;
 
 // The first row that matches the look and the event applies; no row, nothing happens.
 constexpr LookStep kLookSteps[] = {
-    {kAnyLook, Pointer::kLeftDown, Look::kPressed, FocusTimer::kOff, false},
-    {Look::kNormal, Pointer::kMove, Look::kHover, FocusTimer::kOn, false},
-    {Look::kPressed, Pointer::kLeftUpInside, Look::kHover, FocusTimer::kOnFirst, true},
-    {Look::kPressed, Pointer::kLeftUpOutside, kSameLook, FocusTimer::kOnFirst, false},
-    {Look::kPressed, Pointer::kOtherUp, kSameLook, FocusTimer::kOnFirst, false},
-    {kAnyLook, Pointer::kTickAway, Look::kNormal, FocusTimer::kOff, false},
+    {kAnyLook, Pointer::kLeftDown, Look::kPressed, PointerWatch::kOff, false},
+    {Look::kNormal, Pointer::kMove, Look::kHover, PointerWatch::kOn, false},
+    {Look::kPressed, Pointer::kLeftUpInside, Look::kHover, PointerWatch::kOnFirst, true},
+    {Look::kPressed, Pointer::kLeftUpOutside, kSameLook, PointerWatch::kOnFirst, false},
+    {Look::kPressed, Pointer::kOtherUp, kSameLook, PointerWatch::kOnFirst, false},
+    {kAnyLook, Pointer::kTickAway, Look::kNormal, PointerWatch::kOff, false},
 };
 
 constexpr const LookStep* FindLookStep(Look look, Pointer event) {
@@ -85,10 +85,10 @@ static_assert(FindLookStep(Look::kPressed, Pointer::kTickAway)->to == Look::kNor
 void ctlButton::Follow(ButtonPointerEvent event) {
   const LookStep* step = FindLookStep(m_.look, event);
   if (!step) return;
-  if (step->timer == FocusTimer::kOnFirst) tmr_focus.SetEnabled(true);
+  if (step->watch == PointerWatch::kOnFirst) pointerWatch_.SetEnabled(true);
   if (step->to) SetLook(*step->to);
-  if (step->timer == FocusTimer::kOn || step->timer == FocusTimer::kOff)
-    tmr_focus.SetEnabled(step->timer == FocusTimer::kOn);
+  if (step->watch == PointerWatch::kOn || step->watch == PointerWatch::kOff)
+    pointerWatch_.SetEnabled(step->watch == PointerWatch::kOn);
   if (step->click) RaiseClick();
 }
 
@@ -111,7 +111,7 @@ void ctlButton::UserControl_MouseUp(int16_t Button, int16_t, float X, float Y) {
   Follow(Button != kButtonLeft ? Pointer::kOtherUp : inside ? Pointer::kLeftUpInside : Pointer::kLeftUpOutside);
 }
 
-void ctlButton::tmr_focus_Timer() {
+void ctlButton::CheckPointerLeft() {
   const Point p = backend::GetCursorPos();
   if (backend::WindowFromPoint(p.x, p.y) == hWnd()) return;
   Follow(Pointer::kTickAway);
@@ -124,7 +124,7 @@ void ctlButton::UserControl_KeyDown(int16_t& KeyCode, int16_t) {
 
 void ctlButton::UserControl_Resize() {
   if (m_.PropertiesRead) {
-    ResizenSave(false);
+    RecutStateImages(false);
   } else {
     Paint();
     MakeRoomForPicture();
@@ -164,7 +164,7 @@ void ctlButton::Paint() { PaintAs(std::nullopt); }
 void ctlButton::PaintAs(std::optional<Look> next) {
   // A failed drawing ends here; what was drawn stays.
   TryStep([&] {
-    WaitBusy(2, false, L"Draw");
+    WaitBusy(2, false, L"Paint");
     BusyScope busy(SubBusy);
     if (next) m_.look = *next;
     const bool down = m_.look == Look::kPressed;
@@ -278,14 +278,14 @@ void BlitPicture(Handle dest, const PictureRef& pic, const ContentLayout& layout
 }  // namespace
 
 // Measure, lay out, blit.
-void ctlButton::DrawContent(bool Down) {
+void ctlButton::DrawContent(bool down) {
   if (!m_.ButtonPicture) m_.ButtonPicture = Picture::Empty();
   const PictureRef pic = m_.ButtonPicture;
   // The font object is shared and may have been changed in place: measure afresh on every pass.
-  const kv::Font& font = *demo_caption.GetFont();
-  const std::wstring full = demo_caption.Caption();
+  const kv::Font& font = *captionLabel_.GetFont();
+  const std::wstring full = captionLabel_.Caption();
   const double tpp = TwipsPerPixel();
-  const ContentInput measured = MeasureContent(Width(), Height(), *pic, font, full, tpp, Down);
+  const ContentInput measured = MeasureContent(Width(), Height(), *pic, font, full, tpp, down);
   m_.HasPicture = measured.hasPicture;
   const FaceContent face = LayOutFace(measured, font, full);
 
@@ -332,13 +332,13 @@ PictureRef ctlButton::ShownState(int n) {
     return shown.picture;
   // Cut from the kept image as it is: its own pixels are the source, the control's the target.
   const int32_t mx = CLng(m_.skinCoords.MarginX(n)), my = CLng(m_.skinCoords.MarginY(n));
-  shown = {kept, tpp, w, h, CutSkin(kept, mx, my, CLng(Width()), CLng(Height()), w, h, demo_caption.BackColor(), tpp)};
+  shown = {kept, tpp, w, h, CutSkin(kept, mx, my, CLng(Width()), CLng(Height()), w, h, captionLabel_.BackColor(), tpp)};
   return shown.picture;
 }
 
-void ctlButton::SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3,
-                        std::wstring Cords, int16_t File, int16_t Selection, const bool& InControlCall) {
-  InstallSkin(stdState1, stdState2, stdState3, SkinCoords::Read(std::move(Cords)), File, Selection, InControlCall);
+void ctlButton::SetSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed,
+                        std::wstring coords, int16_t themeFile, int16_t theme, bool restoring) {
+  InstallSkin(normal, hover, pressed, SkinCoords::Read(std::move(coords)), themeFile, theme, restoring);
 }
 
 void ctlButton::InstallSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed,
@@ -359,12 +359,12 @@ void ctlButton::InstallSkin(const PictureRef& normal, const PictureRef& hover, c
   }
   m_.skinCoords = std::move(coords);
   busy.Clear();
-  if (!restoring) ResizenSave(true);
+  if (!restoring) RecutStateImages(true);
   Paint();
 }
 
-void ctlButton::ResizenSave(const bool& Save) {
-  WaitBusy(2, false, L"Resizensave");
+void ctlButton::RecutStateImages(bool markForSaving) {
+  WaitBusy(2, false, L"RecutStateImages");
   BusyScope busy(SubBusy);
   DoEvents();
   if (Present(m_.PicState1)) {
@@ -372,7 +372,7 @@ void ctlButton::ResizenSave(const bool& Save) {
     const SkinCoords& cut = m_.skinCoords;
 
     DrawingSurface& s = surface();
-    s.SetBackColor(demo_caption.BackColor());
+    s.SetBackColor(captionLabel_.BackColor());
     s.SetPicture(nullptr);
     // The kept images are cut in their own pixels, kTwipsPerPixel twips each, whatever the display: the control's
     // pixels at 96 dpi. The display's copies are cut from them when drawn.
@@ -381,8 +381,8 @@ void ctlButton::ResizenSave(const bool& Save) {
     for (int n = 1; n <= 3; ++n) {
       const int32_t mx = CLng(cut.MarginX(n)), my = CLng(cut.MarginY(n));
       const int32_t w = CLng(cut.Width()), h = CLng(cut.Height());
-      *states[n - 1] = CutSkin(*states[n - 1], mx, my, w, h, keptW, keptH, demo_caption.BackColor(), kTwipsPerPixel);
-      if (Save) PropertyChanged(L"PicState" + std::to_wstring(n));
+      *states[n - 1] = CutSkin(*states[n - 1], mx, my, w, h, keptW, keptH, captionLabel_.BackColor(), kTwipsPerPixel);
+      if (markForSaving) PropertyChanged(L"PicState" + std::to_wstring(n));
     }
   }
   busy.Clear();

@@ -39,32 +39,37 @@ class ctlButton : public UserControl {
   static const std::vector<std::wstring>& SavedKeys();
 
   // ---- properties
-  Colour BackColor() const { return demo_caption.BackColor(); }
-  void SetBackColor(const Colour& oleVal);
+  Colour BackColor() const { return captionLabel_.BackColor(); }
+  void SetBackColor(const Colour& colour);
   PictureRef ButtonPicture();
-  void SetButtonPicture(const PictureRef& Pic1);
-  std::wstring Caption() const { return demo_caption.Caption(); }
-  void SetCaption(std::wstring strVal);
+  void SetButtonPicture(const PictureRef& picture);
+  std::wstring Caption() const { return captionLabel_.Caption(); }
+  void SetCaption(std::wstring caption);
   bool Enabled() const { return UserControl::Enabled(); }
-  void SetEnabled(bool v);
-  FontRef Font() const { return demo_caption.GetFont(); }
-  void SetFont(FontRef strVal);
-  Colour ForeColor() const { return demo_caption.ForeColor(); }
-  void SetForeColor(const Colour& oleVal);
+  void SetEnabled(bool enabled);
+  FontRef Font() const { return captionLabel_.GetFont(); }
+  void SetFont(FontRef font);
+  Colour ForeColor() const { return captionLabel_.ForeColor(); }
+  void SetForeColor(const Colour& colour);
   uint32_t nHwnd() const { return hWnd(); }
   int16_t theme_file_no() const { return m_.theme_file_no; }
   int16_t theme_no() const { return m_.theme_no; }
   bool ToolbarMode() const { return m_.ToolbarMode; }
-  void SetToolbarMode(bool i);
+  void SetToolbarMode(bool on);
 
   // ---- methods
   // Shows `look` from now on and paints it.
   void SetLook(Look look);
   // Paints the look the button has: caption, picture or size changed, not the pointer.
   void Paint();
-  void SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3,
-               std::wstring Cords, int16_t File, int16_t Selection, const bool& InControlCall = false);
-  void ResizenSave(const bool& Save = false);
+  // A skin from a theme: the three state images, their coordinates as saved under Skin_Cords, and
+  // which theme file and theme they came from. Restoring: the images are the saved ones, already cut
+  // for this size; nothing is marked for saving.
+  void SetSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed, std::wstring coords,
+               int16_t themeFile, int16_t theme, bool restoring = false);
+  // Cuts the three state images anew from the ones it has, for the button's size, and keeps them
+  // as the images to save; markForSaving tells the host they changed.
+  void RecutStateImages(bool markForSaving = false);
 
   // ---- events towards the host
   std::function<void()> Click;
@@ -76,7 +81,7 @@ class ctlButton : public UserControl {
   void WriteProperties(PropertyBag& PropBag) override;
 
   const Members& members() const { return m_; }
-  bool FocusTimerOn() const { return tmr_focus.Enabled(); }
+  bool PointerWatchOn() const { return pointerWatch_.Enabled(); }
   // State image n (1 to 3) as drawn on this display: the saved one where it fits the control's
   // pixels, else a copy cut from it for them (the saved images stay in their own pixels).
   PictureRef ShownState(int n);
@@ -102,14 +107,16 @@ class ctlButton : public UserControl {
  private:
   // A picture that holds an image: a state image that gives the button its skin, for instance.
   static bool Present(const PictureRef& p) { return p && p->handle() != 0; }
-  void tmr_focus_Timer();
+  // The pointer watch's tick: the pointer over another window ends the hover or press.
+  void CheckPointerLeft();
   // A pointer event (or the timer finding the pointer gone) moves the look by the transition table.
   void Follow(ButtonPointerEvent event);
   // Waits for the drawing in progress, takes `next` if given, paints.
   void PaintAs(std::optional<Look> next);
   void InstallSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed, SkinCoords coords,
                    int16_t themeFile, int16_t theme, bool restoring);
-  void DrawContent(bool Down);
+  // The caption and the picture over the state image.
+  void DrawContent(bool down);
   void MakeRoomForPicture();
   // High contrast replaces the skin with the system's colours and a plain frame.
   static bool HighContrastLook();
@@ -122,8 +129,10 @@ class ctlButton : public UserControl {
   }
 
   Members m_;
-  Label demo_caption;
-  Timer tmr_focus;
+  // Never shown: keeps the caption, its font and the colours.
+  Label captionLabel_;
+  // Runs while the pointer may be over the button, to notice it leaving.
+  Timer pointerWatch_;
   struct Shown {
     std::weak_ptr<Picture> from;
     double twipsPerPixel = 0;

@@ -74,7 +74,7 @@ TEST_P(Transitions, FollowTheTable) {
   if (r.from == Look::kHover) Move();
   if (r.from == Look::kPressed) Down(kButtonLeft);
   ASSERT_EQ(CurrentLook(), r.from);
-  const bool timerBefore = b->FocusTimerOn();
+  const bool timerBefore = b->PointerWatchOn();
   switch (r.event) {
     case Ev::kMove: Move(); break;
     case Ev::kLeftDown: Down(kButtonLeft); break;
@@ -94,7 +94,7 @@ TEST_P(Transitions, FollowTheTable) {
   }
   EXPECT_EQ(CurrentLook(), r.to);
   EXPECT_EQ(b->surface().pixels().Get(2, 2), Rgb(static_cast<int>(r.to) + 1, 0, 0));
-  EXPECT_EQ(b->FocusTimerOn(), r.timer < 0 ? timerBefore : r.timer == 1);
+  EXPECT_EQ(b->PointerWatchOn(), r.timer < 0 ? timerBefore : r.timer == 1);
   EXPECT_EQ(clicks, r.clicks);
 }
 
@@ -140,7 +140,7 @@ TEST_F(Interaction, DragOutAndReleaseKeepsPressedUntilTheNextTick) {
   EXPECT_EQ(clicks, 0);
   Tick();
   EXPECT_EQ(CurrentLook(), Look::kNormal);
-  EXPECT_FALSE(b->FocusTimerOn());
+  EXPECT_FALSE(b->PointerWatchOn());
 }
 
 TEST_F(Interaction, AnotherWindowOverTheButtonEndsTheHover) {
@@ -255,7 +255,7 @@ TEST_P(QuickInput, IsHandledInOrderAndLeavesNothingBehind) {
   EXPECT_EQ(otherClicks, GetParam().otherClicks);
   EXPECT_EQ(lookAtClick, Look::kHover) << "the hover look is painted before Click";
   EXPECT_EQ(CurrentLook(), Look::kHover);
-  EXPECT_TRUE(b->FocusTimerOn()) << "the timer watches for the pointer leaving";
+  EXPECT_TRUE(b->PointerWatchOn()) << "the timer watches for the pointer leaving";
   EXPECT_EQ(headless::CaptureWindow(), 0u);
   EXPECT_FALSE(SubBusy);
 
@@ -283,7 +283,7 @@ TEST_F(Interaction, ReleaseOutsideGoesToThePressedButton) {
   Run();
   EXPECT_EQ(clicks, 0);
   EXPECT_EQ(CurrentLook(), Look::kPressed);
-  EXPECT_TRUE(b->FocusTimerOn());
+  EXPECT_TRUE(b->PointerWatchOn());
   EXPECT_EQ(headless::CaptureWindow(), 0u);
 }
 

@@ -1,4 +1,4 @@
-// SetSkin and ResizenSave: the skin text, the change marks, the re-cut images and clean-up.
+// SetSkin and RecutStateImages: the skin text, the change marks, the re-cut images and clean-up.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -43,7 +43,7 @@ class SkinState : public ::testing::Test {
   TestHost host;
 };
 
-TEST_F(SkinState, ResizenSaveRebuildsTheSkinText) {
+TEST_F(SkinState, RecutRebuildsTheSkinText) {
   struct Case {
     double w, h;
     const wchar_t* before;
@@ -60,7 +60,7 @@ TEST_F(SkinState, ResizenSaveRebuildsTheSkinText) {
   };
   for (const Case& c : cases) {
     auto b = Restored(c.w, c.h, c.before);
-    b->ResizenSave(false);
+    b->RecutStateImages(false);
     EXPECT_EQ(b->members().skinCoords.Text(), c.after) << c.w << " x " << c.h;
     EXPECT_FALSE(SubBusy);
   }
@@ -133,7 +133,7 @@ TEST_F(SkinState, RestoredSkinTextIsSavedAsItCame) {
 TEST_F(SkinState, HeightZeroStretchesAtTheReferenceSizeIntoItsEmptySurface) {
   auto b = Restored(3135, 0, L"3135,795,60,60,60,60,60,60");
   const PictureRef before = b->members().PicState1;
-  b->ResizenSave(false);
+  b->RecutStateImages(false);
   EXPECT_EQ(b->members().skinCoords.Text(), L"1000,300,60,60,60,60,60,60");
   EXPECT_NE(b->members().PicState1, before);
   for (const PictureRef& image : {b->members().PicState1, b->members().PicState2, b->members().PicState3}) {
@@ -158,7 +158,7 @@ TEST_F(SkinState, SetSkinFromOutsideMarksCutsAndDrawsTwice) {
   EXPECT_NE(b->members().PicState1, s1);
   EXPECT_EQ(b->members().PicState1->pixels()->width(), 209);
   EXPECT_EQ(b->members().PicState3->pixels()->height(), 53);
-  // Event passes: SetSkin's wait, ResizenSave's wait and its own pass, and one wait per draw (two).
+  // Event passes: SetSkin's wait, RecutStateImages's wait and its own pass, and one wait per draw (two).
   EXPECT_EQ(headless::DoEventsPasses() - passesBefore, 5);
 }
 
@@ -192,7 +192,7 @@ TEST_F(SkinState, AFailedReCutLeavesNoBusyFlag) {
   bag.WriteProperty(L"Skin_Cords", Variant(L"600,300,60,60,60,60,60,60"));
   b->ReadProperties(bag);
   ASSERT_FALSE(SubBusy);
-  EXPECT_THROW(b->ResizenSave(false), RuntimeError);  // its caller hears of it
+  EXPECT_THROW(b->RecutStateImages(false), RuntimeError);  // its caller hears of it
   EXPECT_FALSE(SubBusy);
   b->Move(0, 0, 1500, 450);  // the resize handler's failure stays inside it
   EXPECT_FALSE(SubBusy);
@@ -201,11 +201,11 @@ TEST_F(SkinState, AFailedReCutLeavesNoBusyFlag) {
   EXPECT_EQ(headless::DoEventsPasses() - passes, 1);  // no two-second wait
 }
 
-TEST_F(SkinState, ResizenSaveMarksOnlyWhenAsked) {
+TEST_F(SkinState, RecutMarksOnlyWhenAsked) {
   auto b = Restored(3135, 795, L"3135,795,60,60,60,60,60,60");
-  b->ResizenSave(false);
+  b->RecutStateImages(false);
   EXPECT_TRUE(host.changes.empty());
-  b->ResizenSave(true);
+  b->RecutStateImages(true);
   EXPECT_EQ(host.changes, (std::vector<std::wstring>{L"PicState1", L"PicState2", L"PicState3"}));
 }
 
@@ -241,9 +241,9 @@ TEST_F(SkinState, RepeatedResizesKeepTheBordersSharp) {
 
 TEST_F(SkinState, ThousandsOfReCutsGiveBackEveryDrawingObject) {
   auto b = Restored(3135, 795, L"3135,795,60,60,60,60,60,60");
-  b->ResizenSave(false);
+  b->RecutStateImages(false);
   const size_t before = gdi::LiveObjectCount();
-  for (int i = 0; i < 1000; ++i) b->ResizenSave(i % 2 == 0);
+  for (int i = 0; i < 1000; ++i) b->RecutStateImages(i % 2 == 0);
   EXPECT_EQ(gdi::LiveObjectCount(), before);
 }
 
