@@ -309,15 +309,10 @@ void ctlButton::DrawContent(bool down) {
 
 PictureRef CutSkin(const PictureRef& from, int32_t marginX, int32_t marginY, int32_t w, int32_t h, int widthPx,
                    int heightPx, Colour back, double twipsPerPixel) {
-  auto canvas = std::make_shared<PixelBuffer>(std::max(widthPx, 0), std::max(heightPx, 0));
-  canvas->Fill(ResolveColour(back));
-  ScopedDC dc(gdi::CreateCompatibleDC(0));
-  ScopedBitmap bitmap(gdi::CreateBitmapOver(canvas));
-  {
-    ScopedSelect selected(dc.get(), bitmap.get());
-    StretchSkin(from, dc.get(), SkinFit{marginX, marginY, w, h}, true, kSysButtonFace, twipsPerPixel);
-  }
-  return Picture::FromPixels(*canvas);
+  PixelBuffer canvas(std::max(widthPx, 0), std::max(heightPx, 0));
+  canvas.Fill(ResolveColour(back));
+  StretchSkin(from, canvas, SkinFit{marginX, marginY, w, h}, true, kSysButtonFace, twipsPerPixel);
+  return Picture::FromPixels(canvas);
 }
 
 PictureRef ctlButton::ShownState(int n) {
