@@ -109,7 +109,7 @@ class ctlButton : public UserControl {
   static bool Present(const PictureRef& p) { return p && p->handle() != 0; }
   // The pointer watch's tick: the pointer over another window ends the hover or press.
   void CheckPointerLeft();
-  // A pointer event (or the timer finding the pointer gone) moves the look by the transition table.
+  // A pointer event (or the pointer watch finding it gone) moves the look by the transition table.
   void Follow(ButtonPointerEvent event);
   // Waits for the drawing in progress, takes `next` if given, paints.
   void PaintAs(std::optional<Look> next);
