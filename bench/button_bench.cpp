@@ -10,7 +10,7 @@ namespace {
 
 // The main window's large button: 3135 x 795 twips (209 x 53 pixels), restored from its saved
 // images with 4-pixel borders.
-void BM_ResizenSave_MainButton(benchmark::State& state) {
+void BM_RecutStateImages_MainButton(benchmark::State& state) {
   headless::Reset();
   StandaloneHost host;
   ctlButton b(L"cmd_autorun", host, 0, 0, 3135, 795);
@@ -22,11 +22,11 @@ void BM_ResizenSave_MainButton(benchmark::State& state) {
   bag.WriteProperty(L"Caption", Variant(L"Vacunar PC"));
   bag.WriteProperty(L"BtnPicture", Variant(Picture::Load(backend::LoadResourceFile(L"computer.gif"))));
   b.ReadProperties(bag);
-  for (auto _ : state) b.ResizenSave(false);
+  for (auto _ : state) b.RecutStateImages(false);
 }
-BENCHMARK(BM_ResizenSave_MainButton)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecutStateImages_MainButton)->Unit(benchmark::kMicrosecond);
 
-// One Draw of a skinless 3135 x 795 twip button whose 200-character caption keeps only its last
+// One paint of a skinless 3135 x 795 twip button whose 200-character caption keeps only its last
 // few dozen characters.
 void BM_Draw_LongCaption(benchmark::State& state) {
   headless::Reset();
@@ -38,7 +38,7 @@ void BM_Draw_LongCaption(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) caption.push_back(static_cast<wchar_t>(L'a' + i % 26));
   b.SetCaption(caption);
   for (auto _ : state) {
-    b.Draw(false, 0);
+    b.SetLook(Look::kNormal);
     headless::TextsPrinted().clear();
   }
 }

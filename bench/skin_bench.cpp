@@ -44,7 +44,7 @@ struct Target {
   ScopedSelect select;
 };
 
-// ResizenSave: the three state images of a 209 x 53 px button re-cut with smooth pieces.
+// RecutStateImages: the three state images of a 209 x 53 px button re-cut with smooth pieces.
 void BM_ButtonRecut(benchmark::State& state) {
   const std::array<PictureRef, 3> skins = {ButtonSkin(0), ButtonSkin(20), ButtonSkin(40)};
   Target button(209, 53);

@@ -19,8 +19,8 @@ AccessibleInfo ctlButton::Describe(int child) {
   AccessibleInfo info = UserControl::Describe(child);
   info.role = AccessibleRole::kPushButton;
   if (info.name.empty()) info.name = Caption();
-  if (m_.CurrentState == 2) info.state |= kAccPressed;
-  if (m_.CurrentState == 1) info.state |= kAccHot;
+  if (m_.look == Look::kPressed) info.state |= kAccPressed;
+  if (m_.look == Look::kHover) info.state |= kAccHot;
   info.defaultAction = L"Press";
   return info;
 }
@@ -33,11 +33,11 @@ void ctlButton::DoDefaultAction(int) {
 
 bool ctlButton::HighContrastLook() { return backend::HighContrast(); }
 
-Colour ctlButton::FaceColour() const { return HighContrastLook() ? kSysButtonFace : demo_caption.BackColor(); }
+Colour ctlButton::FaceColour() const { return HighContrastLook() ? kSysButtonFace : captionLabel_.BackColor(); }
 
 Colour ctlButton::CaptionColour() const {
   if (HighContrastLook()) return Enabled() ? kSysButtonText : kSysGrayText;
-  return Enabled() ? demo_caption.ForeColor() : 0x888888;
+  return Enabled() ? captionLabel_.ForeColor() : 0x888888;
 }
 
 void ctlButton::DrawCues() {
@@ -47,7 +47,7 @@ void ctlButton::DrawCues() {
   if (HighContrastLook()) {
     if (m_.ToolbarMode) s.SetBackColor(FaceColour());  // no caption pass cleared the face
     // One pixel in the text colour; two in the highlight colour under the pointer or pressed.
-    const bool lit = m_.CurrentState != 0;
+    const bool lit = m_.look != Look::kNormal;
     const Colour frame = ResolveColour(lit ? kSysHighlight : kSysButtonText);
     const int thickness = (lit ? 2 : 1) * std::max(1, CLng(kTwipsPerPixel / TwipsPerPixel()));
     for (int t = 0; t < thickness; ++t) {

@@ -1,13 +1,12 @@
 #include "button/ctlButton.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "button/layout.h"
 #include "platform/gfx/errors.h"
-#include "platform/gfx/numbers.h"
 #include "platform/gfx/scaling.h"
 #include "platform/gfx/units.h"
 #include "skin/stretchskin.h"
@@ -15,60 +14,18 @@
 
 namespace kv {
 
-namespace {
-
-// Val(): blanks skipped, then the longest leading decimal number; none reads 0.
-double LeadingNumber(const std::wstring& s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == L' ' || s[i] == L'\t')) ++i;
-  std::string digits;
-  if (i < s.size() && (s[i] == L'-' || s[i] == L'+')) digits.push_back(static_cast<char>(s[i++]));
-  bool point = false, any = false;
-  for (; i < s.size(); ++i) {
-    if (std::iswdigit(s[i])) {
-      digits.push_back(static_cast<char>(s[i]));
-      any = true;
-    } else if (s[i] == L'.' && !point) {
-      digits.push_back('.');
-      point = true;
-    } else {
-      break;
-    }
-  }
-  return any ? ReadDecimal(digits).value_or(0) : 0;
-}
-
-}  // namespace
-
-double ReadCordsField(const std::wstring& cords, int field) {
-  size_t start = 0;
-  for (int f = 1; f < field; ++f) {
-    size_t comma = cords.find(L',', start);
-    if (comma == std::wstring::npos) return 0;  // fewer fields than asked for
-    start = comma + 1;
-  }
-  size_t end = cords.find(L',', start);
-  return LeadingNumber(cords.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-}
-
-std::wstring ShortestNumber(double value) {
-  // Sizes are single precision; no exponent, and at most nine decimals.
-  const std::string text = ShortestDecimal(static_cast<float>(value), std::chars_format::fixed, 0, 9);
-  return std::wstring(text.begin(), text.end());
-}
-
 ctlButton::ctlButton(std::wstring name, ControlHost& host, double left, double top, double width, double height)
     : UserControl(std::move(name), host, left, top, width, height),
-      demo_caption(L"demo_caption", nullptr),
-      tmr_focus(50, [this] { tmr_focus_Timer(); }) {
-  demo_caption.SetCaption(L"Button");
-  demo_caption.SetFont(MakeFont(L"Tahoma", 8.25));
-  demo_caption.Move(0, 0, 480, 195);
-  demo_caption.SetForeColor(kSysButtonText);
-  demo_caption.SetBackColor(kSysButtonFace);
-  demo_caption.Visible = false;
-  demo_caption.SetAutoSize(true);
-  window().SetText(demo_caption.Caption());
+      captionLabel_(L"caption", nullptr),
+      pointerWatch_(50, [this] { CheckPointerLeft(); }) {
+  captionLabel_.SetCaption(L"Button");
+  captionLabel_.SetFont(MakeFont(L"Tahoma", 8.25));
+  captionLabel_.Move(0, 0, 480, 195);
+  captionLabel_.SetForeColor(kSysButtonText);
+  captionLabel_.SetBackColor(kSysButtonFace);
+  captionLabel_.Visible = false;
+  captionLabel_.SetAutoSize(true);
+  window().SetText(captionLabel_.Caption());
 }
 
 // ------------------------------------------------------------------ interaction
@@ -87,49 +44,51 @@ enum class ButtonPointerEvent : int {
 namespace {
 
 using Pointer = ButtonPointerEvent;
-// The looks: 0 normal, 1 under the pointer, 2 pressed.
-constexpr int16_t kAnyLook = -1, kSameLook = -1;
-// kOnFirst: the timer starts before the new look is painted (painting may let other events run).
-enum class FocusTimer { kKeep, kOn, kOnFirst, kOff };
+// kOnFirst: the watch starts before the new look is painted (painting may let other events run).
+enum class PointerWatch { kKeep, kOn, kOnFirst, kOff };
 
 struct LookStep {
-  int16_t from;
+  std::optional<Look> from;  // none: any look
   Pointer event;
-  int16_t to;
-  FocusTimer timer;
+  std::optional<Look> to;  // none: the look stays
+  PointerWatch watch;
   bool click;
 };
 
+constexpr std::optional<Look> kAnyLook = std::nullopt, kSameLook = std::nullopt;
+
 // The first row that matches the look and the event applies; no row, nothing happens.
 constexpr LookStep kLookSteps[] = {
-    {kAnyLook, Pointer::kLeftDown, 2, FocusTimer::kOff, false},
-    {0, Pointer::kMove, 1, FocusTimer::kOn, false},
-    {2, Pointer::kLeftUpInside, 1, FocusTimer::kOnFirst, true},
-    {2, Pointer::kLeftUpOutside, kSameLook, FocusTimer::kOnFirst, false},
-    {2, Pointer::kOtherUp, kSameLook, FocusTimer::kOnFirst, false},
-    {kAnyLook, Pointer::kTickAway, 0, FocusTimer::kOff, false},
+    {kAnyLook, Pointer::kLeftDown, Look::kPressed, PointerWatch::kOff, false},
+    {Look::kNormal, Pointer::kMove, Look::kHover, PointerWatch::kOn, false},
+    {Look::kPressed, Pointer::kLeftUpInside, Look::kHover, PointerWatch::kOnFirst, true},
+    {Look::kPressed, Pointer::kLeftUpOutside, kSameLook, PointerWatch::kOnFirst, false},
+    {Look::kPressed, Pointer::kOtherUp, kSameLook, PointerWatch::kOnFirst, false},
+    {kAnyLook, Pointer::kTickAway, Look::kNormal, PointerWatch::kOff, false},
 };
 
-constexpr const LookStep* FindLookStep(int16_t look, Pointer event) {
+constexpr const LookStep* FindLookStep(Look look, Pointer event) {
   for (const LookStep& step : kLookSteps)
-    if ((step.from == kAnyLook || step.from == look) && step.event == event) return &step;
+    if ((!step.from || *step.from == look) && step.event == event) return &step;
   return nullptr;
 }
 
-static_assert(FindLookStep(1, Pointer::kMove) == nullptr, "the pointer moving over a lit button changes nothing");
-static_assert(FindLookStep(2, Pointer::kOtherDown) == nullptr, "only the left button presses");
-static_assert(FindLookStep(1, Pointer::kLeftUpInside) == nullptr, "a release clicks only a pressed button");
-static_assert(FindLookStep(2, Pointer::kTickAway)->to == 0, "the pointer gone, a pressed button lets go");
+static_assert(FindLookStep(Look::kHover, Pointer::kMove) == nullptr,
+              "the pointer moving over a lit button changes nothing");
+static_assert(FindLookStep(Look::kPressed, Pointer::kOtherDown) == nullptr, "only the left button presses");
+static_assert(FindLookStep(Look::kHover, Pointer::kLeftUpInside) == nullptr, "a release clicks only a pressed button");
+static_assert(FindLookStep(Look::kPressed, Pointer::kTickAway)->to == Look::kNormal,
+              "the pointer gone, a pressed button lets go");
 
 }  // namespace
 
 void ctlButton::Follow(ButtonPointerEvent event) {
-  const LookStep* step = FindLookStep(m_.CurrentState, event);
+  const LookStep* step = FindLookStep(m_.look, event);
   if (!step) return;
-  if (step->timer == FocusTimer::kOnFirst) tmr_focus.SetEnabled(true);
-  if (step->to != kSameLook) Draw(step->to == 2, step->to);
-  if (step->timer == FocusTimer::kOn || step->timer == FocusTimer::kOff)
-    tmr_focus.SetEnabled(step->timer == FocusTimer::kOn);
+  if (step->watch == PointerWatch::kOnFirst) pointerWatch_.SetEnabled(true);
+  if (step->to) SetLook(*step->to);
+  if (step->watch == PointerWatch::kOn || step->watch == PointerWatch::kOff)
+    pointerWatch_.SetEnabled(step->watch == PointerWatch::kOn);
   if (step->click) RaiseClick();
 }
 
@@ -152,7 +111,7 @@ void ctlButton::UserControl_MouseUp(int16_t Button, int16_t, float X, float Y) {
   Follow(Button != kButtonLeft ? Pointer::kOtherUp : inside ? Pointer::kLeftUpInside : Pointer::kLeftUpOutside);
 }
 
-void ctlButton::tmr_focus_Timer() {
+void ctlButton::CheckPointerLeft() {
   const Point p = backend::GetCursorPos();
   if (backend::WindowFromPoint(p.x, p.y) == hWnd()) return;
   Follow(Pointer::kTickAway);
@@ -165,9 +124,9 @@ void ctlButton::UserControl_KeyDown(int16_t& KeyCode, int16_t) {
 
 void ctlButton::UserControl_Resize() {
   if (m_.PropertiesRead) {
-    ResizenSave(false);
+    RecutStateImages(false);
   } else {
-    Draw(false, 0);
+    Paint();
     MakeRoomForPicture();
   }
 }
@@ -177,7 +136,8 @@ void ctlButton::UserControl_Resize() {
 // In toolbar mode no picture is drawn, so none needs room.
 void ctlButton::MakeRoomForPicture() {
   if (m_.ToolbarMode) return;
-  try {
+  // As a failed drawing: the button keeps the size it reached.
+  TryStep([&] {
     const PictureRef pic = m_.ButtonPicture;
     if (!pic || pic->handle() == 0) return;
     const double PW = HimetricToTwips(pic->widthHimetric());
@@ -191,52 +151,42 @@ void ctlButton::MakeRoomForPicture() {
       SetWidth(PW + kRoom);
       Refresh();
     }
-  } catch (...) {
-    // As a failed drawing: the button keeps the size it reached.
-  }
+  });
 }
 
 // ------------------------------------------------------------------ drawing
 
-void ctlButton::Draw(const bool& Down, int16_t lngState) {
-  try {
+void ctlButton::SetLook(Look look) { PaintAs(look); }
+
+void ctlButton::Paint() { PaintAs(std::nullopt); }
+
+// The look is taken after the wait: a step that ran during it does not outlast this one's.
+void ctlButton::PaintAs(std::optional<Look> next) {
+  // A failed drawing ends here; what was drawn stays.
+  TryStep([&] {
     WaitBusy(2, false);
     BusyScope busy(SubBusy);
+    if (next) m_.look = *next;
+    const bool down = m_.look == Look::kPressed;
     DrawingSurface& s = surface();
     const bool plain = HighContrastLook();
     if (plain) s.SetPicture(nullptr);
     if (Present(m_.PicState1) && !plain) {
-      switch (lngState) {
-        case 1:
-          s.SetPicture(ShownState(2));
-          m_.CurrentState = 1;
-          break;
-        case 2:
-          s.SetPicture(ShownState(3));
-          m_.CurrentState = 2;
-          break;
-        default:
-          s.SetPicture(ShownState(1));
-          m_.CurrentState = 0;
-          break;
-      }
+      s.SetPicture(ShownState(static_cast<int>(m_.look) + 1));
     } else {
-      m_.CurrentState = (lngState == 1 || lngState == 2) ? lngState : 0;
       s.Cls();
       const double W = Width(), H = Height(), onePixel = TwipsPerPixel();
-      s.SetForeColor(Down ? 0x808080 : 0xE0E0E0);
+      s.SetForeColor(down ? 0x808080 : 0xE0E0E0);
       s.Line(0, 0, W, 0);
       s.Line(0, 0, 0, H);
-      s.SetForeColor(Down ? 0xE0E0E0 : 0x808080);
+      s.SetForeColor(down ? 0xE0E0E0 : 0x808080);
       s.Line(W - onePixel, 0, W - onePixel, H);
       s.Line(0, H - onePixel, W, H - onePixel);
     }
     busy.Clear();
-    if (!m_.ToolbarMode) DrawContent(Down);
+    if (!m_.ToolbarMode) DrawContent(down);
     DrawCues();
-  } catch (...) {
-    // A failed drawing ends silently; what was drawn stays.
-  }
+  });
   AccessibleStateMayHaveChanged();
 }
 
@@ -259,35 +209,88 @@ std::wstring ShortenFromStart(const std::wstring& full, const Font& font, float 
   return L"..." + full.substr(fitting);
 }
 
-void ctlButton::DrawContent(bool Down) {
-  DrawingSurface& s = surface();
-  // Twips become pixels of this display.
-  const double tpp = TwipsPerPixel();
-  const int dpi = DpiOf(tpp);
-  // The font object is shared and may have been changed in place: measure afresh on every pass.
-  const kv::Font& font = *demo_caption.GetFont();
-  const std::wstring full = demo_caption.Caption();
-  const bool hasCaption = !full.empty();
+namespace {
 
-  // The picture's room in twips; a bitmap is selected into a memory DC for the keyed copy.
-  if (!m_.ButtonPicture) m_.ButtonPicture = Picture::Empty();
-  const PictureRef pic = m_.ButtonPicture;
+// One pass's caption and picture: measured, the caption shortened to its room, and placed.
+struct FaceContent {
+  ContentInput measured;
+  std::wstring caption;  // as printed
+  ContentLayout layout;
+};
+
+// The control, the picture and the caption's height in twips; the caption's width comes with its room.
+ContentInput MeasureContent(double W, double H, const Picture& pic, const Font& font, const std::wstring& full,
+                            double tpp, bool down) {
+  ContentInput in;
+  in.W = W;
+  in.H = H;
+  if (pic.handle() != 0) {
+    in.PW = HimetricToTwips(pic.widthHimetric());
+    in.PH = HimetricToTwips(pic.heightHimetric());
+    in.hasPicture = true;
+  }
+  in.LH = MeasureText(font, full, DpiOf(tpp)).height * tpp;
+  in.down = down;
+  in.hasCaption = !full.empty();
+  in.twipsPerPixel = tpp;
+  return in;
+}
+
+FaceContent LayOutFace(const ContentInput& measured, const Font& font, const std::wstring& full) {
+  FaceContent face{measured, full, {}};
+  const double tpp = measured.twipsPerPixel;
+  if (measured.hasCaption) {
+    const CaptionRoom room = RoomForCaption(ChooseContentKind(measured), measured);
+    face.caption = ShortenFromStart(full, font, static_cast<float>(room.room), room.keep, tpp);
+  }
+  face.measured.LW = MeasureText(font, face.caption, DpiOf(tpp)).width * tpp;
+  face.layout = LayOutContent(face.measured);
+  return face;
+}
+
+// The picture at its own size, its top-left colour transparent; on another display at its size
+// there, from art or smoothly scaled, keyed alike. A bitmap is copied through a memory DC.
+void BlitPicture(Handle dest, const PictureRef& pic, const ContentLayout& layout, double tpp) {
   ScopedDC memDC;
   ScopedSelect selected;  // goes back before the memory DC is deleted
-  double PW = 0, PH = 0;
-  if (pic->handle() == 0) {
-    m_.HasPicture = false;
-  } else {
-    if (pic->kind() == kPicBitmap) {
-      memDC.reset(gdi::CreateCompatibleDC(0));
-      selected = ScopedSelect(memDC.get(), pic->handle());
-    }
-    PW = HimetricToTwips(pic->widthHimetric());
-    PH = HimetricToTwips(pic->heightHimetric());
-    m_.HasPicture = true;
+  if (pic->kind() == kPicBitmap) {
+    memDC.reset(gdi::CreateCompatibleDC(0));
+    selected = ScopedSelect(memDC.get(), pic->handle());
   }
+  Handle src = memDC.get();
+  const Colour key = gdi::GetPixel(src, 0, 0);
+  int32_t w = layout.pictureW, h = layout.pictureH;
+  ScopedDC shownDC;
+  ScopedSelect shownSelected;
+  if (tpp != kTwipsPerPixel && src) {
+    const PictureRef shown = PictureForDisplay(pic, tpp, key);
+    if (shown != pic && shown->pixels()) {
+      shownDC.reset(gdi::CreateCompatibleDC(0));
+      shownSelected = ScopedSelect(shownDC.get(), shown->handle());
+      src = shownDC.get();
+      w = shown->pixels()->width();
+      h = shown->pixels()->height();
+    }
+  }
+  gdi::TransparentBlt(dest, layout.pictureX, layout.pictureY, w, h, src, 0, 0, w, h, key);
+}
+
+}  // namespace
+
+// Measure, lay out, blit.
+void ctlButton::DrawContent(bool down) {
+  if (!m_.ButtonPicture) m_.ButtonPicture = Picture::Empty();
+  const PictureRef pic = m_.ButtonPicture;
+  // The font object is shared and may have been changed in place: measure afresh on every pass.
+  const kv::Font& font = *captionLabel_.GetFont();
+  const std::wstring full = captionLabel_.Caption();
+  const double tpp = TwipsPerPixel();
+  const ContentInput measured = MeasureContent(Width(), Height(), *pic, font, full, tpp, down);
+  m_.HasPicture = measured.hasPicture;
+  const FaceContent face = LayOutFace(measured, font, full);
 
   // Setting the back colour erases the last pass's caption and picture; the state image stays.
+  DrawingSurface& s = surface();
   s.SetForeColor(CaptionColour());
   s.SetBackColor(FaceColour());
   s.DrawMode = 13;
@@ -296,66 +299,20 @@ void ctlButton::DrawContent(bool Down) {
   s.font.size = font.size;
   s.font.bold = font.bold;
   s.font.italic = s.font.underline = s.font.strikethrough = false;
-
-  ContentInput in;
-  in.W = Width();
-  in.H = Height();
-  in.PW = PW;
-  in.PH = PH;
-  in.LH = MeasureText(font, full, dpi).height * tpp;
-  in.down = Down;
-  in.hasPicture = m_.HasPicture;
-  in.hasCaption = hasCaption;
-  in.twipsPerPixel = tpp;
-  const ContentKind kind = ChooseContentKind(in);
-
-  std::wstring caption = full;
-  if (hasCaption) {
-    const CaptionRoom room = RoomForCaption(kind, in);
-    caption = ShortenFromStart(full, font, static_cast<float>(room.room), room.keep, tpp);
-  }
-  in.LW = MeasureText(font, caption, dpi).width * tpp;
-  const ContentLayout layout = LayOutContent(in);
-
-  // The picture at its own size, its top-left colour transparent.
-  if (m_.HasPicture) {
-    Handle src = memDC.get();
-    const Colour key = gdi::GetPixel(src, 0, 0);
-    int32_t w = layout.pictureW, h = layout.pictureH;
-    // Another display: the picture at its size there, from art or smoothly scaled, keyed alike.
-    ScopedDC shownDC;
-    ScopedSelect shownSelected;
-    if (tpp != kTwipsPerPixel && src) {
-      const PictureRef shown = PictureForDisplay(pic, tpp, key);
-      if (shown != pic && shown->pixels()) {
-        shownDC.reset(gdi::CreateCompatibleDC(0));
-        shownSelected = ScopedSelect(shownDC.get(), shown->handle());
-        src = shownDC.get();
-        w = shown->pixels()->width();
-        h = shown->pixels()->height();
-      }
-    }
-    gdi::TransparentBlt(s.hDC(), layout.pictureX, layout.pictureY, w, h, src, 0, 0, w, h, key);
-  }
-
-  s.CurrentX = layout.captionX;
-  s.CurrentY = layout.captionY;
-  s.Print(caption);
+  if (m_.HasPicture) BlitPicture(s.hDC(), pic, face.layout, tpp);
+  s.CurrentX = face.layout.captionX;
+  s.CurrentY = face.layout.captionY;
+  s.Print(face.caption);
 }
 
 // ------------------------------------------------------------------ skin
 
 PictureRef CutSkin(const PictureRef& from, int32_t marginX, int32_t marginY, int32_t w, int32_t h, int widthPx,
                    int heightPx, Colour back, double twipsPerPixel) {
-  auto canvas = std::make_shared<PixelBuffer>(std::max(widthPx, 0), std::max(heightPx, 0));
-  canvas->Fill(ResolveColour(back));
-  ScopedDC dc(gdi::CreateCompatibleDC(0));
-  ScopedBitmap bitmap(gdi::CreateBitmapOver(canvas));
-  {
-    ScopedSelect selected(dc.get(), bitmap.get());
-    StretchSkin(from, dc.get(), SkinFit{marginX, marginY, w, h}, true, kSysButtonFace, twipsPerPixel);
-  }
-  return Picture::FromPixels(*canvas);
+  PixelBuffer canvas(std::max(widthPx, 0), std::max(heightPx, 0));
+  canvas.Fill(ResolveColour(back));
+  StretchSkin(from, canvas, SkinFit{marginX, marginY, w, h}, true, kSysButtonFace, twipsPerPixel);
+  return Picture::FromPixels(canvas);
 }
 
 PictureRef ctlButton::ShownState(int n) {
@@ -369,63 +326,62 @@ PictureRef ctlButton::ShownState(int n) {
   if (shown.picture && shown.from.lock() == kept && shown.twipsPerPixel == tpp && shown.width == w && shown.height == h)
     return shown.picture;
   // Cut from the kept image as it is: its own pixels are the source, the control's the target.
-  int32_t mx = CLng(ReadCordsField(m_.skin_cords, 2 * n + 1));
-  int32_t my = CLng(ReadCordsField(m_.skin_cords, 2 * n + 2));
-  shown = {kept, tpp, w, h, CutSkin(kept, mx, my, CLng(Width()), CLng(Height()), w, h, demo_caption.BackColor(), tpp)};
+  const int32_t mx = CLng(m_.skinCoords.MarginX(n)), my = CLng(m_.skinCoords.MarginY(n));
+  shown = {kept, tpp, w, h, CutSkin(kept, mx, my, CLng(Width()), CLng(Height()), w, h, captionLabel_.BackColor(), tpp)};
   return shown.picture;
 }
 
-void ctlButton::SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3,
-                        std::wstring Cords, int16_t File, int16_t Selection, const bool& InControlCall) {
+void ctlButton::SetSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed,
+                        std::wstring coords, int16_t themeFile, int16_t theme, bool restoring) {
+  InstallSkin(normal, hover, pressed, SkinCoords::Read(std::move(coords)), themeFile, theme, restoring);
+}
+
+void ctlButton::InstallSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed,
+                            SkinCoords coords, int16_t themeFile, int16_t theme, bool restoring) {
   WaitBusy(2, false);
   BusyScope busy(SubBusy);
-  if (!Present(stdState1)) return;
-  m_.theme_file_no = File;
-  m_.theme_no = Selection;
-  m_.PicState1 = stdState1;
-  m_.PicState2 = stdState2;
-  m_.PicState3 = stdState3;
-  if (!InControlCall) {
+  if (!Present(normal)) return;
+  m_.theme_file_no = themeFile;
+  m_.theme_no = theme;
+  m_.PicState1 = normal;
+  m_.PicState2 = hover;
+  m_.PicState3 = pressed;
+  if (!restoring) {
     PropertyChanged(L"PicState1");
     PropertyChanged(L"PicState2");
     PropertyChanged(L"PicState3");
     PropertyChanged(L"Skin_Cords");
   }
-  m_.skin_cords = std::move(Cords);
+  m_.skinCoords = std::move(coords);
   busy.Clear();
-  if (!InControlCall) ResizenSave(true);
-  Draw(false, 0);
+  if (!restoring) RecutStateImages(true);
+  Paint();
 }
 
-void ctlButton::ResizenSave(const bool& Save) {
+void ctlButton::RecutStateImages(bool markForSaving) {
   WaitBusy(2, false);
   BusyScope busy(SubBusy);
   DoEvents();
   if (Present(m_.PicState1)) {
-    std::wstring margins;
-    for (int f = 3; f <= 8; ++f) margins += L"," + ShortestNumber(ReadCordsField(m_.skin_cords, f));
-    std::wstring cords = ShortestNumber(Width()) + L"," + ShortestNumber(Height()) + margins;
-    if (ReadCordsField(cords, 2) <= 0) cords = L"1000,300" + margins;  // only the height is tested
-    m_.skin_cords = cords;
+    m_.skinCoords = m_.skinCoords.Resized(Width(), Height());
+    const SkinCoords& cut = m_.skinCoords;
 
     DrawingSurface& s = surface();
-    s.SetBackColor(demo_caption.BackColor());
+    s.SetBackColor(captionLabel_.BackColor());
     s.SetPicture(nullptr);
     // The kept images are cut in their own pixels, kTwipsPerPixel twips each, whatever the display: the control's
     // pixels at 96 dpi. The display's copies are cut from them when drawn.
     const int keptW = ToPixels(Width()), keptH = ToPixels(Height());
     PictureRef* states[] = {&m_.PicState1, &m_.PicState2, &m_.PicState3};
     for (int n = 1; n <= 3; ++n) {
-      int32_t mx = CLng(ReadCordsField(cords, 2 * n + 1));
-      int32_t my = CLng(ReadCordsField(cords, 2 * n + 2));
-      int32_t w = CLng(ReadCordsField(cords, 1));
-      int32_t h = CLng(ReadCordsField(cords, 2));
-      *states[n - 1] = CutSkin(*states[n - 1], mx, my, w, h, keptW, keptH, demo_caption.BackColor(), kTwipsPerPixel);
-      if (Save) PropertyChanged(L"PicState" + std::to_wstring(n));
+      const int32_t mx = CLng(cut.MarginX(n)), my = CLng(cut.MarginY(n));
+      const int32_t w = CLng(cut.Width()), h = CLng(cut.Height());
+      *states[n - 1] = CutSkin(*states[n - 1], mx, my, w, h, keptW, keptH, captionLabel_.BackColor(), kTwipsPerPixel);
+      if (markForSaving) PropertyChanged(L"PicState" + std::to_wstring(n));
     }
   }
   busy.Clear();
-  Draw(false, 0);
+  Paint();
   MakeRoomForPicture();
 }
 

@@ -3,9 +3,11 @@
 // picture on top, hover/press/keyboard behaviour, and settings kept in the host form.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "button/skincoords.h"
 #include "platform/runtime/forms.h"
 #include "platform/gfx/units.h"
 
@@ -13,14 +15,17 @@ namespace kv {
 
 enum class ButtonPointerEvent : int;
 
+// What the button shows: state image 1, 2 or 3.
+enum class Look : int16_t { kNormal, kHover, kPressed };
+
 class ctlButton : public UserControl {
  public:
   // The member data, in declaration order.
   struct Members {
     bool HasPicture = false;
-    int16_t CurrentState = 0;
+    Look look = Look::kNormal;
     PictureRef PicState1, PicState2, PicState3;
-    std::wstring skin_cords;
+    SkinCoords skinCoords;
     PictureRef ButtonPicture;
     int16_t theme_file_no = 0;
     int16_t theme_no = 0;
@@ -34,29 +39,37 @@ class ctlButton : public UserControl {
   static const std::vector<std::wstring>& SavedKeys();
 
   // ---- properties
-  Colour BackColor() const { return demo_caption.BackColor(); }
-  void SetBackColor(const Colour& oleVal);
+  Colour BackColor() const { return captionLabel_.BackColor(); }
+  void SetBackColor(const Colour& colour);
   PictureRef ButtonPicture();
-  void SetButtonPicture(const PictureRef& Pic1);
-  std::wstring Caption() const { return demo_caption.Caption(); }
-  void SetCaption(std::wstring strVal);
+  void SetButtonPicture(const PictureRef& picture);
+  std::wstring Caption() const { return captionLabel_.Caption(); }
+  void SetCaption(std::wstring caption);
   bool Enabled() const { return UserControl::Enabled(); }
-  void SetEnabled(bool v);
-  FontRef Font() const { return demo_caption.GetFont(); }
-  void SetFont(FontRef strVal);
-  Colour ForeColor() const { return demo_caption.ForeColor(); }
-  void SetForeColor(const Colour& oleVal);
+  void SetEnabled(bool enabled);
+  FontRef Font() const { return captionLabel_.GetFont(); }
+  void SetFont(FontRef font);
+  Colour ForeColor() const { return captionLabel_.ForeColor(); }
+  void SetForeColor(const Colour& colour);
   uint32_t nHwnd() const { return hWnd(); }
   int16_t theme_file_no() const { return m_.theme_file_no; }
   int16_t theme_no() const { return m_.theme_no; }
   bool ToolbarMode() const { return m_.ToolbarMode; }
-  void SetToolbarMode(bool i);
+  void SetToolbarMode(bool on);
 
   // ---- methods
-  void Draw(const bool& Down = false, int16_t lngState = 0);
-  void SetSkin(const PictureRef& stdState1, const PictureRef& stdState2, const PictureRef& stdState3,
-               std::wstring Cords, int16_t File, int16_t Selection, const bool& InControlCall = false);
-  void ResizenSave(const bool& Save = false);
+  // Shows `look` from now on and paints it.
+  void SetLook(Look look);
+  // Paints the look the button has: caption, picture or size changed, not the pointer.
+  void Paint();
+  // A skin from a theme: the three state images, their coordinates as saved under Skin_Cords, and
+  // which theme file and theme they came from. Restoring: the images are the saved ones, already cut
+  // for this size; nothing is marked for saving.
+  void SetSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed, std::wstring coords,
+               int16_t themeFile, int16_t theme, bool restoring = false);
+  // Cuts the three state images anew from the ones it has, for the button's size, and keeps them
+  // as the images to save; markForSaving tells the host they changed.
+  void RecutStateImages(bool markForSaving = false);
 
   // ---- events towards the host
   std::function<void()> Click;
@@ -68,7 +81,7 @@ class ctlButton : public UserControl {
   void WriteProperties(PropertyBag& PropBag) override;
 
   const Members& members() const { return m_; }
-  bool FocusTimerOn() const { return tmr_focus.Enabled(); }
+  bool PointerWatchOn() const { return pointerWatch_.Enabled(); }
   // State image n (1 to 3) as drawn on this display: the saved one where it fits the control's
   // pixels, else a copy cut from it for them (the saved images stay in their own pixels).
   PictureRef ShownState(int n);
@@ -83,35 +96,43 @@ class ctlButton : public UserControl {
   void UserControl_MouseMove(int16_t Button, int16_t Shift, float X, float Y) override;
   void UserControl_MouseUp(int16_t Button, int16_t Shift, float X, float Y) override;
   void UserControl_KeyDown(int16_t& KeyCode, int16_t Shift) override;
-  void UserControl_EnterFocus() override { Draw(false, 0); }
-  void UserControl_ExitFocus() override { Draw(false, 0); }
-  void UserControl_LostFocus() override { Draw(false, 0); }
-  void UserControl_AmbientChanged(const std::wstring&) override { Draw(false, 0); }
-  void UserControl_Show() override { Draw(false, 0); }
+  void UserControl_EnterFocus() override { SetLook(Look::kNormal); }
+  void UserControl_ExitFocus() override { SetLook(Look::kNormal); }
+  void UserControl_LostFocus() override { SetLook(Look::kNormal); }
+  void UserControl_AmbientChanged(const std::wstring&) override { SetLook(Look::kNormal); }
+  void UserControl_Show() override { SetLook(Look::kNormal); }
   void UserControl_Resize() override;
-  void UserControl_DisplayChanged() override { Draw(false, 0); }
+  void UserControl_DisplayChanged() override { Paint(); }
 
  private:
   // A picture that holds an image: a state image that gives the button its skin, for instance.
   static bool Present(const PictureRef& p) { return p && p->handle() != 0; }
-  void tmr_focus_Timer();
-  // A pointer event (or the timer finding the pointer gone) moves the look by the transition table.
+  // The pointer watch's tick: the pointer over another window ends the hover or press.
+  void CheckPointerLeft();
+  // A pointer event (or the pointer watch finding it gone) moves the look by the transition table.
   void Follow(ButtonPointerEvent event);
-  void DrawContent(bool Down);
+  // Waits for the drawing in progress, takes `next` if given, paints.
+  void PaintAs(std::optional<Look> next);
+  void InstallSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed, SkinCoords coords,
+                   int16_t themeFile, int16_t theme, bool restoring);
+  // The caption and the picture over the state image.
+  void DrawContent(bool down);
   void MakeRoomForPicture();
   // High contrast replaces the skin with the system's colours and a plain frame.
   static bool HighContrastLook();
   Colour FaceColour() const;
   Colour CaptionColour() const;
-  // The high-contrast frame and the keyboard focus rectangle, over what Draw painted.
+  // The high-contrast frame and the keyboard focus rectangle, over what was painted.
   void DrawCues();
   void RaiseClick() {
     if (Click) Click();
   }
 
   Members m_;
-  Label demo_caption;
-  Timer tmr_focus;
+  // Never shown: keeps the caption, its font and the colours.
+  Label captionLabel_;
+  // Runs while the pointer may be over the button, to notice it leaving.
+  Timer pointerWatch_;
   struct Shown {
     std::weak_ptr<Picture> from;
     double twipsPerPixel = 0;
@@ -119,11 +140,6 @@ class ctlButton : public UserControl {
     PictureRef picture;
   } shown_[3];
 };
-
-// skin_cords helpers: fields read as the longest leading decimal number (missing fields read 0),
-// and numbers written in their shortest form.
-double ReadCordsField(const std::wstring& cords, int field);  // field counts from 1
-std::wstring ShortestNumber(double value);
 
 // A caption that does not fit `room` twips loses characters from its start, never below `keep`
 // characters, and is then printed with "..." in front.

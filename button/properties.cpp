@@ -13,11 +13,11 @@ constexpr wchar_t kDefaultCords[] = L"0,0,0,0,0,0,0,0";
 
 // ------------------------------------------------------------------ properties
 
-void ctlButton::SetBackColor(const Colour& oleVal) {
-  demo_caption.SetBackColor(oleVal);
+void ctlButton::SetBackColor(const Colour& colour) {
+  captionLabel_.SetBackColor(colour);
   PropertyChanged(L"Backcolor");
   UserControl_Resize();
-  Draw(false, 0);
+  Paint();
 }
 
 PictureRef ctlButton::ButtonPicture() {
@@ -26,67 +26,68 @@ PictureRef ctlButton::ButtonPicture() {
   return m_.ButtonPicture;
 }
 
-void ctlButton::SetButtonPicture(const PictureRef& Pic1) {
-  if (!Pic1) Raise(kErrObjectRequired);
-  const int32_t w = HimetricToTwips(Pic1->widthHimetric());
-  const int32_t h = HimetricToTwips(Pic1->heightHimetric());
+void ctlButton::SetButtonPicture(const PictureRef& picture) {
+  if (!picture) Raise(kErrObjectRequired);
+  const int32_t w = HimetricToTwips(picture->widthHimetric());
+  const int32_t h = HimetricToTwips(picture->heightHimetric());
   // At most 128 x 128 pixels of the picture's own.
   constexpr double kMaxPixels = 128;
   if (w > 0 && h > 0 && w / static_cast<double>(kTwipsPerPixel) <= kMaxPixels &&
       h / static_cast<double>(kTwipsPerPixel) <= kMaxPixels) {
     m_.HasPicture = true;
-    m_.ButtonPicture = Pic1;
+    m_.ButtonPicture = picture;
     PropertyChanged(L"BtnPicture");
     MakeRoomForPicture();
-    Draw(false, 0);
+    Paint();
   } else {
     MsgBox(L"Invalid Picture or Invalid Picture Size! Supports only Maximum 128x128 Pictures!", kMbCritical, L"Error");
   }
 }
 
-void ctlButton::SetCaption(std::wstring strVal) {
-  demo_caption.SetCaption(strVal);
-  window().SetText(strVal);
+void ctlButton::SetCaption(std::wstring caption) {
+  captionLabel_.SetCaption(caption);
+  window().SetText(caption);
   DoEvents();
   PropertyChanged(L"Caption");
-  Draw(false, 0);
+  Paint();
   if (AccessibleName().empty()) NotifyAccessible(AccessibleEvent::kNameChange);
 }
 
-void ctlButton::SetEnabled(bool v) {
-  UserControl::SetEnabled(v);
-  Draw(false, 0);
+void ctlButton::SetEnabled(bool enabled) {
+  UserControl::SetEnabled(enabled);
+  // Enabled or not, the button starts unlit: the pointer has to come back to light it.
+  SetLook(Look::kNormal);
   PropertyChanged(L"Enabled");
 }
 
-void ctlButton::SetFont(FontRef strVal) {
-  demo_caption.SetFont(std::move(strVal));
+void ctlButton::SetFont(FontRef font) {
+  captionLabel_.SetFont(std::move(font));
   PropertyChanged(L"Font");
-  Draw(false, 0);
+  Paint();
 }
 
-void ctlButton::SetForeColor(const Colour& oleVal) {
-  demo_caption.SetForeColor(oleVal);
+void ctlButton::SetForeColor(const Colour& colour) {
+  captionLabel_.SetForeColor(colour);
   PropertyChanged(L"Forecolor");
-  Draw(false, 0);
+  Paint();
 }
 
-void ctlButton::SetToolbarMode(bool i) {
-  m_.ToolbarMode = i;
+void ctlButton::SetToolbarMode(bool on) {
+  m_.ToolbarMode = on;
   MakeRoomForPicture();
-  Draw(false, 0);
+  Paint();
   PropertyChanged(L"ToolbarMode");
 }
 
 // ------------------------------------------------------------------ lifecycle
 
 void ctlButton::InitProperties() {
-  demo_caption.SetCaption(AmbientDisplayName());
-  window().SetText(demo_caption.Caption());
+  captionLabel_.SetCaption(AmbientDisplayName());
+  window().SetText(captionLabel_.Caption());
 }
 
 void ctlButton::ReadProperties(const PropertyBag& PropBag) {
-  TryStep([&] { demo_caption.SetFont(PropBag.ReadProperty(L"Font", Variant(AmbientFont())).ToFont()); });
+  TryStep([&] { captionLabel_.SetFont(PropBag.ReadProperty(L"Font", Variant(AmbientFont())).ToFont()); });
   TryStep([&] { m_.PicState1 = PropBag.ReadProperty(L"PicState1", Variant(Nothing{})).ToPicture(); });
   TryStep([&] { m_.PicState2 = PropBag.ReadProperty(L"PicState2", Variant(Nothing{})).ToPicture(); });
   TryStep([&] { m_.PicState3 = PropBag.ReadProperty(L"PicState3", Variant(Nothing{})).ToPicture(); });
@@ -94,25 +95,26 @@ void ctlButton::ReadProperties(const PropertyBag& PropBag) {
   TryStep([&] { m_.theme_file_no = PropBag.ReadProperty(L"theme_file_no", Variant(int16_t{0})).ToInt16(); });
   TryStep([&] { UserControl::SetEnabled(PropBag.ReadProperty(L"Enabled", Variant(int16_t{0})).ToBool()); });
   TryStep([&] { m_.theme_no = PropBag.ReadProperty(L"theme_no", Variant(int16_t{0})).ToInt16(); });
-  TryStep([&] { demo_caption.SetCaption(PropBag.ReadProperty(L"Caption", Variant(AmbientDisplayName())).ToText()); });
+  TryStep([&] { captionLabel_.SetCaption(PropBag.ReadProperty(L"Caption", Variant(AmbientDisplayName())).ToText()); });
   TryStep([&] {
-    demo_caption.SetForeColor(static_cast<Colour>(PropBag.ReadProperty(L"Forecolor", Variant(int32_t{0})).ToInt32()));
+    captionLabel_.SetForeColor(static_cast<Colour>(PropBag.ReadProperty(L"Forecolor", Variant(int32_t{0})).ToInt32()));
   });
   TryStep([&] {
-    demo_caption.SetBackColor(static_cast<Colour>(
+    captionLabel_.SetBackColor(static_cast<Colour>(
         PropBag.ReadProperty(L"Backcolor", Variant(static_cast<int32_t>(kSysButtonFace))).ToInt32()));
   });
   TryStep([&] { m_.ToolbarMode = PropBag.ReadProperty(L"ToolbarMode", Variant(L"0")).ToBool(); });
-  TryStep([&] { m_.skin_cords = PropBag.ReadProperty(L"Skin_Cords", Variant(kDefaultCords)).ToText(); });
+  TryStep(
+      [&] { m_.skinCoords = SkinCoords::Read(PropBag.ReadProperty(L"Skin_Cords", Variant(kDefaultCords)).ToText()); });
   TryStep([&] {
     if (Present(m_.PicState1))
-      SetSkin(m_.PicState1, m_.PicState2, m_.PicState3, m_.skin_cords, m_.theme_file_no, m_.theme_no, true);
+      InstallSkin(m_.PicState1, m_.PicState2, m_.PicState3, m_.skinCoords, m_.theme_file_no, m_.theme_no, true);
   });
   // Before the properties count as read: growing now draws the button but keeps its saved images.
   MakeRoomForPicture();
   if (!TryStep([&] { m_.HasPicture = ButtonPicture()->handle() != 0; })) m_.HasPicture = false;
   m_.PropertiesRead = true;
-  window().SetText(demo_caption.Caption());
+  window().SetText(captionLabel_.Caption());
 }
 
 const std::vector<std::wstring>& ctlButton::SavedKeys() {
@@ -124,21 +126,21 @@ const std::vector<std::wstring>& ctlButton::SavedKeys() {
 
 void ctlButton::WriteProperties(PropertyBag& PropBag) {
   const Variant noObject{Nothing{}};
-  PropBag.WriteProperty(L"Font", Variant(demo_caption.GetFont()), noObject);
+  PropBag.WriteProperty(L"Font", Variant(captionLabel_.GetFont()), noObject);
   PropBag.WriteProperty(L"theme_file_no", Variant(m_.theme_file_no), Variant(int16_t{0}));
   PropBag.WriteProperty(L"theme_no", Variant(m_.theme_no), Variant(int16_t{0}));
-  PropBag.WriteProperty(L"Forecolor", Variant(static_cast<int32_t>(demo_caption.ForeColor())), Variant(int16_t{0}));
-  PropBag.WriteProperty(L"Backcolor", Variant(static_cast<int32_t>(demo_caption.BackColor())),
+  PropBag.WriteProperty(L"Forecolor", Variant(static_cast<int32_t>(captionLabel_.ForeColor())), Variant(int16_t{0}));
+  PropBag.WriteProperty(L"Backcolor", Variant(static_cast<int32_t>(captionLabel_.BackColor())),
                         Variant(static_cast<int32_t>(kSysButtonFace)));
-  PropBag.WriteProperty(L"Caption", Variant(demo_caption.Caption()), Variant(AmbientDisplayName()));
+  PropBag.WriteProperty(L"Caption", Variant(captionLabel_.Caption()), Variant(AmbientDisplayName()));
   PropBag.WriteProperty(L"Enabled", Variant(int32_t{Enabled() ? -1 : 0}), Variant(L"0"));
   PropBag.WriteProperty(L"ToolbarMode", Variant(m_.ToolbarMode));
   PropBag.WriteProperty(L"PicState1", Variant(m_.PicState1), noObject);
   PropBag.WriteProperty(L"PicState2", Variant(m_.PicState2), noObject);
   PropBag.WriteProperty(L"PicState3", Variant(m_.PicState3), noObject);
-  PropBag.WriteProperty(L"Skin_Cords", Variant(m_.skin_cords), Variant(kDefaultCords));
+  PropBag.WriteProperty(L"Skin_Cords", Variant(m_.skinCoords.Text()), Variant(kDefaultCords));
   PropBag.WriteProperty(L"BtnPicture", m_.HasPicture ? Variant(ButtonPicture()) : noObject, noObject);
-  Draw(false, 0);
+  Paint();
 }
 
 }  // namespace kv

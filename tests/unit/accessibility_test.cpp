@@ -347,8 +347,8 @@ TEST_F(ButtonAccess, StateFollowsFocusPointerPressAndEnabled) {
     EXPECT_GE(StateChanges(), before + 1) << s.what << " is announced";
   }
   const int before = StateChanges();
-  b->Draw(false, 1);
-  b->Draw(false, 1);
+  b->SetLook(Look::kHover);
+  b->SetLook(Look::kHover);
   EXPECT_EQ(StateChanges(), before + 1) << "announced once per change";
 }
 
@@ -373,21 +373,21 @@ TEST_F(ButtonAccess, HighContrastDrawsSystemColoursAndAPlainFrame) {
                highlight = backend::SystemColour(13);
   ASSERT_EQ(At(10, 10), Rgb(1, 0, 0));
   headless::SetHighContrast(true);
-  b->Draw(false, 0);
+  b->SetLook(Look::kNormal);
   EXPECT_EQ(At(10, 10), face);
   EXPECT_EQ(At(0, 10), text);
   EXPECT_EQ(At(39, 19), text);
   EXPECT_EQ(At(1, 10), face);
-  b->Draw(false, 1);  // under the pointer: two pixels in the highlight colour
+  b->SetLook(Look::kHover);  // under the pointer: two pixels in the highlight colour
   EXPECT_EQ(At(0, 10), highlight);
   EXPECT_EQ(At(1, 10), highlight);
   EXPECT_EQ(At(2, 10), face);
-  EXPECT_EQ(b->members().CurrentState, 1);
-  b->Draw(true, 2);
-  EXPECT_EQ(b->members().CurrentState, 2);
+  EXPECT_EQ(b->members().look, Look::kHover);
+  b->SetLook(Look::kPressed);
+  EXPECT_EQ(b->members().look, Look::kPressed);
   EXPECT_EQ(At(38, 18), highlight);
   headless::SetHighContrast(false);
-  b->Draw(false, 1);
+  b->SetLook(Look::kHover);
   EXPECT_EQ(At(10, 10), Rgb(2, 0, 0)) << "the skin again";
 }
 

@@ -1,6 +1,8 @@
 // Pointer, buttons, timer, keys and focus: the button's looks and events as a transition table.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "button/ctlButton.h"
 #include "button_fixture.h"
 #include "skin/waitbusy.h"
@@ -17,7 +19,7 @@ class Interaction : public ::testing::Test {
     b = testing::SkinnedButton(host);
     b->Click = [this] {
       ++clicks;
-      lookAtClick = b->members().CurrentState;
+      lookAtClick = b->members().look;
     };
     PointerOverButton(true);
   }
@@ -45,22 +47,22 @@ class Interaction : public ::testing::Test {
     headless::AdvanceClock(50);
     Run();
   }
-  int16_t Look() const { return b->members().CurrentState; }
+  Look CurrentLook() const { return b->members().look; }
 
   TestHost host;
   std::unique_ptr<ctlButton> b;
   int clicks = 0;
-  int lookAtClick = -1;
+  std::optional<Look> lookAtClick;
 };
 
 enum class Ev { kMove, kLeftDown, kRightDown, kMiddleDown, kLeftUpInside, kLeftUpAt, kRightUp, kTickOver, kTickAway };
 
 struct Row {
   const char* name;
-  int16_t from;  // 0 normal, 1 hover, 2 pressed
+  Look from;
   Ev event;
   int x, y;  // pixels, for kLeftUpAt
-  int16_t to;
+  Look to;
   int timer;  // 1 on, 0 off, -1 unchanged
   int clicks;
 };
@@ -69,10 +71,10 @@ class Transitions : public Interaction, public ::testing::WithParamInterface<Row
 
 TEST_P(Transitions, FollowTheTable) {
   const Row& r = GetParam();
-  if (r.from == 1) Move();
-  if (r.from == 2) Down(kButtonLeft);
-  ASSERT_EQ(Look(), r.from);
-  const bool timerBefore = b->FocusTimerOn();
+  if (r.from == Look::kHover) Move();
+  if (r.from == Look::kPressed) Down(kButtonLeft);
+  ASSERT_EQ(CurrentLook(), r.from);
+  const bool timerBefore = b->PointerWatchOn();
   switch (r.event) {
     case Ev::kMove: Move(); break;
     case Ev::kLeftDown: Down(kButtonLeft); break;
@@ -90,40 +92,41 @@ TEST_P(Transitions, FollowTheTable) {
       Tick();
       break;
   }
-  EXPECT_EQ(Look(), r.to);
-  EXPECT_EQ(b->surface().pixels().Get(2, 2), Rgb(r.to + 1, 0, 0));
-  EXPECT_EQ(b->FocusTimerOn(), r.timer < 0 ? timerBefore : r.timer == 1);
+  EXPECT_EQ(CurrentLook(), r.to);
+  EXPECT_EQ(b->surface().pixels().Get(2, 2), Rgb(static_cast<int>(r.to) + 1, 0, 0));
+  EXPECT_EQ(b->PointerWatchOn(), r.timer < 0 ? timerBefore : r.timer == 1);
   EXPECT_EQ(clicks, r.clicks);
 }
 
 // The button is 40 x 20 pixels: inside means 0 < X < 600 and 0 < Y < 300 twips.
-INSTANTIATE_TEST_SUITE_P(Button, Transitions,
-                         ::testing::Values(Row{"NormalMoveHovers", 0, Ev::kMove, 0, 0, 1, 1, 0},
-                                           Row{"HoverMoveNothing", 1, Ev::kMove, 0, 0, 1, -1, 0},
-                                           Row{"PressedMoveNothing", 2, Ev::kMove, 0, 0, 2, 0, 0},
-                                           Row{"NormalLeftPress", 0, Ev::kLeftDown, 0, 0, 2, 0, 0},
-                                           Row{"HoverLeftPress", 1, Ev::kLeftDown, 0, 0, 2, 0, 0},
-                                           Row{"RightPressNothing", 1, Ev::kRightDown, 0, 0, 1, 1, 0},
-                                           Row{"MiddlePressNothing", 0, Ev::kMiddleDown, 0, 0, 0, 0, 0},
-                                           Row{"ReleaseInsideClicks", 2, Ev::kLeftUpInside, 0, 0, 1, 1, 1},
-                                           Row{"ReleaseOnLeftColumn", 2, Ev::kLeftUpAt, 0, 5, 2, 1, 0},
-                                           Row{"ReleaseOnTopRow", 2, Ev::kLeftUpAt, 5, 0, 2, 1, 0},
-                                           Row{"ReleaseOnLastColumn", 2, Ev::kLeftUpAt, 39, 5, 1, 1, 1},
-                                           Row{"ReleaseOnLastRow", 2, Ev::kLeftUpAt, 5, 19, 1, 1, 1},
-                                           Row{"ReleaseOutside", 2, Ev::kLeftUpAt, 60, 5, 2, 1, 0},
-                                           Row{"ReleaseOutsideNegative", 2, Ev::kLeftUpAt, -3, -3, 2, 1, 0},
-                                           Row{"RightReleaseWhilePressed", 2, Ev::kRightUp, 0, 0, 2, 1, 0},
-                                           Row{"ReleaseWhileNormal", 0, Ev::kLeftUpInside, 0, 0, 0, 0, 0},
-                                           Row{"ReleaseWhileHover", 1, Ev::kLeftUpInside, 0, 0, 1, 1, 0},
-                                           Row{"TickOverStays", 1, Ev::kTickOver, 0, 0, 1, 1, 0},
-                                           Row{"TickAwayNormal", 1, Ev::kTickAway, 0, 0, 0, 0, 0}),
-                         [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Button, Transitions,
+    ::testing::Values(Row{"NormalMoveHovers", Look::kNormal, Ev::kMove, 0, 0, Look::kHover, 1, 0},
+                      Row{"HoverMoveNothing", Look::kHover, Ev::kMove, 0, 0, Look::kHover, -1, 0},
+                      Row{"PressedMoveNothing", Look::kPressed, Ev::kMove, 0, 0, Look::kPressed, 0, 0},
+                      Row{"NormalLeftPress", Look::kNormal, Ev::kLeftDown, 0, 0, Look::kPressed, 0, 0},
+                      Row{"HoverLeftPress", Look::kHover, Ev::kLeftDown, 0, 0, Look::kPressed, 0, 0},
+                      Row{"RightPressNothing", Look::kHover, Ev::kRightDown, 0, 0, Look::kHover, 1, 0},
+                      Row{"MiddlePressNothing", Look::kNormal, Ev::kMiddleDown, 0, 0, Look::kNormal, 0, 0},
+                      Row{"ReleaseInsideClicks", Look::kPressed, Ev::kLeftUpInside, 0, 0, Look::kHover, 1, 1},
+                      Row{"ReleaseOnLeftColumn", Look::kPressed, Ev::kLeftUpAt, 0, 5, Look::kPressed, 1, 0},
+                      Row{"ReleaseOnTopRow", Look::kPressed, Ev::kLeftUpAt, 5, 0, Look::kPressed, 1, 0},
+                      Row{"ReleaseOnLastColumn", Look::kPressed, Ev::kLeftUpAt, 39, 5, Look::kHover, 1, 1},
+                      Row{"ReleaseOnLastRow", Look::kPressed, Ev::kLeftUpAt, 5, 19, Look::kHover, 1, 1},
+                      Row{"ReleaseOutside", Look::kPressed, Ev::kLeftUpAt, 60, 5, Look::kPressed, 1, 0},
+                      Row{"ReleaseOutsideNegative", Look::kPressed, Ev::kLeftUpAt, -3, -3, Look::kPressed, 1, 0},
+                      Row{"RightReleaseWhilePressed", Look::kPressed, Ev::kRightUp, 0, 0, Look::kPressed, 1, 0},
+                      Row{"ReleaseWhileNormal", Look::kNormal, Ev::kLeftUpInside, 0, 0, Look::kNormal, 0, 0},
+                      Row{"ReleaseWhileHover", Look::kHover, Ev::kLeftUpInside, 0, 0, Look::kHover, 1, 0},
+                      Row{"TickOverStays", Look::kHover, Ev::kTickOver, 0, 0, Look::kHover, 1, 0},
+                      Row{"TickAwayNormal", Look::kHover, Ev::kTickAway, 0, 0, Look::kNormal, 0, 0}),
+    [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
 
 TEST_F(Interaction, ClickIsRaisedAfterTheHoverLookIsPainted) {
   Down(kButtonLeft);
   Up(kButtonLeft);
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(lookAtClick, 1);
+  EXPECT_EQ(lookAtClick, Look::kHover);
 }
 
 TEST_F(Interaction, DragOutAndReleaseKeepsPressedUntilTheNextTick) {
@@ -131,13 +134,13 @@ TEST_F(Interaction, DragOutAndReleaseKeepsPressedUntilTheNextTick) {
   PointerOverButton(false);
   headless::PostMouseMove(b->hWnd(), kButtonLeft, 0, 80, 5);
   Run();
-  EXPECT_EQ(Look(), 2);
+  EXPECT_EQ(CurrentLook(), Look::kPressed);
   Up(kButtonLeft, 80, 5);
-  EXPECT_EQ(Look(), 2);
+  EXPECT_EQ(CurrentLook(), Look::kPressed);
   EXPECT_EQ(clicks, 0);
   Tick();
-  EXPECT_EQ(Look(), 0);
-  EXPECT_FALSE(b->FocusTimerOn());
+  EXPECT_EQ(CurrentLook(), Look::kNormal);
+  EXPECT_FALSE(b->PointerWatchOn());
 }
 
 TEST_F(Interaction, AnotherWindowOverTheButtonEndsTheHover) {
@@ -145,7 +148,7 @@ TEST_F(Interaction, AnotherWindowOverTheButtonEndsTheHover) {
   Point o = headless::ScreenOrigin(b->hWnd());
   headless::AddForeignWindow(o.x, o.y, 100, 100);
   Tick();
-  EXPECT_EQ(Look(), 0);
+  EXPECT_EQ(CurrentLook(), Look::kNormal);
 }
 
 TEST_F(Interaction, DoubleClickGivesOneClick) {
@@ -172,7 +175,7 @@ TEST_F(Interaction, ToolbarModeIgnoresTheMouseButNotKeys) {
   Move();
   Down(kButtonLeft);
   Up(kButtonLeft);
-  EXPECT_EQ(Look(), 0);
+  EXPECT_EQ(CurrentLook(), Look::kNormal);
   EXPECT_EQ(clicks, 0);
   headless::PostKeyDown(b->hWnd(), 13);
   Run();
@@ -195,7 +198,7 @@ TEST_F(Interaction, KeysRaiseKeyDownAndEnterClicks) {
   headless::PostKeyDown(b->hWnd(), 13);
   Run();
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(Look(), 0);  // keys do not change the look
+  EXPECT_EQ(CurrentLook(), Look::kNormal);  // keys do not change the look
 }
 
 TEST_F(Interaction, DisabledButtonGetsNoInput) {
@@ -205,19 +208,19 @@ TEST_F(Interaction, DisabledButtonGetsNoInput) {
   Up(kButtonLeft);
   headless::PostKeyDown(b->hWnd(), 13);
   Run();
-  EXPECT_EQ(Look(), 0);
+  EXPECT_EQ(CurrentLook(), Look::kNormal);
   EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(Interaction, FocusChangesAndShowPaintNormal) {
   ctlButton other(L"other", host, 0, 0, 600, 300);
   Move();
-  ASSERT_EQ(Look(), 1);
+  ASSERT_EQ(CurrentLook(), Look::kHover);
   b->SetFocus();
-  EXPECT_EQ(Look(), 0);
+  EXPECT_EQ(CurrentLook(), Look::kNormal);
   Move();
   other.SetFocus();
-  EXPECT_EQ(Look(), 0);
+  EXPECT_EQ(CurrentLook(), Look::kNormal);
 }
 
 // Input that arrives all at once, as a tap, a pen or a remote session sends it: everything is queued
@@ -250,16 +253,16 @@ TEST_P(QuickInput, IsHandledInOrderAndLeavesNothingBehind) {
   Run();
   EXPECT_EQ(clicks, GetParam().clicks);
   EXPECT_EQ(otherClicks, GetParam().otherClicks);
-  EXPECT_EQ(lookAtClick, 1) << "the hover look is painted before Click";
-  EXPECT_EQ(Look(), 1);
-  EXPECT_TRUE(b->FocusTimerOn()) << "the timer watches for the pointer leaving";
+  EXPECT_EQ(lookAtClick, Look::kHover) << "the hover look is painted before Click";
+  EXPECT_EQ(CurrentLook(), Look::kHover);
+  EXPECT_TRUE(b->PointerWatchOn()) << "the timer watches for the pointer leaving";
   EXPECT_EQ(headless::CaptureWindow(), 0u);
   EXPECT_FALSE(SubBusy);
 
   // Afterwards the buttons still answer a held click.
   clicks = 0;
   Down(kButtonLeft);
-  EXPECT_EQ(Look(), 2);
+  EXPECT_EQ(CurrentLook(), Look::kPressed);
   Up(kButtonLeft);
   EXPECT_EQ(clicks, 1);
 }
@@ -279,8 +282,8 @@ TEST_F(Interaction, ReleaseOutsideGoesToThePressedButton) {
   headless::PostMouseUp(other.hWnd(), kButtonLeft, 0, 5, 5);
   Run();
   EXPECT_EQ(clicks, 0);
-  EXPECT_EQ(Look(), 2);
-  EXPECT_TRUE(b->FocusTimerOn());
+  EXPECT_EQ(CurrentLook(), Look::kPressed);
+  EXPECT_TRUE(b->PointerWatchOn());
   EXPECT_EQ(headless::CaptureWindow(), 0u);
 }
 
@@ -289,7 +292,7 @@ TEST_F(Interaction, ThePressTakesTheFocus) {
   other.SetFocus();
   Down(kButtonLeft);
   EXPECT_TRUE(b->HasFocus());
-  EXPECT_EQ(Look(), 2);
+  EXPECT_EQ(CurrentLook(), Look::kPressed);
 }
 
 TEST_F(Interaction, WaitOnAStuckFlagEndsAfterTwoSeconds) {
@@ -298,8 +301,27 @@ TEST_F(Interaction, WaitOnAStuckFlagEndsAfterTwoSeconds) {
   const uint32_t start = backend::TimeGetTime();
   Down(kButtonLeft);
   EXPECT_GE(backend::TimeGetTime() - start, 2000u);
-  EXPECT_EQ(Look(), 2);
+  EXPECT_EQ(CurrentLook(), Look::kPressed);
   EXPECT_FALSE(SubBusy);  // the draw cleared it
+}
+
+// Setters and saving only repaint: the look the pointer chose stays, lit or pressed.
+TEST_F(Interaction, ARepaintKeepsTheLook) {
+  Move();
+  ASSERT_EQ(CurrentLook(), Look::kHover);
+  b->SetCaption(L"New");
+  b->SetForeColor(Rgb(0, 0, 255));
+  PropertyBag saved;
+  b->WriteProperties(saved);
+  EXPECT_EQ(CurrentLook(), Look::kHover);
+  EXPECT_EQ(b->surface().pixels().Get(2, 2), Rgb(2, 0, 0));
+  Down(kButtonLeft);
+  b->SetBackColor(Rgb(9, 9, 9));
+  b->Paint();
+  EXPECT_EQ(CurrentLook(), Look::kPressed);
+  EXPECT_EQ(b->surface().pixels().Get(2, 2), Rgb(3, 0, 0));
+  Up(kButtonLeft);
+  EXPECT_EQ(clicks, 1) << "still pressed, so the release clicks";
 }
 
 TEST_F(Interaction, ANewFontOnTheFormPaintsItsButtonsNormal) {
@@ -310,21 +332,21 @@ TEST_F(Interaction, ANewFontOnTheFormPaintsItsButtonsNormal) {
   form.AddControl(onForm);
   headless::PostMouseMove(onForm.hWnd(), 0, 0, 5, 5);
   Run();
-  ASSERT_EQ(onForm.members().CurrentState, 1);
+  ASSERT_EQ(onForm.members().look, Look::kHover);
   form.SetFont(MakeFont(L"Tahoma", 12));
-  EXPECT_EQ(onForm.members().CurrentState, 0);
+  EXPECT_EQ(onForm.members().look, Look::kNormal);
 }
 
 TEST_F(Interaction, ResizeReMakesRestoredImagesAndOnlyRepaintsNewOnes) {
   b->Move(225, 225, 900, 300);
-  EXPECT_EQ(b->members().skin_cords, L"900,300,60,60,60,60,60,60");
+  EXPECT_EQ(b->members().skinCoords.Text(), L"900,300,60,60,60,60,60,60");
   EXPECT_EQ(b->members().PicState1->pixels()->width(), 60);
 
   ctlButton fresh(L"fresh", host, 0, 0, 600, 300);
   fresh.InitProperties();
   fresh.Move(0, 0, 900, 300);
-  EXPECT_EQ(fresh.members().skin_cords, L"");
-  EXPECT_EQ(fresh.members().CurrentState, 0);
+  EXPECT_EQ(fresh.members().skinCoords.Text(), L"");
+  EXPECT_EQ(fresh.members().look, Look::kNormal);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(Button, NewInstanceSavesOnlyWhatDiffersFromDefaults) {
 
   auto c = Make(2160, 870, L"other");
   c->ReadProperties(bag);
-  EXPECT_EQ(c->members().skin_cords, L"");
+  EXPECT_EQ(c->members().skinCoords.Text(), L"");
   EXPECT_EQ(c->Caption(), L"other");  // absent caption: the host's display name
   EXPECT_TRUE(c->Enabled());
   EXPECT_TRUE(c->members().PropertiesRead);
@@ -50,7 +50,7 @@ TEST_F(Button, MissingEnabledEntryRestoresDisabled) {
   auto b = Make(600, 300);
   b->ReadProperties(PropertyBag());
   EXPECT_FALSE(b->Enabled());
-  EXPECT_EQ(b->members().skin_cords, L"0,0,0,0,0,0,0,0");
+  EXPECT_EQ(b->members().skinCoords.Text(), L"0,0,0,0,0,0,0,0");
   EXPECT_EQ(b->BackColor(), kSysButtonFace);
   EXPECT_EQ(b->ForeColor(), 0u);
   EXPECT_EQ(b->Font(), host.font);  // the ambient font object itself
@@ -76,7 +76,7 @@ TEST_F(Button, RestoreIsTolerantStepByStep) {
   EXPECT_EQ(headless::WindowText(b->hWnd()), L"Hola");
   EXPECT_EQ(b->BackColor(), 0x00FF00u);
   EXPECT_TRUE(b->ToolbarMode());
-  EXPECT_EQ(b->members().skin_cords, L"1,2");
+  EXPECT_EQ(b->members().skinCoords.Text(), L"1,2");
   EXPECT_FALSE(b->members().PicState1);
   EXPECT_TRUE(b->members().PropertiesRead);
   EXPECT_TRUE(host.changes.empty());
@@ -110,7 +110,7 @@ TEST_F(Button, SettingsRoundTripKeepsEverySettingAndImage) {
   EXPECT_TRUE(b->Enabled());
   EXPECT_FALSE(b->ToolbarMode());
   EXPECT_TRUE(b->members().HasPicture);
-  EXPECT_EQ(b->members().skin_cords, a->members().skin_cords);
+  EXPECT_EQ(b->members().skinCoords.Text(), a->members().skinCoords.Text());
   const PictureRef* pa[] = {&a->members().PicState1, &a->members().PicState2, &a->members().PicState3};
   const PictureRef* pb[] = {&b->members().PicState1, &b->members().PicState2, &b->members().PicState3};
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(testing::SamePixels((*pb[i])->pixels(), (*pa[i])->pixels())) << i;
@@ -166,7 +166,7 @@ TEST_F(Button, SettersNotifyWithBagKeysAndPaintNormal) {
   b->SetEnabled(true);
   EXPECT_EQ(host.changes,
             (std::vector<std::wstring>{L"Forecolor", L"Backcolor", L"Caption", L"Font", L"ToolbarMode", L"Enabled"}));
-  EXPECT_EQ(b->members().CurrentState, 0);
+  EXPECT_EQ(b->members().look, Look::kNormal);
 }
 
 // ---------------------------------------------------------------- Draw
@@ -178,15 +178,13 @@ TEST_F(Button, DrawShowsTheStateImageAndRecordsTheState) {
              L"150,120,60,60,60,60,60,60", 0, 0, true);
   b->SetToolbarMode(true);
   struct Case {
-    int16_t state;
+    Look look;
     Colour shown;
-    int16_t recorded;
-  } cases[] = {{0, Rgb(10, 0, 0), 0}, {1, Rgb(20, 0, 0), 1}, {2, Rgb(30, 0, 0), 2},
-               {5, Rgb(10, 0, 0), 0}, {7, Rgb(10, 0, 0), 0}, {-1, Rgb(10, 0, 0), 0}};
+  } cases[] = {{Look::kNormal, Rgb(10, 0, 0)}, {Look::kHover, Rgb(20, 0, 0)}, {Look::kPressed, Rgb(30, 0, 0)}};
   for (const Case& c : cases) {
-    b->Draw(c.state == 2, c.state);
-    EXPECT_EQ(b->members().CurrentState, c.recorded) << c.state;
-    EXPECT_EQ(b->surface().pixels().Get(5, 4), c.shown) << c.state;
+    b->SetLook(c.look);
+    EXPECT_EQ(b->members().look, c.look) << static_cast<int>(c.look);
+    EXPECT_EQ(b->surface().pixels().Get(5, 4), c.shown) << static_cast<int>(c.look);
     EXPECT_FALSE(SubBusy);
   }
 }
@@ -198,15 +196,13 @@ TEST_F(Button, DrawWithoutSkinDrawsARaisedOrSunkenFrame) {
   b->SetToolbarMode(true);
   const Colour dark = 0x808080, light = 0xE0E0E0, face = Rgb(255, 255, 255);
   struct Case {
-    bool down;
-    int16_t state;
+    Look look;
     Colour topLeft, bottomRight;
-    int16_t recorded;
-  } cases[] = {{true, 2, dark, light, 2}, {false, 7, light, dark, 0}, {false, 1, light, dark, 1}};
+  } cases[] = {{Look::kPressed, dark, light}, {Look::kNormal, light, dark}, {Look::kHover, light, dark}};
   for (const Case& c : cases) {
-    b->Draw(c.down, c.state);
+    b->SetLook(c.look);
     const PixelBuffer& px = b->surface().pixels();
-    EXPECT_EQ(b->members().CurrentState, c.recorded);
+    EXPECT_EQ(b->members().look, c.look);
     for (int x = 0; x < 9; ++x) EXPECT_EQ(px.Get(x, 0), c.topLeft) << x;       // top
     for (int y = 0; y < 7; ++y) EXPECT_EQ(px.Get(0, y), c.topLeft) << y;       // left
     for (int y = 0; y < 8; ++y) EXPECT_EQ(px.Get(9, y), c.bottomRight) << y;   // right, one pixel in
@@ -216,9 +212,29 @@ TEST_F(Button, DrawWithoutSkinDrawsARaisedOrSunkenFrame) {
   // With the caption pass the frame is erased again by the background colour.
   b->SetToolbarMode(false);
   b->SetCaption(L"");
-  b->Draw(true, 2);
+  b->SetLook(Look::kPressed);
   EXPECT_EQ(b->surface().pixels().Get(0, 0), face);
   EXPECT_EQ(b->surface().pixels().Get(9, 7), face);
+}
+
+// A picture too large for twips fails both the growing and the painting; each is dropped, and a
+// developer hears of it where it happened.
+TEST_F(Button, DroppedGrowingAndPaintingReachTheSink) {
+  std::vector<std::pair<std::string, std::wstring>> heard;
+  SetDroppedErrorSink([&](const char* file, int, const std::wstring& what) { heard.push_back({file, what}); });
+  auto b = Make(600, 300);
+  PropertyBag bag;
+  bag.WriteProperty(L"BtnPicture", Variant(Picture::NonBitmap(kPicMetafile, 100000000, 100)));
+  b->ReadProperties(bag);  // the growing
+  b->Paint();
+  SetDroppedErrorSink(nullptr);
+  ASSERT_EQ(heard.size(), 2u);
+  for (const auto& [file, what] : heard) {
+    EXPECT_NE(file.find("ctlButton.cpp"), std::string::npos) << file;
+    EXPECT_EQ(what, L"error 6: Overflow");
+  }
+  EXPECT_EQ(b->Width(), 600);
+  EXPECT_FALSE(SubBusy);
 }
 
 // ---------------------------------------------------------------- layout
@@ -262,7 +278,7 @@ TEST_P(Layout, PlacesPictureAndCaption) {
     px.Set(0, 0, Rgb(255, 0, 255));
     b->SetButtonPicture(Picture::FromPixels(px));
   }
-  b->Draw(c.down, c.down ? 2 : 0);
+  b->SetLook(c.down ? Look::kPressed : Look::kNormal);
   const PixelBuffer& px = b->surface().pixels();
   if (c.picPx) {
     Point p = PictureOrigin(px, Rgb(0, 200, 0));
@@ -356,7 +372,7 @@ TEST_F(Button, ShortensTheCaptionFromItsStart) {
     b->SetFont(MakeFont(L"Tahoma", 8.25));
     b->SetCaption(c.caption);
     if (c.picture) b->SetButtonPicture(Picture::FromPixels(PixelBuffer(16, 16)));  // PW 239
-    b->Draw(false, 0);
+    b->SetLook(Look::kNormal);
     ASSERT_FALSE(headless::TextsPrinted().empty());
     EXPECT_EQ(headless::TextsPrinted().back(), c.printed);
     EXPECT_EQ(b->Caption(), c.caption);
@@ -395,7 +411,7 @@ TEST_F(Button, StackedLayoutStopsAtTheEmptyCaption) {
   b->ReadProperties(PropertyBag());
   b->SetCaption(L"AB");
   b->SetButtonPicture(Picture::FromPixels(PixelBuffer(8, 8)));  // PW 120: no growth, stacked
-  b->Draw(false, 0);
+  b->SetLook(Look::kNormal);
   EXPECT_EQ(headless::TextsPrinted().back(), L"...");
   EXPECT_EQ(b->Caption(), L"AB");
 }
@@ -415,7 +431,7 @@ TEST_F(Button, DrawingGivesBackEveryDrawingObject) {
   b->ReadProperties(PropertyBag());
   b->SetButtonPicture(Picture::FromPixels(PixelBuffer(32, 32)));
   const size_t before = gdi::LiveObjectCount();
-  for (int i = 0; i < 200; ++i) b->Draw(i % 2 == 0, static_cast<int16_t>(i % 3));
+  for (int i = 0; i < 200; ++i) b->SetLook(static_cast<Look>(i % 3));
   EXPECT_EQ(gdi::LiveObjectCount(), before);
 }
 

@@ -110,7 +110,7 @@ TEST_F(DesignerTest, ClickSelectsCtrlClickTogglesAndTheFormClears) {
   headless::PostMouseDown(designer->form().form->window().handle(), kButtonLeft, 0, 200, 60);  // empty backdrop
   DoEvents();
   EXPECT_TRUE(designer->selection().empty());
-  EXPECT_EQ(a.members().CurrentState, 0);  // controls get no clicks: no pressed look
+  EXPECT_EQ(a.members().look, Look::kNormal);  // controls get no clicks: no pressed look
   EXPECT_FALSE(designer->dirty());
 }
 
@@ -122,7 +122,7 @@ TEST_F(DesignerTest, ArrowsMoveAndShiftArrowsResizeThenOnlyThoseLinesChange) {
   Key(40, kShiftKey);  // one pixel taller
   EXPECT_EQ(b.Left(), 855);
   EXPECT_EQ(b.Height(), 330);
-  EXPECT_EQ(b.members().skin_cords, L"615,330,60,60,60,60,60,60");  // re-cut at once
+  EXPECT_EQ(b.members().skinCoords.Text(), L"615,330,60,60,60,60,60,60");  // re-cut at once
   EXPECT_EQ(b.members().PicState1->pixels()->height(), 22);
   EXPECT_TRUE(designer->dirty());
   EXPECT_EQ(designer->window().Caption(), L"frmindex.frm* - Kelvane Designer");
@@ -154,7 +154,7 @@ TEST_F(DesignerTest, AStyleFromThePageIsSavedAndReadsBack) {
   headless::PostMouseDown(page->Canvas.hWnd(), kButtonLeft, 0, CLng(cell.Left() / 15) + 3, CLng(cell.Top() / 15) + 3);
   headless::PostMouseUp(page->Canvas.hWnd(), kButtonLeft, 0, CLng(cell.Left() / 15) + 3, CLng(cell.Top() / 15) + 3);
   DoEvents();
-  const std::wstring cords = b.members().skin_cords;
+  const std::wstring cords = b.members().skinCoords.Text();
   EXPECT_EQ(cords, L"3135,795" + page->Theme.StyleCoordinates(10).substr(8));  // style 3 starts at picture 10
   designer->EndStylePage(std::move(page));
   EXPECT_TRUE(headless::IsEnabled(designer->window().window().handle()));
@@ -176,7 +176,7 @@ TEST_F(DesignerTest, AStyleFromThePageIsSavedAndReadsBack) {
   StandaloneHost host;
   ctlButton back(L"cmd_autorun", host, 0, 0, 3135, 795);
   back.ReadProperties(saved->props);
-  EXPECT_EQ(back.members().skin_cords, cords);
+  EXPECT_EQ(back.members().skinCoords.Text(), cords);
   EXPECT_EQ(back.theme_no(), 3);
   EXPECT_TRUE(testing::SamePixels(back.members().PicState2->pixels(), b.members().PicState2->pixels()));
 }

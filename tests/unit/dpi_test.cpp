@@ -123,7 +123,7 @@ TEST_P(MainWindowAt, EveryControlAtItsTwipsInTheDisplaysPixels) {
       EXPECT_EQ(kept->pixels()->width(), ToPixels(p.twips.width));
       EXPECT_EQ(kept->pixels()->height(), ToPixels(p.twips.height));
     }
-    EXPECT_EQ(b.members().skin_cords.substr(0, b.members().skin_cords.find(L',')),
+    EXPECT_EQ(b.members().skinCoords.Text().substr(0, b.members().skinCoords.Text().find(L',')),
               std::to_wstring(static_cast<int>(p.twips.width)));
   }
 
@@ -284,7 +284,7 @@ TEST(DpiChange, TheMainWindowLaysItselfOutAsOneMadeThere) {
     std::vector<Snapshot> out;
     out.push_back({headless::BoundsOf(f.form().window().handle()), f.form().window().surface().pixels()});
     for (ctlButton* b : {f.cmd_autorun, f.cmd_antivirus, f.ctlButton1, f.ctlButton2}) {
-      b->Draw(false, 0);
+      b->SetLook(Look::kNormal);
       out.push_back({headless::BoundsOf(b->hWnd()), b->window().surface().pixels()});
     }
     return out;
@@ -314,7 +314,7 @@ TEST(DpiChange, TheMainWindowLaysItselfOutAsOneMadeThere) {
 
   // Nothing saved changed: the kept images are the 96-dpi ones.
   EXPECT_EQ(moved->cmd_autorun->members().PicState1->pixels()->width(), 209);
-  EXPECT_EQ(moved->cmd_autorun->members().skin_cords, L"3135,795,60,60,60,60,60,60");
+  EXPECT_EQ(moved->cmd_autorun->members().skinCoords.Text(), L"3135,795,60,60,60,60,60,60");
 
   // And back: the same pixels as at the start.
   headless::PostDpiChanged(moved->form().window().handle(), 96, 0, 0, 499, 315);

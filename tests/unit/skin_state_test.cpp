@@ -1,5 +1,7 @@
-// SetSkin and ResizenSave: the skin text, the change marks, the re-cut images and clean-up.
+// SetSkin and RecutStateImages: the skin text, the change marks, the re-cut images and clean-up.
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include "button/ctlButton.h"
 #include "button_fixture.h"
@@ -41,7 +43,7 @@ class SkinState : public ::testing::Test {
   TestHost host;
 };
 
-TEST_F(SkinState, ResizenSaveRebuildsTheSkinText) {
+TEST_F(SkinState, RecutRebuildsTheSkinText) {
   struct Case {
     double w, h;
     const wchar_t* before;
@@ -58,8 +60,8 @@ TEST_F(SkinState, ResizenSaveRebuildsTheSkinText) {
   };
   for (const Case& c : cases) {
     auto b = Restored(c.w, c.h, c.before);
-    b->ResizenSave(false);
-    EXPECT_EQ(b->members().skin_cords, c.after) << c.w << " x " << c.h;
+    b->RecutStateImages(false);
+    EXPECT_EQ(b->members().skinCoords.Text(), c.after) << c.w << " x " << c.h;
     EXPECT_FALSE(SubBusy);
   }
 }
@@ -81,14 +83,58 @@ TEST(SkinText, SizesAreWrittenInTheirShortestForm) {
   for (const auto& c : cases) EXPECT_EQ(ShortestNumber(c.size), c.text) << c.size;
 }
 
+// The numbers are read once from the saved text; the text itself goes back as it came.
+TEST(SkinCoordsText, ReadKeepsTheTextAndItsNumbers) {
+  const struct {
+    const wchar_t* text;
+    std::array<double, 8> fields;
+  } cases[] = {
+      {L"", {}},
+      {L"1,2", {1, 2}},
+      {L"3135,795,60,60,45,75,30,90", {3135, 795, 60, 60, 45, 75, 30, 90}},
+      {L"1,2,060, 45,x,4.5,7abc,-15", {1, 2, 60, 45, 0, 4.5, 7, -15}},
+      {L"1,2,3,4,5,6,7,8,9", {1, 2, 3, 4, 5, 6, 7, 8}},
+      {L",,,5", {0, 0, 0, 5}},
+  };
+  for (const auto& c : cases) {
+    const SkinCoords read = SkinCoords::Read(c.text);
+    EXPECT_EQ(read.Text(), c.text);
+    const std::array<double, 8> got = {read.Width(),    read.Height(),   read.MarginX(1), read.MarginY(1),
+                                       read.MarginX(2), read.MarginY(2), read.MarginX(3), read.MarginY(3)};
+    EXPECT_EQ(got, c.fields) << ::testing::PrintToString(std::wstring(c.text));
+  }
+}
+
+// A resized set reads back from its own text as the same numbers: a reloaded form cuts alike.
+TEST(SkinCoordsText, ResizedReadsBackFromItsText) {
+  const SkinCoords from = SkinCoords::Read(L"1,2,060, 45,x,4.5,7abc,-15");
+  for (double w : {3135.0, 2160.5, 1.0 / 3, 16777217.0, 123456789.0, 1e-10, -15.0})
+    for (double h : {795.0, 0.1, 0.0, -1.0, 1e-10}) {
+      const SkinCoords resized = from.Resized(w, h);
+      EXPECT_EQ(SkinCoords::Read(resized.Text()), resized) << w << " x " << h;
+    }
+  EXPECT_EQ(from.Resized(2160.5, 795).Text(), L"2160.5,795,60,45,0,4.5,7,-15");
+  // The numbers are the text's: too small for nine decimals is 0, and a height of 0 is tested as such.
+  EXPECT_EQ(from.Resized(1e-10, 795).Width(), 0);
+  EXPECT_EQ(from.Resized(3135, 1e-10).Text(), L"1000,300,60,45,0,4.5,7,-15");
+}
+
+TEST_F(SkinState, RestoredSkinTextIsSavedAsItCame) {
+  auto b = Restored(3135, 795, L"3135,795,060, 45,30,30,45,45");
+  PropertyBag saved;
+  b->WriteProperties(saved);
+  EXPECT_EQ(saved.ReadProperty(L"Skin_Cords").ToText(), L"3135,795,060, 45,30,30,45,45");
+  EXPECT_EQ(b->members().skinCoords.MarginX(1), 60);
+}
+
 // The stretch takes its size from fields 1 and 2 of the rebuilt text: here the reference size,
 // 1000 x 300 twips (67 x 20 pixels). Each image is a new snapshot of the control's own surface,
 // 209 x 0 pixels, which holds none of it.
 TEST_F(SkinState, HeightZeroStretchesAtTheReferenceSizeIntoItsEmptySurface) {
   auto b = Restored(3135, 0, L"3135,795,60,60,60,60,60,60");
   const PictureRef before = b->members().PicState1;
-  b->ResizenSave(false);
-  EXPECT_EQ(b->members().skin_cords, L"1000,300,60,60,60,60,60,60");
+  b->RecutStateImages(false);
+  EXPECT_EQ(b->members().skinCoords.Text(), L"1000,300,60,60,60,60,60,60");
   EXPECT_NE(b->members().PicState1, before);
   for (const PictureRef& image : {b->members().PicState1, b->members().PicState2, b->members().PicState3}) {
     ASSERT_TRUE(image && image->pixels());
@@ -105,14 +151,14 @@ TEST_F(SkinState, SetSkinFromOutsideMarksCutsAndDrawsTwice) {
   b->SetSkin(s1, s2, s3, L"1000,300,45,45,30,30,45,45", 3, 7, false);
   EXPECT_EQ(host.changes, (std::vector<std::wstring>{L"PicState1", L"PicState2", L"PicState3", L"Skin_Cords",
                                                      L"PicState1", L"PicState2", L"PicState3"}));
-  EXPECT_EQ(b->members().skin_cords, L"3135,795,45,45,30,30,45,45");
+  EXPECT_EQ(b->members().skinCoords.Text(), L"3135,795,45,45,30,30,45,45");
   EXPECT_EQ(b->theme_file_no(), 3);
   EXPECT_EQ(b->theme_no(), 7);
   // Re-cut: new picture objects at the button's size (209 x 53 pixels).
   EXPECT_NE(b->members().PicState1, s1);
   EXPECT_EQ(b->members().PicState1->pixels()->width(), 209);
   EXPECT_EQ(b->members().PicState3->pixels()->height(), 53);
-  // Event passes: SetSkin's wait, ResizenSave's wait and its own pass, and one wait per draw (two).
+  // Event passes: SetSkin's wait, RecutStateImages's wait and its own pass, and one wait per draw (two).
   EXPECT_EQ(headless::DoEventsPasses() - passesBefore, 5);
 }
 
@@ -123,7 +169,7 @@ TEST_F(SkinState, SetSkinFromInsideInstallsWithoutMarksAndDrawsOnce) {
   b->SetSkin(s1, s1, s1, L"3135,795,1,2,3,4,5,6", 1, 2, true);
   EXPECT_TRUE(host.changes.empty());
   EXPECT_EQ(b->members().PicState1, s1);  // the caller's object itself, not re-cut
-  EXPECT_EQ(b->members().skin_cords, L"3135,795,1,2,3,4,5,6");
+  EXPECT_EQ(b->members().skinCoords.Text(), L"3135,795,1,2,3,4,5,6");
   EXPECT_EQ(headless::DoEventsPasses() - passesBefore, 2);  // SetSkin's wait and one draw
 }
 
@@ -146,20 +192,20 @@ TEST_F(SkinState, AFailedReCutLeavesNoBusyFlag) {
   bag.WriteProperty(L"Skin_Cords", Variant(L"600,300,60,60,60,60,60,60"));
   b->ReadProperties(bag);
   ASSERT_FALSE(SubBusy);
-  EXPECT_THROW(b->ResizenSave(false), RuntimeError);  // its caller hears of it
+  EXPECT_THROW(b->RecutStateImages(false), RuntimeError);  // its caller hears of it
   EXPECT_FALSE(SubBusy);
   b->Move(0, 0, 1500, 450);  // the resize handler's failure stays inside it
   EXPECT_FALSE(SubBusy);
   const int passes = headless::DoEventsPasses();
-  b->Draw(false, 1);
+  b->SetLook(Look::kHover);
   EXPECT_EQ(headless::DoEventsPasses() - passes, 1);  // no two-second wait
 }
 
-TEST_F(SkinState, ResizenSaveMarksOnlyWhenAsked) {
+TEST_F(SkinState, RecutMarksOnlyWhenAsked) {
   auto b = Restored(3135, 795, L"3135,795,60,60,60,60,60,60");
-  b->ResizenSave(false);
+  b->RecutStateImages(false);
   EXPECT_TRUE(host.changes.empty());
-  b->ResizenSave(true);
+  b->RecutStateImages(true);
   EXPECT_EQ(host.changes, (std::vector<std::wstring>{L"PicState1", L"PicState2", L"PicState3"}));
 }
 
@@ -173,7 +219,7 @@ TEST_F(SkinState, ResizeAndBackColorReCutTheImagesOverTheBackground) {
   EXPECT_EQ(p->Get(0, 15), Rgb(60, 60, 60));
   EXPECT_EQ(p->Get(99, 15), Rgb(60, 60, 60));
   EXPECT_EQ(p->Get(50, 15), Rgb(220, 220, 220));
-  EXPECT_EQ(b->members().skin_cords, L"1500,450,60,60,60,60,60,60");
+  EXPECT_EQ(b->members().skinCoords.Text(), L"1500,450,60,60,60,60,60,60");
 
   Colour blue = Rgb(0, 0, 255);
   b->SetBackColor(blue);
@@ -195,9 +241,9 @@ TEST_F(SkinState, RepeatedResizesKeepTheBordersSharp) {
 
 TEST_F(SkinState, ThousandsOfReCutsGiveBackEveryDrawingObject) {
   auto b = Restored(3135, 795, L"3135,795,60,60,60,60,60,60");
-  b->ResizenSave(false);
+  b->RecutStateImages(false);
   const size_t before = gdi::LiveObjectCount();
-  for (int i = 0; i < 1000; ++i) b->ResizenSave(i % 2 == 0);
+  for (int i = 0; i < 1000; ++i) b->RecutStateImages(i % 2 == 0);
   EXPECT_EQ(gdi::LiveObjectCount(), before);
 }
 

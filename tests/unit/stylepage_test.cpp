@@ -371,8 +371,8 @@ TEST_F(StylePage, EverySelectedButtonGetsTheStyleCutForItsOwnSize) {
   Open({&reference, &wide});
   LetTimerRun();
   Click(0);
-  EXPECT_EQ(reference.members().skin_cords, L"1000,300,60,60,45,75,30,90");
-  EXPECT_EQ(wide.members().skin_cords, L"3135,795,60,60,45,75,30,90");
+  EXPECT_EQ(reference.members().skinCoords.Text(), L"1000,300,60,60,45,75,30,90");
+  EXPECT_EQ(wide.members().skinCoords.Text(), L"3135,795,60,60,45,75,30,90");
   for (ctlButton* b : {&reference, &wide}) {
     EXPECT_EQ(b->theme_no(), 0);
     EXPECT_EQ(b->members().PicState1->pixels()->width(), CLng(b->Width() / 15));
@@ -387,7 +387,7 @@ TEST_F(StylePage, EverySelectedButtonGetsTheStyleCutForItsOwnSize) {
   Open({&four});
   LetTimerRun();
   Mouse(page->NormalCells(0), kButtonLeft, true);
-  EXPECT_EQ(four.members().skin_cords, L"1000,300,60,60,60,60,60,60");
+  EXPECT_EQ(four.members().skinCoords.Text(), L"1000,300,60,60,60,60,60,60");
 }
 
 // ---------------------------------------------------------------- events that run in the middle
@@ -437,7 +437,7 @@ TEST_F(StylePage, APickDuringALoadWaitsForIt) {
   Click(5);
   EXPECT_EQ(button.theme_file_no(), 1);
   EXPECT_EQ(button.theme_no(), 5);
-  EXPECT_EQ(button.members().skin_cords, L"1000,300,30,45,30,45,30,45");
+  EXPECT_EQ(button.members().skinCoords.Text(), L"1000,300,30,45,30,45,30,45");
   // c.qsk was never shown, so it can still be chosen.
   Pick(2);
   EXPECT_EQ(page->LastThemeFile, L"c.qsk");
@@ -465,8 +465,8 @@ TEST_F(StylePage, AStyleClickGivesEveryButtonTheSameLoad) {
   ASSERT_TRUE(posted);
   EXPECT_EQ(page->LastThemeFile, L"b.qsk");
   for (ctlButton* b : {&first, &second}) {
-    EXPECT_EQ(ReadCordsField(b->members().skin_cords, 3), 60);
-    EXPECT_EQ(ReadCordsField(b->members().skin_cords, 4), 60);
+    EXPECT_EQ(b->members().skinCoords.MarginX(1), 60);
+    EXPECT_EQ(b->members().skinCoords.MarginY(1), 60);
     EXPECT_EQ(b->theme_file_no(), 0);
   }
 }
@@ -525,7 +525,7 @@ TEST_F(StylePage, AButtonThatCannotTakeTheStyleDoesNotStopTheOthers) {
   Open({&huge, &fine});
   LetTimerRun();
   Click(0);
-  EXPECT_EQ(fine.members().skin_cords, L"1000,300,60,60,60,60,60,60");
+  EXPECT_EQ(fine.members().skinCoords.Text(), L"1000,300,60,60,60,60,60,60");
   Hover(page->NormalCells(0));
   EXPECT_TRUE(page->HoverCells(0).IsInFront());
 }

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         const std::string path = out + "/" + target.prefix + "_" + std::to_string(n + 1) + ".bmp";
         backend::WriteWholeFile(FromUtf8(path), EncodeBmp24(*states[n]->pixels()));
       }
-      std::printf("%s: %s\n", target.prefix, ToUtf8(b.members().skin_cords).c_str());
+      std::printf("%s: %s\n", target.prefix, ToUtf8(b.members().skinCoords.Text()).c_str());
     }
   } catch (const RuntimeError& e) {
     std::fprintf(stderr, "recut: %s\n", ToUtf8(e.description()).c_str());
