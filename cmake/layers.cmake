@@ -1,12 +1,23 @@
 # Link lines point down the layers only. Each library names the libraries it may link; a link to
-# any other kv_ library (a wrong-way or sideways one) stops the configure.
+# any other kv_ library (a wrong-way or sideways one) stops the configure. Every module is listed:
+# a new one is checked once it is added here (kv_check_layers runs after the last module).
 set(KV_LAYERS
   "kv_gfx:"
   "kv_formdata:kv_gfx"
   "kv_os:kv_gfx"
   "kv_runtime:kv_os kv_formdata kv_gfx"
   "kv_platform:kv_runtime"
-  "kv_skin:kv_os kv_gfx")
+  "kv_skin:kv_os kv_gfx"
+  "kv_button:kv_skin kv_platform"
+  "kv_stylepage:kv_button kv_skin kv_platform"
+  "kv_protect:kv_os kv_gfx"
+  "kv_app:kv_button kv_skin kv_protect kv_platform"
+  "kv_cli:kv_protect kv_platform kv_json"
+  "kv_designer:kv_stylepage kv_button kv_skin kv_platform")
+# The programs exist in the Windows builds only; each links its own module.
+if(WIN32)
+  list(APPEND KV_LAYERS "Kelvane:kv_app" "kelvane-cli:kv_cli" "KelvaneDesigner:kv_designer")
+endif()
 
 function(kv_check_layers)
   foreach(entry IN LISTS KV_LAYERS)

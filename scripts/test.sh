@@ -12,6 +12,10 @@ bash scripts/setup.sh
 echo "== layers"
 python3 scripts/check_layers.py
 
+echo "== function length"
+# No function body over 80 lines but the exceptions the script names.
+python3 scripts/check_function_length.py
+
 echo "== format"
 # The code keeps one style (.clang-format); a file that strays fails here with the lines to change.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror

@@ -11,7 +11,6 @@ namespace kv::backend {
 
 namespace {
 
-using win32::RootKey;
 using win32::ViewFlag;
 
 // The reason is the system's text for the code unless given.
@@ -86,13 +85,11 @@ void RegistryDeleteKey(const std::wstring& subKey) {
 
 std::optional<RegistryValue> RegistryRead(RegistryRoot root, const std::wstring& subKey, const std::wstring& name,
                                           RegistryView view) {
-  HKEY opened = nullptr;
-  LONG r = RegOpenKeyExW(RootKey(root), subKey.c_str(), 0, KEY_QUERY_VALUE | ViewFlag(view), &opened);
-  if (r == ERROR_FILE_NOT_FOUND) return std::nullopt;
-  if (r != ERROR_SUCCESS) RaiseRegistry(r, L"Cannot read", subKey, view, root);
-  win32::UniqueHkey key(opened);
+  const win32::UniqueHkey key = win32::OpenKeyIfPresent(root, subKey, KEY_QUERY_VALUE, view, L"Cannot read");
+  if (!key) return std::nullopt;
   const wchar_t* valueName = name.empty() ? nullptr : name.c_str();
   RegistryValue value;
+  LONG r = ERROR_SUCCESS;
   // The value may grow between asking for its size and reading it: ask again, a few times.
   for (int attempt = 0; attempt < 4; ++attempt) {
     DWORD type = REG_NONE, size = 0;

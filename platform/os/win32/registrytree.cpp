@@ -140,28 +140,22 @@ std::unique_ptr<RegistryKeyHandle> RegistryOpenNoLinks(RegistryRoot root, const 
 
 std::optional<std::vector<std::wstring>> RegistrySubkeys(RegistryRoot root, const std::wstring& subKey,
                                                          RegistryView view) {
-  HKEY opened = nullptr;
-  LONG r = RegOpenKeyExW(RootKey(root), subKey.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | ViewFlag(view), &opened);
-  if (r == ERROR_FILE_NOT_FOUND) return std::nullopt;
-  if (r != ERROR_SUCCESS) Fail(r, L"Cannot read", root, subKey, view);
-  win32::UniqueHkey key(opened);
+  const win32::UniqueHkey key = win32::OpenKeyIfPresent(root, subKey, KEY_ENUMERATE_SUB_KEYS, view, L"Cannot read");
+  if (!key) return std::nullopt;
   std::vector<std::wstring> names;
-  r = SubkeyNames(key.get(), names);
+  const LONG r = SubkeyNames(key.get(), names);
   if (r != ERROR_SUCCESS) Fail(r, L"Cannot read", root, subKey, view);
   return names;
 }
 
 std::vector<std::wstring> RegistryValueNames(RegistryRoot root, const std::wstring& subKey, RegistryView view) {
   std::vector<std::wstring> names;
-  HKEY opened = nullptr;
-  LONG r = RegOpenKeyExW(RootKey(root), subKey.c_str(), 0, KEY_QUERY_VALUE | ViewFlag(view), &opened);
-  if (r == ERROR_FILE_NOT_FOUND) return names;
-  if (r != ERROR_SUCCESS) Fail(r, L"Cannot read", root, subKey, view);
-  win32::UniqueHkey key(opened);
+  const win32::UniqueHkey key = win32::OpenKeyIfPresent(root, subKey, KEY_QUERY_VALUE, view, L"Cannot read");
+  if (!key) return names;
   std::vector<wchar_t> name(16384);  // the longest value name
   for (DWORD i = 0;; ++i) {
     DWORD n = static_cast<DWORD>(name.size());
-    r = RegEnumValueW(key.get(), i, name.data(), &n, nullptr, nullptr, nullptr, nullptr);
+    const LONG r = RegEnumValueW(key.get(), i, name.data(), &n, nullptr, nullptr, nullptr, nullptr);
     if (r == ERROR_NO_MORE_ITEMS) break;
     if (r != ERROR_SUCCESS) Fail(r, L"Cannot read", root, subKey, view);
     names.emplace_back(name.data(), n);
@@ -182,12 +176,9 @@ void RegistryWrite(RegistryRoot root, const std::wstring& subKey, const std::wst
 }
 
 bool RegistryDeleteValue(RegistryRoot root, const std::wstring& subKey, const std::wstring& name, RegistryView view) {
-  HKEY opened = nullptr;
-  LONG r = RegOpenKeyExW(RootKey(root), subKey.c_str(), 0, KEY_SET_VALUE | ViewFlag(view), &opened);
-  if (r == ERROR_FILE_NOT_FOUND) return false;
-  if (r != ERROR_SUCCESS) Fail(r, L"Cannot write", root, subKey, view);
-  win32::UniqueHkey key(opened);
-  r = RegDeleteValueW(key.get(), name.empty() ? nullptr : name.c_str());
+  const win32::UniqueHkey key = win32::OpenKeyIfPresent(root, subKey, KEY_SET_VALUE, view, L"Cannot write");
+  if (!key) return false;
+  const LONG r = RegDeleteValueW(key.get(), name.empty() ? nullptr : name.c_str());
   if (r == ERROR_FILE_NOT_FOUND) return false;
   if (r != ERROR_SUCCESS) Fail(r, L"Cannot write", root, subKey, view);
   return true;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "cli/cli.h"
+#include "cli_fixture.h"
 #include "platform/os/headless/headless.h"
 #include "protect/protect.h"
 
@@ -27,23 +28,8 @@ const std::wstring kTarget = L"software\\doesnotexist";
 const std::wstring kCache = L"software\\microsoft\\windows\\currentversion\\explorer\\mountpoints2";
 const std::wstring kPolicy = L"software\\microsoft\\windows\\currentversion\\policies\\explorer";
 
-struct Captured : cli::Output {
-  std::wstring out, err;
-  void Out(const std::wstring& lines) override { out += lines; }
-  void Err(const std::wstring& lines) override { err += lines; }
-};
-
-struct Result {
-  int code;
-  std::wstring out, err;
-  bool Says(const std::wstring& text) const { return (out + err).find(text) != std::wstring::npos; }
-};
-
-Result RunCli(const std::vector<std::wstring>& args) {
-  Captured c;
-  const int code = cli::Run(args, c);
-  return {code, c.out, c.err};
-}
+using testing::Result;
+using testing::RunCli;
 
 headless::RegistryStore& Machine(RegistryView view = k64) {
   return headless::RegistryKeys(RegistryRoot::kLocalMachine, view);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <map>
 
-#include "cli/cli.h"
+#include "cli_fixture.h"
 #include "platform/gfx/text.h"
 #include "platform/os/headless/headless.h"
 #include "platform/os/headless/stickhooks.h"
@@ -24,23 +24,8 @@ using protect::FindingKind;
 
 constexpr uint32_t kHiddenSystem = backend::kAttrHidden | backend::kAttrSystem;
 
-struct Captured : cli::Output {
-  std::wstring out, err;
-  void Out(const std::wstring& lines) override { out += lines; }
-  void Err(const std::wstring& lines) override { err += lines; }
-};
-
-struct Result {
-  int code;
-  std::wstring out, err;
-  bool Says(const std::wstring& text) const { return (out + err).find(text) != std::wstring::npos; }
-};
-
-Result RunCli(const std::vector<std::wstring>& args) {
-  Captured c;
-  const int code = cli::Run(args, c);
-  return {code, c.out, c.err};
-}
+using testing::Result;
+using testing::RunCli;
 
 std::string ReadHost(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -6,6 +6,7 @@
 #include "app/frmindex.h"
 #include "app/idioma.h"
 #include "cli/cli.h"
+#include "main_window_fixture.h"
 #include "platform/os/headless/headless.h"
 
 namespace kv {
@@ -32,17 +33,7 @@ const std::wstring kQuestionEs = L"\u00bf Desea visitar la pagina Web de Tavro A
 const std::wstring kFailedEs = L"Un error ocurri\u00f3 y fue imposible ejecutar la tarea se\u00f1alada.";
 const std::wstring kVaccineSubKey = L"software\\microsoft\\windows nt\\currentversion\\inifilemapping\\autorun.inf";
 
-class MainWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    headless::Reset();
-    app::SetTitle(L"Kelvane");
-    window = frmindex::Create(frmindex::StoredFormData());
-    window->Show();
-  }
-  void TearDown() override { window.reset(); }
-  std::unique_ptr<frmindex> window;
-};
+using testing::MainWindow;
 
 struct Expected {
   std::wstring info, button, remove, language, applied, failed, removed;

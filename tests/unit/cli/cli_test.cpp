@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli.h"
+#include "cli_fixture.h"
 #include "cli/json.h"
 #include "platform/os/headless/headless.h"
 
@@ -18,22 +19,9 @@ const std::wstring kPolicyKey = L"software\\microsoft\\windows\\currentversion\\
 constexpr RegistryView k64 = RegistryView::k64;
 constexpr RegistryView k32 = RegistryView::k32;
 
-struct Captured : cli::Output {
-  std::wstring out, err;
-  void Out(const std::wstring& lines) override { out += lines; }
-  void Err(const std::wstring& lines) override { err += lines; }
-};
-
-struct Result {
-  int code;
-  std::wstring out, err;
-};
-
-Result RunCli(const std::vector<std::wstring>& args) {
-  Captured c;
-  const int code = cli::Run(args, c);
-  return {code, c.out, c.err};
-}
+using testing::Captured;
+using testing::Result;
+using testing::RunCli;
 
 // What a view holds in the key's default value.
 enum class Held { kNothing, kVaccine, kOtherText, kOtherType, kEmptyKey };

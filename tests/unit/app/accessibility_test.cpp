@@ -10,6 +10,7 @@
 #include "app/idioma.h"
 #include "button/ctlButton.h"
 #include "button_fixture.h"
+#include "main_window_fixture.h"
 #include "platform/os/headless/headless.h"
 #include "skin/waitbusy.h"
 
@@ -26,16 +27,8 @@ std::unique_ptr<PixelBuffer> Snapshot(const PixelBuffer& p) {
   return copy;
 }
 
-class MainWindowAccess : public ::testing::Test {
+class MainWindowAccess : public testing::MainWindow {
  protected:
-  void SetUp() override {
-    headless::Reset();
-    app::SetTitle(L"Kelvane");
-    window = frmindex::Create(frmindex::StoredFormData());
-    window->Show();
-  }
-  void TearDown() override { window.reset(); }
-
   uint32_t FormHandle() { return window->form().window().handle(); }
   AccessibleSource& Form() { return *headless::Accessible(FormHandle()); }
   void Key(int code, int shift = 0) {
@@ -60,8 +53,6 @@ class MainWindowAccess : public ::testing::Test {
     return out;
   }
   PixelBuffer& FormPixels() { return window->form().surface().pixels(); }
-
-  std::unique_ptr<frmindex> window;
 };
 
 struct ChildRow {
