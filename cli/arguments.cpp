@@ -93,89 +93,70 @@ bool IsHelpFlag(const std::wstring& arg) {
 
 }  // namespace
 
-ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
-  auto fail = [](std::wstring message) { return ParsedArguments{std::nullopt, std::move(message)}; };
-  for (const std::wstring& a : args)
-    if (IsHelpFlag(a)) return {Invocation{Command::kHelp}, {}};
-  if (args.empty()) return fail(L"no command given");
-  const std::wstring first = Lower(args[0]);
-  if (first == L"--version") {
-    if (args.size() > 1) return fail(L"--version takes nothing after it");
-    return {Invocation{Command::kShowVersion}, {}};
-  }
-  Invocation how;
-  std::vector<std::wstring> options;  // the options the command takes
-  size_t at = 1;
-  std::wstring named = first;
-  if (first == L"status") {
-    how.command = Command::kStatus;
-    options = {L"--json"};
-  } else if (first == L"immunize") {
-    how.command = Command::kImmunize;
-    options = {L"--quiet", L"--all-users"};
-  } else if (first == L"remove") {
-    how.command = Command::kRemove;
+namespace {
+
+ParsedArguments Fail(std::wstring message) { return ParsedArguments{std::nullopt, std::move(message)}; }
+
+// Each command by its name: the options it takes, and whether a drive comes first.
+struct CommandForm {
+  const wchar_t* name;
+  Command command;
+  std::vector<std::wstring> options;
+  bool takesDrive;
+};
+
+const std::vector<CommandForm>& CommandForms() {
+  static const std::vector<CommandForm> forms = {
+      {L"status", Command::kStatus, {L"--json"}, false},
+      {L"immunize", Command::kImmunize, {L"--quiet", L"--all-users"}, false},
+      {L"remove", Command::kRemove, {L"--quiet"}, false},
+      {L"drives", Command::kDrives, {L"--json"}, false},
+      {L"protect-drive", Command::kProtectDrive, {L"--force", L"--quiet"}, true},
+      {L"unprotect-drive", Command::kUnprotectDrive, {L"--quiet"}, true},
+      {L"scan-drive", Command::kScanDrive, {L"--json", L"--all-shortcuts"}, true},
+      {L"repair-drive", Command::kRepairDrive, {L"--dry-run", L"--all-shortcuts", L"--force", L"--quiet"}, true},
+      {L"undo-repair", Command::kUndoRepair, {L"--quiet"}, true},
+  };
+  return forms;
+}
+
+// "policy status|apply|restore"; fills the command and the options it takes.
+std::optional<std::wstring> ParsePolicy(const std::vector<std::wstring>& args, Invocation& how,
+                                        std::vector<std::wstring>& options) {
+  const std::wstring action = args.size() > 1 ? Lower(args[1]) : L"";
+  if (action == L"status") {
+    how.command = Command::kPolicyStatus;
+  } else if (action == L"apply" || action == L"restore") {
+    how.command = action == L"apply" ? Command::kPolicyApply : Command::kPolicyRestore;
     options = {L"--quiet"};
-  } else if (first == L"policy") {
-    const std::wstring action = args.size() > 1 ? Lower(args[1]) : L"";
-    if (action == L"status") {
-      how.command = Command::kPolicyStatus;
-    } else if (action == L"apply" || action == L"restore") {
-      how.command = action == L"apply" ? Command::kPolicyApply : Command::kPolicyRestore;
-      options = {L"--quiet"};
-    } else {
-      return fail(args.size() > 1
-                      ? L"unknown policy action " + Quote(args[1], false, 60) + L": status, apply or restore"
-                      : std::wstring(L"policy needs an action: status, apply or restore"));
-    }
-    named = L"policy " + action;
-    at = 2;
-  } else if (first == L"drives") {
-    how.command = Command::kDrives;
-    options = {L"--json"};
-  } else if (first == L"protect-drive" || first == L"unprotect-drive" || first == L"scan-drive" ||
-             first == L"repair-drive" || first == L"undo-repair") {
-    if (first == L"protect-drive") {
-      how.command = Command::kProtectDrive;
-      options = {L"--force", L"--quiet"};
-    } else if (first == L"unprotect-drive") {
-      how.command = Command::kUnprotectDrive;
-      options = {L"--quiet"};
-    } else if (first == L"scan-drive") {
-      how.command = Command::kScanDrive;
-      options = {L"--json", L"--all-shortcuts"};
-    } else if (first == L"repair-drive") {
-      how.command = Command::kRepairDrive;
-      options = {L"--dry-run", L"--all-shortcuts", L"--force", L"--quiet"};
-    } else {
-      how.command = Command::kUndoRepair;
-      options = {L"--quiet"};
-    }
-    // One letter and a colon: the text reaches file paths, so nothing else gets through.
-    const auto drive = args.size() > 1 ? protect::ParseDrive(args[1]) : std::nullopt;
-    if (!drive)
-      return fail(args.size() > 1
-                      ? L"not a drive: " + Quote(args[1], false, 60) + L" (give a letter and a colon, as E:)"
-                      : first + L" needs a drive, as E:");
-    how.drive = *drive;
-    at = 2;
   } else {
-    return fail(L"unknown command " + Quote(args[0], false, 60));
+    return args.size() > 1 ? L"unknown policy action " + Quote(args[1], false, 60) + L": status, apply or restore"
+                           : std::wstring(L"policy needs an action: status, apply or restore");
   }
+  return std::nullopt;
+}
+
+// The repair's name as its folder is named: digits, letters and hyphens, nothing of a path.
+bool IsRepairName(const std::wstring& lower) {
+  return lower.size() <= 40 && std::all_of(lower.begin(), lower.end(), [](wchar_t c) {
+           return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || c == L'-';
+         });
+}
+
+// What follows the command (and its drive): its options, and undo-repair's repair.
+std::optional<std::wstring> ParseOptions(const std::vector<std::wstring>& args, size_t at,
+                                         const std::vector<std::wstring>& options, const std::wstring& named,
+                                         Invocation& how) {
   for (size_t i = at; i < args.size(); ++i) {
     const std::wstring a = Lower(args[i]);
-    // The repair's name as its folder is named: digits, letters and hyphens, nothing of a path.
     if (how.command == Command::kUndoRepair && how.repairId.empty() && a.rfind(L"-", 0) != 0) {
-      const bool name = a.size() <= 40 && std::all_of(a.begin(), a.end(), [](wchar_t c) {
-                          return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || c == L'-';
-                        });
-      if (!name) return fail(L"not a repair: " + Quote(args[i], false, 60) + L" (as 20240501-120000)");
+      if (!IsRepairName(a)) return L"not a repair: " + Quote(args[i], false, 60) + L" (as 20240501-120000)";
       how.repairId = args[i];
       continue;
     }
     if (std::find(options.begin(), options.end(), a) == options.end())
-      return fail(std::wstring(args[i].rfind(L"-", 0) == 0 ? L"unknown option " : L"unexpected argument ") +
-                  Quote(args[i], false, 60) + L" for " + named);
+      return std::wstring(args[i].rfind(L"-", 0) == 0 ? L"unknown option " : L"unexpected argument ") +
+             Quote(args[i], false, 60) + L" for " + named;
     if (a == L"--json") how.json = true;
     if (a == L"--quiet") how.quiet = true;
     if (a == L"--all-users") how.allUsers = true;
@@ -183,6 +164,47 @@ ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
     if (a == L"--dry-run") how.dryRun = true;
     if (a == L"--all-shortcuts") how.allShortcuts = true;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::wstring>& args) {
+  for (const std::wstring& a : args)
+    if (IsHelpFlag(a)) return {Invocation{Command::kHelp}, {}};
+  if (args.empty()) return Fail(L"no command given");
+  const std::wstring first = Lower(args[0]);
+  if (first == L"--version") {
+    if (args.size() > 1) return Fail(L"--version takes nothing after it");
+    return {Invocation{Command::kShowVersion}, {}};
+  }
+  Invocation how;
+  std::vector<std::wstring> options;  // the options the command takes
+  size_t at = 1;
+  std::wstring named = first;
+  const auto& forms = CommandForms();
+  const auto form = std::find_if(forms.begin(), forms.end(), [&](const CommandForm& f) { return first == f.name; });
+  if (first == L"policy") {
+    if (auto error = ParsePolicy(args, how, options)) return Fail(*error);
+    named = L"policy " + Lower(args[1]);
+    at = 2;
+  } else if (form == forms.end()) {
+    return Fail(L"unknown command " + Quote(args[0], false, 60));
+  } else {
+    how.command = form->command;
+    options = form->options;
+  }
+  if (form != forms.end() && form->takesDrive) {
+    // One letter and a colon: the text reaches file paths, so nothing else gets through.
+    const auto drive = args.size() > 1 ? protect::ParseDrive(args[1]) : std::nullopt;
+    if (!drive)
+      return Fail(args.size() > 1
+                      ? L"not a drive: " + Quote(args[1], false, 60) + L" (give a letter and a colon, as E:)"
+                      : first + L" needs a drive, as E:");
+    how.drive = *drive;
+    at = 2;
+  }
+  if (auto error = ParseOptions(args, at, options, named, how)) return Fail(*error);
   return {how, {}};
 }
 

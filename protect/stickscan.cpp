@@ -306,6 +306,159 @@ const wchar_t* ActionName(Action action) {
   return L"?";
 }
 
+namespace {
+
+bool IsHiddenEntry(const backend::FolderEntry& e) {
+  return (e.attributes & (backend::kAttrHidden | backend::kAttrSystem)) && !(e.attributes & backend::kAttrReparsePoint);
+}
+
+// The volume's and Kelvane's own folders are not the user's hidden items.
+bool IsOwnFolder(const backend::FolderEntry& e) {
+  if (!(e.attributes & backend::kAttrDirectory) || (e.attributes & backend::kAttrReparsePoint)) return false;
+  return IsVolumeFolder(e.name) || SameNoCase(e.name, L"AUTORUN.INF") || SameNoCase(e.name, kQuarantineName);
+}
+
+// What the root holds that the judging of each entry looks up.
+struct RootIndex {
+  wchar_t letter;
+  const ScanOptions& options;
+  std::unordered_set<std::wstring> hiddenNames, hiddenFolders;    // lower case
+  std::unordered_map<std::wstring, std::wstring> hiddenOriginal;  // lower case -> as named
+};
+
+RootIndex IndexRoot(wchar_t letter, const ScanOptions& options, const std::vector<backend::FolderEntry>& entries) {
+  RootIndex index{letter, options, {}, {}, {}};
+  for (const auto& e : entries) {
+    if (!IsHiddenEntry(e) || IsOwnFolder(e)) continue;
+    index.hiddenNames.insert(Lower(e.name));
+    index.hiddenOriginal[Lower(e.name)] = e.name;
+    if (e.attributes & backend::kAttrDirectory) index.hiddenFolders.insert(Lower(e.name));
+  }
+  return index;
+}
+
+bool MarkHidden(Finding& f) {
+  f.kind = FindingKind::kHiddenItem;
+  f.action = Action::kUnhide;
+  f.reason = L"hidden";
+  return true;
+}
+
+bool MarkLyingName(Finding& f) {
+  f.kind = FindingKind::kLyingName;
+  f.reason = L"its name holds direction or invisible characters";
+  return true;
+}
+
+void JudgeAutorunInf(Finding& f, const std::wstring& path) {
+  f.kind = FindingKind::kAutorunInf;
+  f.action = Action::kSetAside;
+  try {
+    const std::vector<uint8_t> bytes = backend::ReadFileStart(path, kAutorunMaxBytes);
+    f.autorun = ParseAutorunInf(bytes.data(), bytes.size());
+    f.runs = f.autorun->Runs();
+    f.reason = f.runs.empty() ? L"an autorun.inf file" : L"an autorun.inf file that starts a program";
+  } catch (const RuntimeError&) {
+    f.reason = L"an autorun.inf file that could not be read";
+  }
+}
+
+void JudgeShortcut(Finding& f, const std::wstring& path, const RootIndex& index) {
+  f.kind = FindingKind::kShortcut;
+  TryStep([&] { f.shortcut = backend::ReadShortcut(path); });
+  if (!f.shortcut) {
+    f.reason = L"could not be read as a shortcut";
+    if (index.options.allShortcuts) f.action = Action::kSetAside;
+    return;
+  }
+  const auto& s = *f.shortcut;
+  f.runs = s.target + (s.arguments.empty() ? L"" : L" " + s.arguments);
+  std::wstring into;
+  for (const std::wstring& n : RootNamesOf(s, index.letter))
+    if (index.hiddenNames.count(n)) into = index.hiddenOriginal.at(n);
+  if (!RunsProgram(s)) {
+    f.reason = L"opens a document or folder";
+    return;
+  }
+  f.action = Action::kSetAside;
+  if (index.hiddenNames.count(Lower(Stem(f.name)))) {
+    f.reason = L"runs a program and has the name of a hidden item";
+  } else if (!into.empty()) {
+    f.reason = L"runs a program in the hidden item " + into;
+  } else if (IsHost(FileNameOf(s.target)) && !Trim(s.arguments).empty()) {
+    f.reason = L"runs a command interpreter or script host with arguments";
+  } else if (index.options.allShortcuts) {
+    f.reason = L"runs a program (all shortcuts asked for)";
+  } else {
+    f.action = Action::kNone;
+    f.reason = L"runs a program (left; --all-shortcuts sets it aside)";
+  }
+}
+
+// false: a program that is nothing but a program.
+bool JudgeProgram(Finding& f, const backend::FolderEntry& e, const RootIndex& index) {
+  const std::wstring stem = Stem(e.name);
+  if (f.lyingName) {
+    f.kind = FindingKind::kLyingName;
+    f.reason = L"a program whose name holds direction or invisible characters";
+  } else if (index.hiddenFolders.count(Lower(stem))) {
+    f.kind = FindingKind::kMimic;
+    f.reason = L"a program named as the hidden folder " + stem;
+  } else if (IsDocumentExtension(Extension(stem))) {
+    f.kind = FindingKind::kMimic;
+    f.reason = L"a program named as a ." + Extension(stem) + L" document";
+  } else {
+    return IsHiddenEntry(e) && MarkHidden(f);
+  }
+  f.action = Action::kSetAside;
+  return true;
+}
+
+// Nothing when the entry is nothing to report.
+std::optional<Finding> JudgeEntry(const backend::FolderEntry& e, const RootIndex& index) {
+  Finding f;
+  f.name = e.name;
+  f.attributes = e.attributes;
+  f.lyingName = NameLies(e.name);
+  const std::wstring path = std::wstring(1, index.letter) + L":\\" + e.name;
+  bool found = true;
+  if (e.attributes & backend::kAttrReparsePoint) {
+    f.kind = FindingKind::kLink;
+    f.reason = L"a link or junction: never followed";
+  } else if (e.attributes & backend::kAttrDirectory) {
+    found = !IsOwnFolder(e) && ((IsHiddenEntry(e) && MarkHidden(f)) || (f.lyingName && MarkLyingName(f)));
+  } else if (SameNoCase(e.name, L"autorun.inf")) {
+    JudgeAutorunInf(f, path);
+  } else if (Extension(e.name) == L"lnk") {
+    JudgeShortcut(f, path, index);
+  } else if (IsProgramName(e.name)) {
+    found = JudgeProgram(f, e, index);
+  } else {
+    found = (IsHiddenEntry(e) && MarkHidden(f)) || (f.lyingName && MarkLyingName(f));
+  }
+  if (!found) return std::nullopt;
+  return f;
+}
+
+// The hidden script or program a set-aside shortcut starts is the worm itself, not the user's.
+void MarkPayloads(StickScan& scan) {
+  std::unordered_map<std::wstring, std::wstring> started;  // root name -> the shortcut starting it
+  for (const Finding& f : scan.findings)
+    if (f.kind == FindingKind::kShortcut && f.action == Action::kSetAside && f.shortcut)
+      for (const std::wstring& n : RootNamesOf(*f.shortcut, scan.letter)) started.emplace(n, f.name);
+  for (Finding& f : scan.findings) {
+    if (f.kind != FindingKind::kHiddenItem || (f.attributes & backend::kAttrDirectory) || !IsProgramName(f.name))
+      continue;
+    auto it = started.find(Lower(f.name));
+    if (it == started.end()) continue;
+    f.kind = FindingKind::kPayload;
+    f.action = Action::kSetAside;
+    f.reason = L"a hidden program the shortcut " + it->second + L" starts";
+  }
+}
+
+}  // namespace
+
 StickScan ScanStick(wchar_t letter, const ScanOptions& options) {
   StickScan scan;
   scan.letter = letter;
@@ -316,146 +469,15 @@ StickScan ScanStick(wchar_t letter, const ScanOptions& options) {
   if (!backend::VolumeOf(letter))
     Raise(static_cast<int>(0x80070015u), drive + L" holds no medium (the device is not ready)");
   scan.protection = InspectDrive(letter).state;
-  const std::wstring root = drive + L"\\";
-  const backend::FolderListing listing = backend::ListFolder(root, options.maxEntries);
+  const backend::FolderListing listing = backend::ListFolder(drive + L"\\", options.maxEntries);
   scan.entries = listing.entries.size();
   scan.complete = listing.complete;
-  auto stop = [&] {
+  const RootIndex index = IndexRoot(letter, options, listing.entries);
+  for (const auto& e : listing.entries) {
     if (options.cancel && options.cancel->load()) Cancelled();
-  };
-
-  // Which entries are the user's hidden items: the volume's and Kelvane's own folders are not.
-  auto ownFolder = [&](const backend::FolderEntry& e) {
-    if (!(e.attributes & backend::kAttrDirectory) || (e.attributes & backend::kAttrReparsePoint)) return false;
-    return IsVolumeFolder(e.name) || SameNoCase(e.name, L"AUTORUN.INF") || SameNoCase(e.name, kQuarantineName);
-  };
-  auto hidden = [](const backend::FolderEntry& e) {
-    return (e.attributes & (backend::kAttrHidden | backend::kAttrSystem)) &&
-           !(e.attributes & backend::kAttrReparsePoint);
-  };
-  std::unordered_set<std::wstring> hiddenNames, hiddenFolders;
-  std::unordered_map<std::wstring, std::wstring> hiddenOriginal;  // lower case -> as named
-  for (const auto& e : listing.entries) {
-    if (!hidden(e) || ownFolder(e)) continue;
-    hiddenNames.insert(Lower(e.name));
-    hiddenOriginal[Lower(e.name)] = e.name;
-    if (e.attributes & backend::kAttrDirectory) hiddenFolders.insert(Lower(e.name));
+    if (auto finding = JudgeEntry(e, index)) scan.findings.push_back(std::move(*finding));
   }
-
-  for (const auto& e : listing.entries) {
-    stop();
-    Finding f;
-    f.name = e.name;
-    f.attributes = e.attributes;
-    f.lyingName = NameLies(e.name);
-    const bool folder = e.attributes & backend::kAttrDirectory;
-    const std::wstring path = root + e.name;
-    if (e.attributes & backend::kAttrReparsePoint) {
-      f.kind = FindingKind::kLink;
-      f.reason = L"a link or junction: never followed";
-    } else if (folder) {
-      if (ownFolder(e)) continue;
-      if (hidden(e)) {
-        f.kind = FindingKind::kHiddenItem;
-        f.action = Action::kUnhide;
-        f.reason = L"hidden";
-      } else if (f.lyingName) {
-        f.kind = FindingKind::kLyingName;
-        f.reason = L"its name holds direction or invisible characters";
-      } else {
-        continue;
-      }
-    } else if (SameNoCase(e.name, L"autorun.inf")) {
-      f.kind = FindingKind::kAutorunInf;
-      f.action = Action::kSetAside;
-      try {
-        const std::vector<uint8_t> bytes = backend::ReadFileStart(path, kAutorunMaxBytes);
-        f.autorun = ParseAutorunInf(bytes.data(), bytes.size());
-        f.runs = f.autorun->Runs();
-        f.reason = f.runs.empty() ? L"an autorun.inf file" : L"an autorun.inf file that starts a program";
-      } catch (const RuntimeError&) {
-        f.reason = L"an autorun.inf file that could not be read";
-      }
-    } else if (Extension(e.name) == L"lnk") {
-      f.kind = FindingKind::kShortcut;
-      try {
-        f.shortcut = backend::ReadShortcut(path);
-      } catch (const RuntimeError&) {
-      }
-      if (!f.shortcut) {
-        f.reason = L"could not be read as a shortcut";
-        if (options.allShortcuts) f.action = Action::kSetAside;
-      } else {
-        const auto& s = *f.shortcut;
-        f.runs = s.target + (s.arguments.empty() ? L"" : L" " + s.arguments);
-        const std::wstring stem = Stem(e.name);
-        std::wstring into;
-        for (const std::wstring& n : RootNamesOf(s, letter))
-          if (hiddenNames.count(n)) into = hiddenOriginal.at(n);
-        if (!RunsProgram(s)) {
-          f.reason = L"opens a document or folder";
-        } else if (hiddenNames.count(Lower(stem))) {
-          f.action = Action::kSetAside;
-          f.reason = L"runs a program and has the name of a hidden item";
-        } else if (!into.empty()) {
-          f.action = Action::kSetAside;
-          f.reason = L"runs a program in the hidden item " + into;
-        } else if (IsHost(FileNameOf(s.target)) && !Trim(s.arguments).empty()) {
-          f.action = Action::kSetAside;
-          f.reason = L"runs a command interpreter or script host with arguments";
-        } else if (options.allShortcuts) {
-          f.action = Action::kSetAside;
-          f.reason = L"runs a program (all shortcuts asked for)";
-        } else {
-          f.reason = L"runs a program (left; --all-shortcuts sets it aside)";
-        }
-      }
-    } else if (IsProgramName(e.name)) {
-      const std::wstring stem = Stem(e.name);
-      f.action = Action::kSetAside;
-      if (f.lyingName) {
-        f.kind = FindingKind::kLyingName;
-        f.reason = L"a program whose name holds direction or invisible characters";
-      } else if (hiddenFolders.count(Lower(stem))) {
-        f.kind = FindingKind::kMimic;
-        f.reason = L"a program named as the hidden folder " + stem;
-      } else if (IsDocumentExtension(Extension(stem))) {
-        f.kind = FindingKind::kMimic;
-        f.reason = L"a program named as a ." + Extension(stem) + L" document";
-      } else if (hidden(e)) {
-        f.kind = FindingKind::kHiddenItem;
-        f.action = Action::kUnhide;
-        f.reason = L"hidden";
-      } else {
-        continue;
-      }
-    } else if (hidden(e)) {
-      f.kind = FindingKind::kHiddenItem;
-      f.action = Action::kUnhide;
-      f.reason = L"hidden";
-    } else if (f.lyingName) {
-      f.kind = FindingKind::kLyingName;
-      f.reason = L"its name holds direction or invisible characters";
-    } else {
-      continue;
-    }
-    scan.findings.push_back(std::move(f));
-  }
-
-  // The hidden script or program a set-aside shortcut starts is the worm itself, not the user's.
-  std::unordered_map<std::wstring, std::wstring> started;  // root name -> the shortcut starting it
-  for (const Finding& f : scan.findings)
-    if (f.kind == FindingKind::kShortcut && f.action == Action::kSetAside && f.shortcut)
-      for (const std::wstring& n : RootNamesOf(*f.shortcut, letter)) started.emplace(n, f.name);
-  for (Finding& f : scan.findings) {
-    if (f.kind != FindingKind::kHiddenItem || (f.attributes & backend::kAttrDirectory) || !IsProgramName(f.name))
-      continue;
-    auto it = started.find(Lower(f.name));
-    if (it == started.end()) continue;
-    f.kind = FindingKind::kPayload;
-    f.action = Action::kSetAside;
-    f.reason = L"a hidden program the shortcut " + it->second + L" starts";
-  }
+  MarkPayloads(scan);
   return scan;
 }
 
