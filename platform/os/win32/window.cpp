@@ -199,7 +199,8 @@ class Win32Window : public NativeWindow {
   IDispatch* AccessibleDispatch() {
     return ready_ && hwnd_ ? accessible_.Object(hwnd_, events_->OnAccessible()) : nullptr;
   }
-  int dpi() const override { return parent_ ? parent_->dpi() : topLevel_ ? dpi_ : DpiForWindow(hwnd_); }
+  // Kept by the top level only: set when it is made and on WM_DPICHANGED, read by everything inside.
+  int dpi() const override { return parent_ ? parent_->dpi() : dpi_; }
   bool dialogKeys() const { return dialogKeys_; }
 
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
@@ -300,7 +301,7 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       const RECT& r = *reinterpret_cast<const RECT*>(lp);
       SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
       if (!iconResource_.empty()) SetIcons(iconResource_);
-      if (ready_) events_->OnDpiChanged(dpi_);
+      if (ready_) events_->OnDpiChanged();
       return 0;
     }
     case kWmGetDpiScaledSize: {
