@@ -317,17 +317,18 @@ PictureRef CutSkin(const PictureRef& from, int32_t marginX, int32_t marginY, int
 
 PictureRef ctlButton::ShownState(int n) {
   const PictureRef& kept = n == 2 ? m_.PicState2 : n == 3 ? m_.PicState3 : m_.PicState1;
-  const double tpp = TwipsPerPixel();
+  const int dpi = Dpi();
+  const double tpp = TwipsPerPixelAt(dpi);
   const PixelBuffer* px = kept ? kept->pixels() : nullptr;
   if (tpp == kTwipsPerPixel || !px) return kept;
   const int w = ToPixels(Width(), tpp), h = ToPixels(Height(), tpp);
   if (px->width() == w && px->height() == h) return kept;
   Shown& shown = shown_[n - 1];
-  if (shown.picture && shown.from.lock() == kept && shown.twipsPerPixel == tpp && shown.width == w && shown.height == h)
+  if (shown.picture && shown.from.lock() == kept && shown.dpi == dpi && shown.width == w && shown.height == h)
     return shown.picture;
   // Cut from the kept image as it is: its own pixels are the source, the control's the target.
   const int32_t mx = CLng(m_.skinCoords.MarginX(n)), my = CLng(m_.skinCoords.MarginY(n));
-  shown = {kept, tpp, w, h, CutSkin(kept, mx, my, CLng(Width()), CLng(Height()), w, h, captionLabel_.BackColor(), tpp)};
+  shown = {kept, dpi, w, h, CutSkin(kept, mx, my, CLng(Width()), CLng(Height()), w, h, captionLabel_.BackColor(), tpp)};
   return shown.picture;
 }
 

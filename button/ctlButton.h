@@ -135,7 +135,7 @@ class ctlButton : public UserControl {
   Timer pointerWatch_;
   struct Shown {
     std::weak_ptr<Picture> from;
-    double twipsPerPixel = 0;
+    int dpi = 0;  // the window's when cut: a copy for another resolution is cut again
     int width = 0, height = 0;
     PictureRef picture;
   } shown_[3];

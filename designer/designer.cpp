@@ -129,7 +129,7 @@ Designer::Designer(const std::wstring& path) : path_(path), folder_(FolderOf(pat
   form_ = BuildSavedForm(root, &window_->window());
   form_.form->SetDesigner(this);
   window_->DisplayChanged = [this] {
-    form_.form->ApplyDpi(window_->window().dpi());
+    form_.form->ApplyDpi();
     ShowMarks();
   };
   window_->Show();

@@ -19,7 +19,6 @@ LIMIT = 80
 # Longer than the limit, by name ("file: name" as reported, the length when it was named). An entry
 # must go once its function is short again: the check says so.
 EXCEPTIONS = {
-    "platform/os/win32/window.cpp: Win32Window::Handle",   # 156: the window procedure's one switch
     "tests/e2e/probe/probe.cpp: wmain",                    # 329: the probe's commands, one case each
 }
 

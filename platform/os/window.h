@@ -37,13 +37,12 @@ class SurfaceStore {
   virtual std::shared_ptr<PixelBuffer> pixels() = 0;
   // New size; what fits is kept at the top-left, the rest is black.
   virtual void Resize(int width, int height) = 0;
+  // Text is drawn in fonts made for `dpi`, the resolution of the window the surface belongs to.
   // One or more lines (CR LF separated) with the top-left corner at (x, y), transparent background.
-  virtual void DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) = 0;
+  virtual void DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour, int dpi) = 0;
   // Text laid out in a box: aligned, optionally word-wrapped, clipped to the box.
   virtual void DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font,
-                             Colour colour, TextAlign align, bool wordWrap) = 0;
-  // Text is drawn with fonts made for this resolution (its owner's display).
-  int dpi = 96;
+                             Colour colour, TextAlign align, bool wordWrap, int dpi) = 0;
 };
 
 // The size of a text in a font made for `dpi`: the widest line by the number of lines.
@@ -71,8 +70,9 @@ class WindowEvents {
   virtual AccessibleSource* OnAccessible() { return nullptr; }
   // Top level: the system's colours or high-contrast mode changed.
   virtual void OnSystemSettingsChanged() {}
-  // Top level: the window moved to a display of another resolution and already has its new bounds.
-  virtual void OnDpiChanged(int dpi) {}
+  // Top level: the window moved to a display of another resolution and already has its new bounds;
+  // dpi() gives the new one.
+  virtual void OnDpiChanged() {}
   // Top level, before such a move: the client size wanted at the new resolution (false: the system's
   // own scaling of the present size).
   virtual bool OnDpiScaledSize(int dpi, int& width, int& height) { return false; }
@@ -129,7 +129,8 @@ class NativeWindow {
   // Tells assistive technology that the focus, state or name of the window (child 0) or of one of
   // the parts its AccessibleSource lists changed.
   virtual void NotifyAccessible(AccessibleEvent event, int child) {}
-  // The resolution the window is shown at (dots per inch); child windows share their top level's.
+  // The resolution the window is shown at (dots per inch): the one value everything drawn in it
+  // follows. A top-level window keeps it as the system reports it; child windows read their top level's.
   virtual int dpi() const { return 96; }
 };
 std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& shape, WindowEvents* events);

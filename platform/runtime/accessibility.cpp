@@ -170,10 +170,11 @@ void Form::ClickLabel(Label& label) {
 // Around the text as drawn (top-aligned in the label's box), or the whole box of a label without
 // a single line of text to frame.
 void Form::DrawLabelFocus(const Label& l) {
-  const double tpp = twipsPerPixel_;
+  const int dpi = surface_->Dpi();
+  const double tpp = TwipsPerPixelAt(dpi);
   int x = ToPixels(l.Left, tpp), y = ToPixels(l.Top, tpp), w = ToPixels(l.Width(), tpp), h = ToPixels(l.Height(), tpp);
   if (!l.Caption().empty() && !l.WordWrap) {
-    const TextExtent e = MeasureText(*l.GetFont(), l.Caption(), DpiOf(twipsPerPixel_));
+    const TextExtent e = MeasureText(*l.GetFont(), l.Caption(), dpi);
     const int tw = std::min(e.width, w);
     x += l.Alignment == kAlignCenter ? (w - tw) / 2 : l.Alignment == kAlignRight ? w - tw : 0;
     x -= 2;
@@ -232,18 +233,19 @@ AccessibleInfo Form::Describe(int child) {
   const std::vector<TabStop> list = AccessibleChildren();
   if (child < 0 || child > static_cast<int>(list.size())) return info;
   const TabStop& s = list[static_cast<size_t>(child) - 1];
+  const double tpp = TwipsPerPixel();
   if (s.control) {
     info = s.control->Describe(0);
-    info.x += ToPixels(s.control->Left(), twipsPerPixel_);
-    info.y += ToPixels(s.control->Top(), twipsPerPixel_);
+    info.x += ToPixels(s.control->Left(), tpp);
+    info.y += ToPixels(s.control->Top(), tpp);
     return info;
   }
   const Label& l = *s.label;
   info.name = l.AccessibleName().empty() ? l.Caption() : l.AccessibleName();
-  info.x = ToPixels(l.Left, twipsPerPixel_);
-  info.y = ToPixels(l.Top, twipsPerPixel_);
-  info.width = ToPixels(l.Width(), twipsPerPixel_);
-  info.height = ToPixels(l.Height(), twipsPerPixel_);
+  info.x = ToPixels(l.Left, tpp);
+  info.y = ToPixels(l.Top, tpp);
+  info.width = ToPixels(l.Width(), tpp);
+  info.height = ToPixels(l.Height(), tpp);
   if (l.Click || l.TabStop) {
     info.role = AccessibleRole::kLink;
     info.state = kAccLinked;
@@ -258,7 +260,7 @@ AccessibleInfo Form::Describe(int child) {
 }
 
 int Form::AccessibleChildAt(int x, int y) {
-  const double tpp = twipsPerPixel_;
+  const double tpp = TwipsPerPixel();
   const std::vector<TabStop> list = AccessibleChildren();
   for (size_t i = list.size(); i-- > 0;) {
     const UserControl* c = list[i].control;

@@ -25,8 +25,6 @@ class ControlHost {
   virtual bool FocusCuesShown() { return false; }
   // A control took the keyboard focus.
   virtual void ControlFocused(UserControl&) {}
-  // The host window's twips per pixel, which its controls are laid out at.
-  virtual double TwipsPerPixel() { return kTwipsPerPixel; }
 };
 
 }  // namespace kv

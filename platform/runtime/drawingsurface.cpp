@@ -9,7 +9,7 @@
 
 namespace kv {
 
-DrawingSurface::DrawingSurface(SurfaceStore& store) : store_(store) { PaintBackground(); }
+DrawingSurface::DrawingSurface(NativeWindow& window) : window_(window), store_(window.surface()) { PaintBackground(); }
 
 Handle DrawingSurface::hDC() {
   auto current = store_.pixels();
@@ -55,7 +55,7 @@ void DrawingSurface::Cls() {
 void DrawingSurface::Line(double x1, double y1, double x2, double y2) {
   PixelBuffer& px = pixels();
   const Colour c = ResolveColour(foreColor_);
-  const double tpp = twipsPerPixel_;
+  const double tpp = TwipsPerPixel();
   int ax = ToPixels(x1, tpp), ay = ToPixels(y1, tpp), bx = ToPixels(x2, tpp), by = ToPixels(y2, tpp);
   // Bresenham, end point excluded as GDI's LineTo does.
   int dx = std::abs(bx - ax), sx = ax < bx ? 1 : -1;
@@ -79,22 +79,17 @@ void DrawingSurface::Line(double x1, double y1, double x2, double y2) {
 }
 
 void DrawingSurface::Print(const std::wstring& text) {
-  const double tpp = twipsPerPixel_;
-  store_.dpi = DpiOf(tpp);
+  const int dpi = Dpi();
+  const double tpp = TwipsPerPixelAt(dpi);
   if (!text.empty())
-    store_.DrawTextAt(ToPixels(CurrentX, tpp), ToPixels(CurrentY, tpp), text, font, ResolveColour(foreColor_));
-  const TextExtent e = MeasureText(font, text, store_.dpi);
+    store_.DrawTextAt(ToPixels(CurrentX, tpp), ToPixels(CurrentY, tpp), text, font, ResolveColour(foreColor_), dpi);
+  const TextExtent e = MeasureText(font, text, dpi);
   CurrentY += static_cast<double>(e.height) * tpp;
   CurrentX = 0;
   Changed();
 }
 
 PictureRef DrawingSurface::Image() { return Picture::FromPixels(pixels()); }
-
-void DrawingSurface::SetTwipsPerPixel(double twipsPerPixel) {
-  twipsPerPixel_ = twipsPerPixel;
-  store_.dpi = DpiOf(twipsPerPixel);
-}
 
 void DrawingSurface::Resized(int oldWidthPx, int oldHeightPx) {
   PixelBuffer& px = pixels();

@@ -12,7 +12,7 @@ namespace kv {
 // A window's persistent drawing surface. Coordinates in twips at its window's twips per pixel.
 class DrawingSurface {
  public:
-  explicit DrawingSurface(SurfaceStore& store);
+  explicit DrawingSurface(NativeWindow& window);
   DrawingSurface(const DrawingSurface&) = delete;
   DrawingSurface& operator=(const DrawingSurface&) = delete;
 
@@ -44,9 +44,10 @@ class DrawingSurface {
   // A new picture holding the whole persistent image.
   PictureRef Image();
 
-  // The window's display: twips per pixel for positions, and the resolution fonts are made for.
-  double TwipsPerPixel() const { return twipsPerPixel_; }
-  void SetTwipsPerPixel(double twipsPerPixel);
+  // The window's resolution, read from the window each time: fonts are made for it, and positions
+  // become pixels at its twips per pixel.
+  int Dpi() const { return window_.dpi(); }
+  double TwipsPerPixel() const { return TwipsPerPixelAt(window_.dpi()); }
 
   // The window was resized: the image keeps what fits and is extended in the background colour.
   void Resized(int oldWidthPx, int oldHeightPx);
@@ -58,6 +59,7 @@ class DrawingSurface {
   void Changed() {
     if (onChanged) onChanged();
   }
+  NativeWindow& window_;
   SurfaceStore& store_;
   std::shared_ptr<PixelBuffer> buffer_;
   // A DC with a bitmap over the store's current buffer; a new buffer gets a new bitmap.
@@ -67,7 +69,6 @@ class DrawingSurface {
   Colour backColor_ = kSysButtonFace;
   Colour foreColor_ = kSysButtonText;
   PictureRef picture_;
-  double twipsPerPixel_ = kTwipsPerPixel;
 };
 
 }  // namespace kv

@@ -18,15 +18,17 @@ Form::Form(std::wstring name, const Style& style)
       clientWidth_(style.clientWidth),
       clientHeight_(style.clientHeight),
       topLevel_(style.parent == nullptr),
-      twipsPerPixel_(TwipsPerPixelAt(style.parent ? style.parent->dpi() : backend::SystemDpi())),
       font_(std::make_shared<kv::Font>()) {
+  // Sized for where the window opens; one that opens on a display of its own resolution keeps that
+  // size and lays out its contents there.
+  const double tpp = TwipsPerPixelAt(style.parent ? style.parent->dpi() : backend::SystemDpi());
   WindowSpec shape;
   shape.topLevel = style.parent == nullptr;
   shape.parent = style.parent;
   shape.owner = style.owner;
   shape.text = style.caption;
-  shape.width = ToPixels(style.clientWidth, twipsPerPixel_);
-  shape.height = ToPixels(style.clientHeight, twipsPerPixel_);
+  shape.width = ToPixels(style.clientWidth, tpp);
+  shape.height = ToPixels(style.clientHeight, tpp);
   shape.centred = style.centred;
   shape.fixedBorder = style.fixedBorder;
   shape.minimizeBox = style.minimizeBox;
@@ -36,26 +38,21 @@ Form::Form(std::wstring name, const Style& style)
   shape.menu = style.menu;
   shape.controlParent = true;
   window_ = CreateNativeWindow(shape, this);
-  // A window that opened on a display of its own resolution lays out its contents there.
-  if (window_->dpi() != DpiOf(twipsPerPixel_)) twipsPerPixel_ = TwipsPerPixelAt(window_->dpi());
-  surface_ = std::make_unique<DrawingSurface>(window_->surface());
-  surface_->SetTwipsPerPixel(twipsPerPixel_);
+  surface_ = std::make_unique<DrawingSurface>(*window_);
 }
 
 Form::~Form() = default;
 
 void Form::SetPicture(PictureRef picture) {
   picture_ = std::move(picture);
-  surface_->SetPicture(PictureForDisplay(picture_, twipsPerPixel_));
+  surface_->SetPicture(PictureForDisplay(picture_, TwipsPerPixel()));
   RepaintLabels();
 }
 
-void Form::ApplyDpi(int dpi) {
-  twipsPerPixel_ = TwipsPerPixelAt(dpi);
-  surface_->SetTwipsPerPixel(twipsPerPixel_);
-  if (!topLevel_)
-    window_->SetBounds(0, 0, ToPixels(clientWidth_, twipsPerPixel_), ToPixels(clientHeight_, twipsPerPixel_));
-  surface_->SetPicture(PictureForDisplay(picture_, twipsPerPixel_));
+void Form::ApplyDpi() {
+  const double tpp = TwipsPerPixel();
+  if (!topLevel_) window_->SetBounds(0, 0, ToPixels(clientWidth_, tpp), ToPixels(clientHeight_, tpp));
+  surface_->SetPicture(PictureForDisplay(picture_, tpp));
   for (auto& l : labels_)
     if (l->AutoSize()) l->Remeasure();
   for (UserControl* c : controls_) c->DisplayChanged();
@@ -81,15 +78,15 @@ void Form::AddControl(UserControl& control) {
 
 void Form::RepaintLabels() {
   surface_->Cls();
-  const double tpp = twipsPerPixel_;
-  window_->surface().dpi = DpiOf(tpp);
+  const int dpi = surface_->Dpi();
+  const double tpp = TwipsPerPixelAt(dpi);
   for (auto& l : labels_) {
     if (!l->Visible || l->Caption().empty()) continue;
     const int x = ToPixels(l->Left, tpp), y = ToPixels(l->Top, tpp);
     const int w = ToPixels(l->Width(), tpp), h = ToPixels(l->Height(), tpp);
     if (!l->Transparent) surface_->pixels().FillRect(x, y, w, h, ResolveColour(l->BackColor()));
     window_->surface().DrawTextInBox(x, y, w, h, l->Caption(), *l->GetFont(), ResolveColour(l->ForeColor()),
-                                     l->Alignment, l->WordWrap);
+                                     l->Alignment, l->WordWrap, dpi);
   }
   if (focusedLabel_ && hasFocus_ && focusedLabel_->Visible) DrawLabelFocus(*focusedLabel_);
   window_->Invalidate();
@@ -119,10 +116,10 @@ void Form::SetFont(FontRef font) {
 void Form::MoveFocus(UserControl& from, bool forward) { MoveFocusFrom({&from, nullptr}, forward); }
 
 Label* Form::LabelAt(int x, int y) {
+  const double tpp = TwipsPerPixel();
   for (auto it = labels_.rbegin(); it != labels_.rend(); ++it) {
     Label& l = **it;
     if (!l.Visible) continue;
-    const double tpp = twipsPerPixel_;
     const int lx = ToPixels(l.Left, tpp), ly = ToPixels(l.Top, tpp);
     if (x >= lx && y >= ly && x < lx + ToPixels(l.Width(), tpp) && y < ly + ToPixels(l.Height(), tpp)) return &l;
   }

@@ -70,12 +70,12 @@ class Form : public ControlHost, protected WindowEvents, public AccessibleSource
   Label* LabelAt(int x, int y);  // pixels; the topmost visible label there
   const std::vector<std::unique_ptr<Label>>& labels() const { return labels_; }
 
-  // Lays the form out at a resolution: its client area (a form inside another window), the
-  // backdrop, the labels, every control, then DisplayChanged for what the form's owner placed.
+  // Lays the form out at its window's resolution: its client area (a form inside another window),
+  // the backdrop, the labels, every control, then DisplayChanged for what the form's owner placed.
   // A top-level window keeps the bounds the system gave it.
-  void ApplyDpi(int dpi);
+  void ApplyDpi();
   std::function<void()> DisplayChanged;
-  double TwipsPerPixel() override { return twipsPerPixel_; }
+  double TwipsPerPixel() const { return surface_->TwipsPerPixel(); }
   const PictureRef& Picture() const { return picture_; }
 
   // ControlHost
@@ -122,7 +122,7 @@ class Form : public ControlHost, protected WindowEvents, public AccessibleSource
   void OnFocusChanged(bool gained) override;
   void OnSystemSettingsChanged() override;
   AccessibleSource* OnAccessible() override { return this; }
-  void OnDpiChanged(int dpi) override { ApplyDpi(dpi); }
+  void OnDpiChanged() override { ApplyDpi(); }
   bool OnDpiScaledSize(int dpi, int& width, int& height) override {
     width = ToPixels(clientWidth_, TwipsPerPixelAt(dpi));
     height = ToPixels(clientHeight_, TwipsPerPixelAt(dpi));
@@ -134,7 +134,6 @@ class Form : public ControlHost, protected WindowEvents, public AccessibleSource
   std::wstring caption_;
   double clientWidth_, clientHeight_;
   bool topLevel_;
-  double twipsPerPixel_;
   PictureRef picture_;
   DesignInput* designer_ = nullptr;
   FontRef font_;

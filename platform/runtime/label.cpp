@@ -17,8 +17,9 @@ void Label::Changed() {
 }
 
 void Label::Remeasure() {
-  const double tpp = form_ ? form_->TwipsPerPixel() : kTwipsPerPixel;
-  const TextExtent e = MeasureText(*font_, caption_, DpiOf(tpp));
+  const int dpi = form_ ? form_->surface().Dpi() : kReferenceDpi;
+  const double tpp = TwipsPerPixelAt(dpi);
+  const TextExtent e = MeasureText(*font_, caption_, dpi);
   width_ = static_cast<double>(e.width) * tpp;
   height_ = static_cast<double>(e.height) * tpp;
 }

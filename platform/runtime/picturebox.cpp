@@ -11,39 +11,32 @@ namespace kv {
 
 PictureBox::PictureBox(NativeWindow& parent, double left, double top, double width, double height, bool visible,
                        bool controlParent)
-    : parent_(parent),
-      left_(left),
-      top_(top),
-      width_(width),
-      height_(height),
-      tpp_(TwipsPerPixelAt(parent.dpi())),
-      visible_(visible) {
+    : left_(left), top_(top), width_(width), height_(height), visible_(visible) {
+  const double tpp = TwipsPerPixelAt(parent.dpi());
   WindowSpec shape;
   shape.parent = &parent;
-  shape.x = ToPixels(left, tpp_);
-  shape.y = ToPixels(top, tpp_);
-  shape.width = ToPixels(width, tpp_);
-  shape.height = ToPixels(height, tpp_);
+  shape.x = ToPixels(left, tpp);
+  shape.y = ToPixels(top, tpp);
+  shape.width = ToPixels(width, tpp);
+  shape.height = ToPixels(height, tpp);
   shape.visible = visible;
   shape.controlParent = controlParent;
   window_ = CreateNativeWindow(shape, this);
-  surface_ = std::make_unique<DrawingSurface>(window_->surface());
-  surface_->SetTwipsPerPixel(tpp_);
+  surface_ = std::make_unique<DrawingSurface>(*window_);
   surface_->onChanged = [this] { window_->Invalidate(); };
 }
 
 void PictureBox::DisplayChanged() {
   const int oldW = surface_->widthPx(), oldH = surface_->heightPx();
-  tpp_ = TwipsPerPixelAt(parent_.dpi());
-  surface_->SetTwipsPerPixel(tpp_);
-  window_->SetBounds(ToPixels(left_, tpp_), ToPixels(top_, tpp_), ToPixels(width_, tpp_), ToPixels(height_, tpp_));
+  const double tpp = TwipsPerPixel();
+  window_->SetBounds(ToPixels(left_, tpp), ToPixels(top_, tpp), ToPixels(width_, tpp), ToPixels(height_, tpp));
   surface_->Resized(oldW, oldH);
   Repaint(0, 0, surface_->widthPx(), surface_->heightPx());
 }
 
 void PictureBox::Move(double left, double top, double width, double height) {
   const int oldW = surface_->widthPx(), oldH = surface_->heightPx();
-  const double tpp = tpp_;
+  const double tpp = TwipsPerPixel();
   const bool resized = ToPixels(width, tpp) != ToPixels(width_, tpp) || ToPixels(height, tpp) != ToPixels(height_, tpp);
   left_ = left;
   top_ = top;
@@ -166,9 +159,9 @@ void PictureBox::OnMouseDown(int button, int shift, int x, int y) {
         }
         held_ |= button;
         if (WindowlessPictureBox* c = pressed_)
-          RaiseMouse(c->MouseDown, button, shift, x - c->PxLeft(), y - c->PxTop(), tpp_);
+          RaiseMouse(c->MouseDown, button, shift, x - c->PxLeft(), y - c->PxTop(), TwipsPerPixel());
         else if (ownPress_)
-          RaiseMouse(MouseDown, button, shift, x, y, tpp_);
+          RaiseMouse(MouseDown, button, shift, x, y, TwipsPerPixel());
       },
       [this](const PressGuard::Release& r) { OnMouseUp(r.button, r.shift, r.x, r.y); });
 }
@@ -176,9 +169,9 @@ void PictureBox::OnMouseDown(int button, int shift, int x, int y) {
 void PictureBox::OnMouseMove(int buttons, int shift, int x, int y) {
   WindowlessPictureBox* c = held_ ? pressed_ : HitTest(x, y);
   if (c)
-    RaiseMouse(c->MouseMove, buttons, shift, x - c->PxLeft(), y - c->PxTop(), tpp_);
+    RaiseMouse(c->MouseMove, buttons, shift, x - c->PxLeft(), y - c->PxTop(), TwipsPerPixel());
   else if (!held_ || ownPress_)
-    RaiseMouse(MouseMove, buttons, shift, x, y, tpp_);
+    RaiseMouse(MouseMove, buttons, shift, x, y, TwipsPerPixel());
 }
 
 void PictureBox::OnMouseUp(int button, int shift, int x, int y) {
@@ -192,9 +185,9 @@ void PictureBox::OnMouseUp(int button, int shift, int x, int y) {
     ownPress_ = false;
   }
   if (c)
-    RaiseMouse(c->MouseUp, button, shift, x - c->PxLeft(), y - c->PxTop(), tpp_);
+    RaiseMouse(c->MouseUp, button, shift, x - c->PxLeft(), y - c->PxTop(), TwipsPerPixel());
   else if (own)
-    RaiseMouse(MouseUp, button, shift, x, y, tpp_);
+    RaiseMouse(MouseUp, button, shift, x, y, TwipsPerPixel());
 }
 
 }  // namespace kv

@@ -40,7 +40,7 @@ class PictureBox : protected WindowEvents {
   void SetHeight(double height) { Move(left_, top_, width_, height); }
   // The parent window moved to a display of another resolution: the same twips, new pixels.
   void DisplayChanged();
-  double TwipsPerPixel() const { return tpp_; }
+  double TwipsPerPixel() const { return surface_->TwipsPerPixel(); }
 
   bool Visible() const { return visible_; }
   void SetVisible(bool on);
@@ -85,9 +85,7 @@ class PictureBox : protected WindowEvents {
   void Flush();
   WindowlessPictureBox* HitTest(int x, int y) const;
 
-  NativeWindow& parent_;
   double left_, top_, width_, height_;
-  double tpp_;
   bool visible_;
   std::unique_ptr<NativeWindow> window_;
   std::unique_ptr<DrawingSurface> surface_;

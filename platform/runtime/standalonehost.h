@@ -20,7 +20,6 @@ class StandaloneHost : public ControlHost {
   FontRef AmbientFont() override { return font; }
   void PropertyChanged(UserControl&, const std::wstring& key) override { changes.push_back(key); }
   void MoveFocus(UserControl&, bool) override {}
-  double TwipsPerPixel() override { return TwipsPerPixelAt(window_->dpi()); }
   NativeWindow& window() { return *window_; }
 
   FontRef font;

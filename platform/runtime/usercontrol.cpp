@@ -12,9 +12,10 @@ namespace kv {
 
 UserControl::UserControl(std::wstring name, ControlHost& host, double left, double top, double width, double height)
     : name_(std::move(name)), host_(host), left_(left), top_(top), width_(width), height_(height) {
-  const double tpp = host.TwipsPerPixel();
+  NativeWindow* parent = host.HostWindow();
+  const double tpp = TwipsPerPixelAt(parent ? parent->dpi() : backend::SystemDpi());
   WindowSpec shape;
-  shape.parent = host.HostWindow();
+  shape.parent = parent;
   shape.text = name_;
   shape.x = ToPixels(left, tpp);
   shape.y = ToPixels(top, tpp);
@@ -22,15 +23,13 @@ UserControl::UserControl(std::wstring name, ControlHost& host, double left, doub
   shape.height = ToPixels(height, tpp);
   shape.tabStop = true;
   window_ = CreateNativeWindow(shape, this);
-  surface_ = std::make_unique<DrawingSurface>(window_->surface());
-  surface_->SetTwipsPerPixel(tpp);
+  surface_ = std::make_unique<DrawingSurface>(*window_);
   surface_->onChanged = [this] { window_->Invalidate(); };
 }
 
 void UserControl::DisplayChanged() {
   const double tpp = TwipsPerPixel();
   const int oldW = surface_->widthPx(), oldH = surface_->heightPx();
-  surface_->SetTwipsPerPixel(tpp);
   // The twips stay: OnResized finds the window at their size and reports nothing.
   window_->SetBounds(ToPixels(left_, tpp), ToPixels(top_, tpp), ToPixels(width_, tpp), ToPixels(height_, tpp));
   surface_->Resized(oldW, oldH);
@@ -65,9 +64,9 @@ bool UserControl::ToDesigner(int button, int shift, int x, int y) {
   DesignInput* designer = host_.Designer();
   if (!designer) return false;
   // Form coordinates: the control's position plus the point inside it.
+  const double tpp = TwipsPerPixel();
   Dispatch([&] {
-    designer->DesignMouseDown(this, nullptr, button, shift, ToPixels(left_, TwipsPerPixel()) + x,
-                              ToPixels(top_, TwipsPerPixel()) + y);
+    designer->DesignMouseDown(this, nullptr, button, shift, ToPixels(left_, tpp) + x, ToPixels(top_, tpp) + y);
   });
   return true;
 }

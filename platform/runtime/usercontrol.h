@@ -63,7 +63,9 @@ class UserControl : protected WindowEvents, public AccessibleSource {
   FontRef AmbientFont() const { return host_.AmbientFont(); }
   void PropertyChanged(const std::wstring& key) { host_.PropertyChanged(*const_cast<UserControl*>(this), key); }
   ControlHost& host() { return host_; }
-  double TwipsPerPixel() const { return host_.TwipsPerPixel(); }
+  // Its window's resolution, read afresh each time: a control never holds a copy of it.
+  int Dpi() const { return window_->dpi(); }
+  double TwipsPerPixel() const { return surface_->TwipsPerPixel(); }
   // The host moved to a display of another resolution: the same twips, new pixels. No resize
   // notification (the control's size has not changed); UserControl_DisplayChanged instead.
   void DisplayChanged();

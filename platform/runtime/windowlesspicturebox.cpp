@@ -17,10 +17,10 @@ WindowlessPictureBox::~WindowlessPictureBox() {
   if (visible_) Invalidate();
 }
 
-int WindowlessPictureBox::PxLeft() const { return ToPixels(left_, container_.tpp_); }
-int WindowlessPictureBox::PxTop() const { return ToPixels(top_, container_.tpp_); }
-int WindowlessPictureBox::PxWidth() const { return ToPixels(width_, container_.tpp_); }
-int WindowlessPictureBox::PxHeight() const { return ToPixels(height_, container_.tpp_); }
+int WindowlessPictureBox::PxLeft() const { return ToPixels(left_, container_.TwipsPerPixel()); }
+int WindowlessPictureBox::PxTop() const { return ToPixels(top_, container_.TwipsPerPixel()); }
+int WindowlessPictureBox::PxWidth() const { return ToPixels(width_, container_.TwipsPerPixel()); }
+int WindowlessPictureBox::PxHeight() const { return ToPixels(height_, container_.TwipsPerPixel()); }
 
 void WindowlessPictureBox::Invalidate() const { container_.Repaint(PxLeft(), PxTop(), PxWidth(), PxHeight()); }
 

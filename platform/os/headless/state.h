@@ -22,9 +22,9 @@ class MemorySurface : public SurfaceStore {
   MemorySurface(int w, int h) { Resize(std::max(w, 0), std::max(h, 0)); }
   std::shared_ptr<PixelBuffer> pixels() override { return px_; }
   void Resize(int w, int h) override;
-  void DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) override;
+  void DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour, int dpi) override;
   void DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font, Colour colour,
-                     TextAlign align, bool wordWrap) override;
+                     TextAlign align, bool wordWrap, int dpi) override;
 
  private:
   struct View {
@@ -161,7 +161,7 @@ class HeadlessWindow : public NativeWindow {
   void DpiChanged(int dpi, int x, int y, int width, int height) {
     dpi_ = dpi;
     SetBounds(x, y, width, height);
-    events_->OnDpiChanged(dpi);
+    events_->OnDpiChanged();
   }
   headless::Bounds bounds() const { return {x_, y_, w_, h_}; }
 

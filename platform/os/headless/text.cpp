@@ -78,7 +78,7 @@ void MemorySurface::Resize(int w, int h) {
   px_->ClearOutside(oldW, oldH);
 }
 
-void MemorySurface::DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) {
+void MemorySurface::DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour, int dpi) {
   headless::TextsPrinted().push_back(text);
   const Metrics m = MetricsOf(font, dpi);
   int yy = y;
@@ -89,7 +89,7 @@ void MemorySurface::DrawTextAt(int x, int y, const std::wstring& text, const Fon
 }
 
 void MemorySurface::DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font,
-                                  Colour colour, TextAlign align, bool wordWrap) {
+                                  Colour colour, TextAlign align, bool wordWrap, int dpi) {
   const Metrics m = MetricsOf(font, dpi);
   int yy = y;
   for (const std::wstring& paragraph : SplitLines(text)) {

@@ -78,7 +78,7 @@ void DibSurface::Resize(int width, int height) {
   pixels_->ClearOutside(oldW, oldH);
 }
 
-void DibSurface::DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) {
+void DibSurface::DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour, int dpi) {
   UniqueSelect selected(dc(), FontFor(font, dpi));
   SetTextColor(dc(), colour & 0xFFFFFF);
   const int lh = LineHeight(dc());
@@ -91,7 +91,7 @@ void DibSurface::DrawTextAt(int x, int y, const std::wstring& text, const Font& 
 }
 
 void DibSurface::DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font,
-                               Colour colour, TextAlign align, bool wordWrap) {
+                               Colour colour, TextAlign align, bool wordWrap, int dpi) {
   if (width <= 0 || height <= 0 || text.empty()) return;
   UniqueSelect selected(dc(), FontFor(font, dpi));
   SetTextColor(dc(), colour & 0xFFFFFF);

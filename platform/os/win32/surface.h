@@ -18,9 +18,9 @@ class DibSurface : public SurfaceStore {
   HDC dc() const;
 
   void Resize(int width, int height) override;
-  void DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour) override;
+  void DrawTextAt(int x, int y, const std::wstring& text, const Font& font, Colour colour, int dpi) override;
   void DrawTextInBox(int x, int y, int width, int height, const std::wstring& text, const Font& font, Colour colour,
-                     TextAlign align, bool wordWrap) override;
+                     TextAlign align, bool wordWrap, int dpi) override;
 
  private:
   std::shared_ptr<Dib> dib_;

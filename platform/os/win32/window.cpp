@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,28 @@ void RegisterClasses() {
   }();
   (void)done;
 }
+
+// The mouse messages, as a table: what each one is to the run time.
+struct MouseMessage {
+  enum Kind { kPress, kRelease, kDoubleClick, kMove };
+  UINT msg;
+  Kind kind;
+  int button;
+  bool thenDefault;  // DefWindowProc sees it afterwards
+};
+
+constexpr MouseMessage kMouseMessages[] = {
+    {WM_LBUTTONDOWN, MouseMessage::kPress, kButtonLeft, false},
+    {WM_RBUTTONDOWN, MouseMessage::kPress, kButtonRight, false},
+    {WM_MBUTTONDOWN, MouseMessage::kPress, kButtonMiddle, false},
+    {WM_LBUTTONUP, MouseMessage::kRelease, kButtonLeft, false},
+    {WM_RBUTTONUP, MouseMessage::kRelease, kButtonRight, true},  // the default handler makes WM_CONTEXTMENU of it
+    {WM_MBUTTONUP, MouseMessage::kRelease, kButtonMiddle, false},
+    {WM_LBUTTONDBLCLK, MouseMessage::kDoubleClick, kButtonLeft, false},
+    {WM_RBUTTONDBLCLK, MouseMessage::kDoubleClick, kButtonRight, false},
+    {WM_MBUTTONDBLCLK, MouseMessage::kDoubleClick, kButtonMiddle, false},
+    {WM_MOUSEMOVE, MouseMessage::kMove, 0, false},
+};
 
 class Win32Window;
 std::vector<Win32Window*>& TopLevels() {
@@ -199,7 +222,8 @@ class Win32Window : public NativeWindow {
   IDispatch* AccessibleDispatch() {
     return ready_ && hwnd_ ? accessible_.Object(hwnd_, events_->OnAccessible()) : nullptr;
   }
-  int dpi() const override { return parent_ ? parent_->dpi() : topLevel_ ? dpi_ : DpiForWindow(hwnd_); }
+  // Kept by the top level only: set when it is made and on WM_DPICHANGED, read by everything inside.
+  int dpi() const override { return parent_ ? parent_->dpi() : dpi_; }
   bool dialogKeys() const { return dialogKeys_; }
 
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
@@ -238,17 +262,24 @@ class Win32Window : public NativeWindow {
     if (HICON smallIcon = IconOfSize(name, MetricAt(SM_CXSMICON, dpi_), MetricAt(SM_CYSMICON, dpi_)))
       SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
   }
-  // The run time owns the capture: taken when a button goes down, before any handler can let
-  // queued input run, and given back when the last button goes up, whatever the handlers did.
-  void Press(int button, WPARAM wp, LPARAM lp) {
-    SetCapture(hwnd_);
-    events_->OnMouseDown(button, ShiftFromKeys(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-  }
-  void Release(int button, WPARAM wp, LPARAM lp) {
-    // Before the handler runs: a message box opened from a click must get the mouse.
-    if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == hwnd_) ReleaseCapture();
-    events_->OnMouseUp(button, ShiftFromKeys(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-  }
+  // One method per message; std::nullopt leaves the message to DefWindowProc.
+  using Answer = std::optional<LRESULT>;
+  Answer OnPaint();
+  Answer OnSize(WPARAM wp, LPARAM lp);
+  Answer OnDpiChanged(WPARAM wp, LPARAM lp);
+  Answer OnGetDpiScaledSize(WPARAM wp, LPARAM lp);
+  Answer OnShowWindow(WPARAM wp, LPARAM lp);
+  Answer OnMouse(const MouseMessage& m, WPARAM wp, LPARAM lp);
+  Answer OnKeyDown(UINT msg, WPARAM wp);
+  Answer OnFocus(UINT msg);
+  Answer OnActivate(WPARAM wp);
+  Answer OnSetCursor(WPARAM wp, LPARAM lp);
+  Answer OnClose();
+  Answer OnCommand(WPARAM wp, LPARAM lp);
+  Answer OnVScroll(WPARAM wp, LPARAM lp);
+  Answer OnGetObject(WPARAM wp, LPARAM lp);
+  Answer OnAccessiblePosted(UINT msg, WPARAM wp);
+  Answer OnSettingChange();
 
   WindowEvents* events_;
   Win32Window* parent_ = nullptr;
@@ -269,162 +300,199 @@ class Win32Window : public NativeWindow {
 };
 
 LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  for (const MouseMessage& m : kMouseMessages)
+    if (m.msg == msg) {
+      const Answer answer = OnMouse(m, wp, lp);
+      return answer ? *answer : DefWindowProcW(hwnd_, msg, wp, lp);
+    }
+  Answer answer;
   switch (msg) {
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      invalid_ = false;
-      if (ready_) events_->OnPaint();
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd_, &ps);
-      if (dc) {
-        const RECT& r = ps.rcPaint;
-        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, surface_.dc(), r.left, r.top, SRCCOPY);
-      }
-      EndPaint(hwnd_, &ps);
-      return 0;
-    }
-    case WM_SIZE: {
-      if (wp == SIZE_MINIMIZED) return 0;
-      const int w = LOWORD(lp), h = HIWORD(lp);
-      if (w == w_ && h == h_) return 0;
-      w_ = w;
-      h_ = h;
-      surface_.Resize(w, h);
-      if (ready_) events_->OnResized();
-      return 0;
-    }
-    case kWmDpiChanged: {
-      if (!topLevel_) break;
-      // The suggested rectangle keeps the window where the user put it on the new display.
-      dpi_ = HIWORD(wp);
-      const RECT& r = *reinterpret_cast<const RECT*>(lp);
-      SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-      if (!iconResource_.empty()) SetIcons(iconResource_);
-      if (ready_) events_->OnDpiChanged(dpi_);
-      return 0;
-    }
-    case kWmGetDpiScaledSize: {
-      // The size the move will suggest: our own client size at the new resolution, with its frame.
-      int w = 0, h = 0;
-      const int dpi = static_cast<int>(wp);
-      if (!topLevel_ || !ready_ || !events_->OnDpiScaledSize(dpi, w, h)) break;
-      RECT rc{0, 0, w, h};
-      OuterAt(rc, style_, hasMenu_, dpi);
-      auto* size = reinterpret_cast<SIZE*>(lp);
-      size->cx = rc.right - rc.left;
-      size->cy = rc.bottom - rc.top;
-      return TRUE;
-    }
-    case WM_SHOWWINDOW:
-      // Only a direct show; a parent being restored is no new show.
-      if (wp && lp == 0 && ready_) events_->OnShown();
-      break;
-    case WM_LBUTTONDOWN:
-      if (ready_) Press(kButtonLeft, wp, lp);
-      return 0;
-    case WM_RBUTTONDOWN:
-      if (ready_) Press(kButtonRight, wp, lp);
-      return 0;
-    case WM_MBUTTONDOWN:
-      if (ready_) Press(kButtonMiddle, wp, lp);
-      return 0;
-    case WM_LBUTTONUP:
-      if (ready_) Release(kButtonLeft, wp, lp);
-      return 0;
-    case WM_RBUTTONUP:
-      if (ready_) Release(kButtonRight, wp, lp);
-      break;  // the default handler turns it into WM_CONTEXTMENU
-    case WM_MBUTTONUP:
-      if (ready_) Release(kButtonMiddle, wp, lp);
-      return 0;
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK: {
-      const int button = msg == WM_LBUTTONDBLCLK ? kButtonLeft : msg == WM_RBUTTONDBLCLK ? kButtonRight : kButtonMiddle;
-      if (!ready_) return 0;
-      SetCapture(hwnd_);  // the second press of a double click holds the mouse like any press
-      events_->OnDoubleClick(button, ShiftFromKeys(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-      return 0;
-    }
-    case WM_MOUSEMOVE:
-      if (ready_) events_->OnMouseMove(ButtonsFromMouse(wp), ShiftFromKeys(), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-      return 0;
+    case WM_ERASEBKGND: answer = 1; break;
+    case WM_PAINT: answer = OnPaint(); break;
+    case WM_SIZE: answer = OnSize(wp, lp); break;
+    case kWmDpiChanged: answer = OnDpiChanged(wp, lp); break;
+    case kWmGetDpiScaledSize: answer = OnGetDpiScaledSize(wp, lp); break;
+    case WM_SHOWWINDOW: answer = OnShowWindow(wp, lp); break;
     case WM_KEYDOWN:
-      if (ready_) events_->OnKeyDown(static_cast<int>(wp), ShiftFromKeys());
-      return 0;
-    case WM_SYSKEYDOWN:
-      if (ready_) events_->OnKeyDown(static_cast<int>(wp), ShiftFromKeys());
-      break;  // Alt+F4 and the system menu keep working
-    case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+    case WM_SYSKEYDOWN: answer = OnKeyDown(msg, wp); break;
+    case WM_GETDLGCODE: answer = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS; break;
     case WM_SETFOCUS:
-      if (ready_) events_->OnFocusChanged(true);
-      return 0;
-    case WM_KILLFOCUS:
-      if (ready_) events_->OnFocusChanged(false);
-      return 0;
-    case WM_ACTIVATE:
-      // Give the focus back to the control that had it when the window was deactivated (message boxes).
-      if (topLevel_) {
-        if (LOWORD(wp) == WA_INACTIVE) {
-          HWND f = GetFocus();
-          lastFocus_ = f && IsChild(hwnd_, f) ? f : nullptr;
-        } else if (!HIWORD(wp) && lastFocus_ && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_) &&
-                   IsWindowEnabled(lastFocus_) && IsWindowVisible(lastFocus_)) {
-          ::SetFocus(lastFocus_);
-          return 0;
-        }
-      }
-      break;
-    case WM_SETCURSOR:
-      if (reinterpret_cast<HWND>(wp) == hwnd_ && LOWORD(lp) == HTCLIENT) {
-        POINT pt{};
-        ::GetCursorPos(&pt);
-        ScreenToClient(hwnd_, &pt);
-        const CursorKind kind = ready_ ? events_->OnCursorQuery(pt.x, pt.y) : CursorKind::kDefault;
-        SetCursor(kind == CursorKind::kHand ? HandCursor() : LoadCursorW(nullptr, IDC_ARROW));
-        return TRUE;
-      }
-      break;
-    case WM_CLOSE:
-      if (topLevel_) {
-        if (ready_ && !events_->OnCloseRequest()) return 0;
-        if (hwnd_) {
-          // An owner disabled for this window takes the activation back before it goes.
-          if (HWND owner = GetWindow(hwnd_, GW_OWNER)) EnableWindow(owner, TRUE);
-          DestroyWindow(hwnd_);
-        }
-        return 0;
-      }
-      break;
-    case WM_COMMAND:
-      if (lp == 0 && LOWORD(wp) == IDCANCEL && dialogKeys_) {  // Esc in a dialog-like window
-        PostMessageW(hwnd_, WM_CLOSE, 0, 0);
-        return 0;
-      }
-      if (lp == 0 && HIWORD(wp) <= 1) {  // a menu item or its accelerator
-        if (ready_) events_->OnMenu(LOWORD(wp));
-        return 0;
-      }
-      if (StandardControl::Notify(reinterpret_cast<HWND>(lp), msg, wp)) return 0;
-      break;
-    case WM_VSCROLL:
-      if (lp && StandardControl::Notify(reinterpret_cast<HWND>(lp), msg, wp)) return 0;
-      break;
-    case WM_GETOBJECT:
-      if (ready_)
-        if (const LRESULT answer = accessible_.Answer(hwnd_, wp, lp, events_->OnAccessible())) return answer;
-      break;
+    case WM_KILLFOCUS: answer = OnFocus(msg); break;
+    case WM_ACTIVATE: answer = OnActivate(wp); break;
+    case WM_SETCURSOR: answer = OnSetCursor(wp, lp); break;
+    case WM_CLOSE: answer = OnClose(); break;
+    case WM_COMMAND: answer = OnCommand(wp, lp); break;
+    case WM_VSCROLL: answer = OnVScroll(wp, lp); break;
+    case WM_GETOBJECT: answer = OnGetObject(wp, lp); break;
     case kAccessibleActionMessage:
-    case kAccessibleFocusMessage:
-      if (ready_) AccessibleAnchor::RunPosted(msg, wp, events_->OnAccessible());
-      return 0;
+    case kAccessibleFocusMessage: answer = OnAccessiblePosted(msg, wp); break;
     case WM_SYSCOLORCHANGE:
-    case WM_SETTINGCHANGE:
-      if (ready_ && topLevel_) events_->OnSystemSettingsChanged();
-      break;
+    case WM_SETTINGCHANGE: answer = OnSettingChange(); break;
     default: break;
   }
-  return DefWindowProcW(hwnd_, msg, wp, lp);
+  return answer ? *answer : DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+Win32Window::Answer Win32Window::OnPaint() {
+  invalid_ = false;
+  if (ready_) events_->OnPaint();
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd_, &ps);
+  if (dc) {
+    const RECT& r = ps.rcPaint;
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, surface_.dc(), r.left, r.top, SRCCOPY);
+  }
+  EndPaint(hwnd_, &ps);
+  return 0;
+}
+
+Win32Window::Answer Win32Window::OnSize(WPARAM wp, LPARAM lp) {
+  if (wp == SIZE_MINIMIZED) return 0;
+  const int w = LOWORD(lp), h = HIWORD(lp);
+  if (w == w_ && h == h_) return 0;
+  w_ = w;
+  h_ = h;
+  surface_.Resize(w, h);
+  if (ready_) events_->OnResized();
+  return 0;
+}
+
+// The window's resolution changes here and only here; everything inside reads it from dpi().
+Win32Window::Answer Win32Window::OnDpiChanged(WPARAM wp, LPARAM lp) {
+  if (!topLevel_) return std::nullopt;
+  // The suggested rectangle keeps the window where the user put it on the new display.
+  dpi_ = HIWORD(wp);
+  const RECT& r = *reinterpret_cast<const RECT*>(lp);
+  SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!iconResource_.empty()) SetIcons(iconResource_);
+  if (ready_) events_->OnDpiChanged();
+  return 0;
+}
+
+// The size the move will suggest: our own client size at the new resolution, with its frame.
+Win32Window::Answer Win32Window::OnGetDpiScaledSize(WPARAM wp, LPARAM lp) {
+  int w = 0, h = 0;
+  const int dpi = static_cast<int>(wp);
+  if (!topLevel_ || !ready_ || !events_->OnDpiScaledSize(dpi, w, h)) return std::nullopt;
+  RECT rc{0, 0, w, h};
+  OuterAt(rc, style_, hasMenu_, dpi);
+  auto* size = reinterpret_cast<SIZE*>(lp);
+  size->cx = rc.right - rc.left;
+  size->cy = rc.bottom - rc.top;
+  return TRUE;
+}
+
+Win32Window::Answer Win32Window::OnShowWindow(WPARAM wp, LPARAM lp) {
+  // Only a direct show; a parent being restored is no new show.
+  if (wp && lp == 0 && ready_) events_->OnShown();
+  return std::nullopt;
+}
+
+// The run time owns the capture: taken when a button goes down (the second press of a double click
+// too), before any handler can let queued input run, and given back when the last button goes up,
+// whatever the handlers did.
+Win32Window::Answer Win32Window::OnMouse(const MouseMessage& m, WPARAM wp, LPARAM lp) {
+  const Answer done = m.thenDefault ? std::nullopt : Answer(0);
+  if (!ready_) return done;
+  const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
+  switch (m.kind) {
+    case MouseMessage::kPress:
+      SetCapture(hwnd_);
+      events_->OnMouseDown(m.button, ShiftFromKeys(), x, y);
+      break;
+    case MouseMessage::kRelease:
+      // Before the handler runs: a message box opened from a click must get the mouse.
+      if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == hwnd_) ReleaseCapture();
+      events_->OnMouseUp(m.button, ShiftFromKeys(), x, y);
+      break;
+    case MouseMessage::kDoubleClick:
+      SetCapture(hwnd_);
+      events_->OnDoubleClick(m.button, ShiftFromKeys(), x, y);
+      break;
+    case MouseMessage::kMove: events_->OnMouseMove(ButtonsFromMouse(wp), ShiftFromKeys(), x, y); break;
+  }
+  return done;
+}
+
+Win32Window::Answer Win32Window::OnKeyDown(UINT msg, WPARAM wp) {
+  if (ready_) events_->OnKeyDown(static_cast<int>(wp), ShiftFromKeys());
+  // Alt+F4 and the system menu keep working.
+  return msg == WM_SYSKEYDOWN ? std::nullopt : Answer(0);
+}
+
+Win32Window::Answer Win32Window::OnFocus(UINT msg) {
+  if (ready_) events_->OnFocusChanged(msg == WM_SETFOCUS);
+  return 0;
+}
+
+// Gives the focus back to the control that had it when the window was deactivated (message boxes).
+Win32Window::Answer Win32Window::OnActivate(WPARAM wp) {
+  if (!topLevel_) return std::nullopt;
+  if (LOWORD(wp) == WA_INACTIVE) {
+    HWND f = GetFocus();
+    lastFocus_ = f && IsChild(hwnd_, f) ? f : nullptr;
+  } else if (!HIWORD(wp) && lastFocus_ && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_) &&
+             IsWindowEnabled(lastFocus_) && IsWindowVisible(lastFocus_)) {
+    ::SetFocus(lastFocus_);
+    return 0;
+  }
+  return std::nullopt;
+}
+
+Win32Window::Answer Win32Window::OnSetCursor(WPARAM wp, LPARAM lp) {
+  if (reinterpret_cast<HWND>(wp) != hwnd_ || LOWORD(lp) != HTCLIENT) return std::nullopt;
+  POINT pt{};
+  ::GetCursorPos(&pt);
+  ScreenToClient(hwnd_, &pt);
+  const CursorKind kind = ready_ ? events_->OnCursorQuery(pt.x, pt.y) : CursorKind::kDefault;
+  SetCursor(kind == CursorKind::kHand ? HandCursor() : LoadCursorW(nullptr, IDC_ARROW));
+  return TRUE;
+}
+
+Win32Window::Answer Win32Window::OnClose() {
+  if (!topLevel_) return std::nullopt;
+  if (ready_ && !events_->OnCloseRequest()) return 0;
+  if (hwnd_) {
+    // An owner disabled for this window takes the activation back before it goes.
+    if (HWND owner = GetWindow(hwnd_, GW_OWNER)) EnableWindow(owner, TRUE);
+    DestroyWindow(hwnd_);
+  }
+  return 0;
+}
+
+// Menu items, Esc in a dialog-like window, and what standard controls report to their parent.
+Win32Window::Answer Win32Window::OnCommand(WPARAM wp, LPARAM lp) {
+  if (lp == 0 && LOWORD(wp) == IDCANCEL && dialogKeys_) {
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (lp == 0 && HIWORD(wp) <= 1) {  // a menu item or its accelerator
+    if (ready_) events_->OnMenu(LOWORD(wp));
+    return 0;
+  }
+  if (StandardControl::Notify(reinterpret_cast<HWND>(lp), WM_COMMAND, wp)) return 0;
+  return std::nullopt;
+}
+
+Win32Window::Answer Win32Window::OnVScroll(WPARAM wp, LPARAM lp) {
+  if (lp && StandardControl::Notify(reinterpret_cast<HWND>(lp), WM_VSCROLL, wp)) return 0;
+  return std::nullopt;
+}
+
+Win32Window::Answer Win32Window::OnGetObject(WPARAM wp, LPARAM lp) {
+  if (ready_)
+    if (const LRESULT answer = accessible_.Answer(hwnd_, wp, lp, events_->OnAccessible())) return answer;
+  return std::nullopt;
+}
+
+Win32Window::Answer Win32Window::OnAccessiblePosted(UINT msg, WPARAM wp) {
+  if (ready_) AccessibleAnchor::RunPosted(msg, wp, events_->OnAccessible());
+  return 0;
+}
+
+Win32Window::Answer Win32Window::OnSettingChange() {
+  if (ready_ && topLevel_) events_->OnSystemSettingsChanged();
+  return std::nullopt;
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

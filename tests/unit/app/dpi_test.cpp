@@ -14,6 +14,8 @@
 #include "platform/os/headless/headless.h"
 #include "platform/gfx/scaling.h"
 #include "platform/gfx/units.h"
+#include "platform/runtime/standalonehost.h"
+#include "platform/runtime/usercontrol.h"
 #include "stylepage/shtStyles.h"
 #include "surface_fixture.h"
 #include "tools/themewriter/themewriter.h"
@@ -321,6 +323,25 @@ TEST(DpiChange, TheMainWindowLaysItselfOutAsOneMadeThere) {
   DoEvents();
   EXPECT_EQ(headless::BoundsOf(moved->cmd_autorun->hWnd()), (headless::Bounds{144, 200, 209, 53}));
   EXPECT_EQ(moved->cmd_autorun->ShownState(1), moved->cmd_autorun->members().PicState1);
+  headless::Reset();
+}
+
+// A host that passes nothing on: the control inside still draws at the new resolution, because it
+// reads its window's instead of keeping its own.
+TEST(DpiChange, AControlReadsTheNewResolutionWithoutBeingTold) {
+  headless::Reset();
+  StandaloneHost host;
+  UserControl control(L"probe", host, 0, 0, 1500, 600);
+  headless::PostDpiChanged(host.window().handle(), 192);
+  DoEvents();
+  EXPECT_EQ(control.Dpi(), 192);
+  EXPECT_EQ(control.TwipsPerPixel(), 7.5);
+  DrawingSurface& s = control.surface();
+  EXPECT_EQ(s.TwipsPerPixel(), 7.5);
+  s.SetForeColor(Rgb(255, 0, 0));
+  s.Line(0, 150, 1500, 150);  // 150 twips: 20 pixels down at 192 dpi, not 10
+  EXPECT_EQ(s.pixels().Get(5, 20), Rgb(255, 0, 0));
+  EXPECT_NE(s.pixels().Get(5, 10), Rgb(255, 0, 0));
   headless::Reset();
 }
 
