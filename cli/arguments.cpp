@@ -9,7 +9,8 @@ namespace kv::cli {
 
 const wchar_t kUsage[] =
     L"Usage: kelvane-cli status [--json] | immunize [--quiet] [--all-users] | remove [--quiet]\n"
-    L"                   | policy status|apply|restore [--quiet] | drives [--json]\n"
+    L"                   | policy status | policy apply [--deny-execute] [--quiet]\n"
+    L"                   | policy restore [--quiet] | drives [--json]\n"
     L"                   | protect-drive E: [--force] [--quiet] | unprotect-drive E: [--quiet]\n"
     L"                   | scan-drive E: [--json] [--all-shortcuts]\n"
     L"                   | repair-drive E: [--dry-run] [--all-shortcuts] [--force] [--quiet]\n"
@@ -26,9 +27,12 @@ std::wstring HelpText() {
          L"                                    seen before of every loaded profile, not only this user's\n"
          L"  kelvane-cli remove [--quiet]      remove the immunization (administrator)\n"
          L"  kelvane-cli policy status         tell whether the AutoRun policy is applied\n"
-         L"  kelvane-cli policy apply|restore [--quiet]\n"
+         L"  kelvane-cli policy apply [--deny-execute] [--quiet]\n"
          L"                                    set NoDriveTypeAutoRun = 0xFF and NoAutorun = 1 (administrator),\n"
-         L"                                    saving the values before; restore puts back exactly those\n"
+         L"                                    saving the values before; --deny-execute: also Deny_Execute = 1,\n"
+         L"                                    the policy that stops every program on removable disks\n"
+         L"  kelvane-cli policy restore [--quiet]\n"
+         L"                                    put back exactly the values saved by policy apply\n"
          L"  kelvane-cli drives [--json]       list removable drives and whether each is protected\n"
          L"  kelvane-cli protect-drive E: [--force] [--quiet]\n"
          L"                                    make E:\\AUTORUN.INF a folder no program can replace with a\n"
@@ -58,17 +62,18 @@ std::wstring HelpText() {
          L"the drives Explorer remembers (MountPoints2) and checks that Windows really ignores a test\n"
          L"autorun.inf. remove deletes the value's key only. immunize, remove, policy apply|restore and\n"
          L"unprotect-drive succeed when there is nothing to do. --quiet prints nothing but errors and\n"
-         L"warnings, which always go to standard error.\n"
+         L"warnings, which always go to standard error. status also warns of a Command Processor AutoRun\n"
+         L"value (HKLM or HKCU): cmd.exe runs that command line every time it starts.\n"
          L"\n"
-         L"Undo: immunize with remove; policy apply with policy restore (the saved values, absent ones\n"
-         L"deleted); protect-drive with unprotect-drive (a renamed autorun.inf stays). The removed\n"
+         L"Undo: immunize with remove; policy apply with policy restore (the saved values, Deny_Execute\n"
+         L"too, absent ones deleted); protect-drive with unprotect-drive (a renamed autorun.inf stays). The removed\n"
          L"DoesNotExist key and the cleared drives seen before are not put back: neither protects.\n"
          L"repair-drive with undo-repair: names, bytes and attributes back as they were, the AUTORUN.INF\n"
          L"folder it made removed, its quarantine folder and journal gone.\n"
          L"\n"
          L"status --json: state, immunized, exitCode, windows64, key, value, views [{view, state, type,\n"
          L"data}], target {key, present, views}, cache {entries}, noDriveTypeAutoRun {hklm, hkcu},\n"
-         L"policy {state, noDriveTypeAutoRun, noAutorun, saved}, proof {result: blocked | file-read |\n"
+         L"policy {state, noDriveTypeAutoRun, noAutorun, saved, denyExecute}, proof {result: blocked | file-read |\n"
          L"registry-text | not-run, text}, version. drives --json: drives [{drive, label, fileSystem,\n"
          L"state: autorun-file | protected-by-kelvane | protected-by-other-tool | not-protected |\n"
          L"no-medium}].\n"
@@ -126,8 +131,11 @@ std::optional<std::wstring> ParsePolicy(const std::vector<std::wstring>& args, I
   const std::wstring action = args.size() > 1 ? Lower(args[1]) : L"";
   if (action == L"status") {
     how.command = Command::kPolicyStatus;
-  } else if (action == L"apply" || action == L"restore") {
-    how.command = action == L"apply" ? Command::kPolicyApply : Command::kPolicyRestore;
+  } else if (action == L"apply") {
+    how.command = Command::kPolicyApply;
+    options = {L"--deny-execute", L"--quiet"};
+  } else if (action == L"restore") {
+    how.command = Command::kPolicyRestore;
     options = {L"--quiet"};
   } else {
     return args.size() > 1 ? L"unknown policy action " + Quote(args[1], false, 60) + L": status, apply or restore"
@@ -163,6 +171,7 @@ std::optional<std::wstring> ParseOptions(const std::vector<std::wstring>& args, 
     if (a == L"--force") how.force = true;
     if (a == L"--dry-run") how.dryRun = true;
     if (a == L"--all-shortcuts") how.allShortcuts = true;
+    if (a == L"--deny-execute") how.denyExecute = true;
   }
   return std::nullopt;
 }

@@ -136,6 +136,11 @@ ExitCode PolicyExitCode(const protect::PolicyState& p) {
   return applied == 2 ? kExitDone : applied == 1 ? kExitPartly : kExitNotImmunized;
 }
 
+std::wstring DenyExecuteText(const std::optional<RegistryValue>& v) {
+  if (protect::DenyExecuteApplied(v)) return Describe(*v) + L", programs on removable disks do not run";
+  return DescribeOrAbsent(v) + L", programs on removable disks may run";
+}
+
 const wchar_t* PolicyStateName(ExitCode code) {
   return code == kExitDone ? L"applied" : code == kExitPartly ? L"partly-applied" : L"not-applied";
 }
@@ -187,8 +192,13 @@ StatusFacts GatherStatus() {
                 ReadPolicyValue(RegistryRoot::kLocalMachine, protect::kNoAutorun),
                 {},
                 kExitNotImmunized};
-  f.policy = {f.machine.value, f.noAutorun.value, false};
-  TryStep([&] { f.policy.saved = protect::ReadPolicy().saved; });
+  f.policy.noDriveTypeAutoRun = f.machine.value;
+  f.policy.noAutorun = f.noAutorun.value;
+  TryStep([&] {
+    const protect::PolicyState read = protect::ReadPolicy();
+    f.policy.saved = read.saved;
+    f.policy.denyExecute = read.denyExecute;
+  });
   f.policyCode = PolicyExitCode(f.policy);
   return f;
 }
@@ -239,6 +249,7 @@ Json PolicyJson(const StatusFacts& f) {
   policy["noDriveTypeAutoRun"] = JsonNumber(f.policy.noDriveTypeAutoRun);
   policy["noAutorun"] = JsonNumber(f.policy.noAutorun);
   policy["saved"] = f.policy.saved;
+  policy["denyExecute"] = JsonNumber(f.policy.denyExecute);
   return policy;
 }
 
@@ -313,12 +324,26 @@ std::wstring StatusText(const StatusFacts& f) {
            : f.policyCode == kExitPartly ? L"partly applied"
                                          : L"not applied") +
           (f.policy.saved ? L" (earlier values saved: \"kelvane-cli policy restore\" puts them back)" : L"") + L"\n";
+  text += L"Removable disks policy Deny_Execute: HKLM " + DenyExecuteText(f.policy.denyExecute) + L"\n";
   return text + L"Proof: " + ProofText(r.proof) + L"\n";
+}
+
+// Not part of the verdict: cmd.exe starts it, not a drive, but a worm may have put it there.
+void WarnCommandAutoRuns(Output& out) {
+  for (const protect::CommandAutoRun& a : protect::ReadCommandAutoRuns()) {
+    const bool machine = a.root == RegistryRoot::kLocalMachine;
+    const std::wstring where =
+        std::wstring(machine ? L"HKLM\\" : L"HKCU\\") + protect::kCommandProcessorSubKey +
+        (machine && a.view == RegistryView::k32 && backend::IsWindows64Bit() ? L" (32-bit registry view)" : L"");
+    out.Err(L"kelvane-cli: warning: " + where + L" " + protect::kCommandAutoRun + L" holds " + Describe(a.value) +
+            L": cmd.exe runs it every time it starts, another place programs start from by themselves\n");
+  }
 }
 
 int Status(const Invocation& how, Output& out) {
   const StatusFacts facts = GatherStatus();
   out.Out(how.json ? JsonLine(StatusJson(facts)) : StatusText(facts));
+  WarnCommandAutoRuns(out);
   return StatusCode(facts.immunization.verdict);
 }
 
@@ -414,7 +439,8 @@ int Remove(const Invocation& how, Output& out) {
 std::wstring PolicyLines(const protect::PolicyState& p) {
   return L"  " + std::wstring(protect::kNoDriveTypeAutoRun) + L": " + DescribeOrAbsent(p.noDriveTypeAutoRun) + L"\n  " +
          protect::kNoAutorun + L": " + DescribeOrAbsent(p.noAutorun) + L"\nKey: " + Shown(protect::kPolicySubKey) +
-         L"\n";
+         L"\n  " + protect::kDenyExecute + L": " + DenyExecuteText(p.denyExecute) + L"\nKey: " +
+         Shown(protect::kRemovableDisksSubKey) + L"\n";
 }
 
 int PolicyStatus(const Invocation&, Output& out) {
@@ -433,11 +459,15 @@ int PolicyStatus(const Invocation&, Output& out) {
 
 int PolicyApply(const Invocation& how, Output& out) {
   const Say say{how, out};
-  const bool savedNow = protect::ApplyPolicy();
+  const bool savedNow =
+      protect::ApplyPolicy(how.denyExecute ? protect::DenyExecute::kSet : protect::DenyExecute::kLeave);
   say(savedNow ? L"Values before: saved under " + Shown(protect::kSavedPolicySubKey)
                : L"Values before: kept as an earlier \"policy apply\" saved them");
   say(L"AutoRun policy applied: NoDriveTypeAutoRun = 0x000000FF, NoAutorun = 1 in " + Shown(protect::kPolicySubKey) +
       L" (Explorer reads it at the next logon).");
+  if (how.denyExecute)
+    say(L"Removable disks policy applied: Deny_Execute = 1 in " + Shown(protect::kRemovableDisksSubKey) +
+        L" (Windows runs no program from a removable disk).");
   return kExitDone;
 }
 

@@ -45,6 +45,7 @@ struct Invocation {
   bool quiet = false;
   bool allUsers = false;      // immunize: every loaded profile's cache of drives seen before
   bool force = false;         // protect-drive: a drive that is not removable, or the system drive
+  bool denyExecute = false;   // policy apply: also no program runs off removable disks
   wchar_t drive = 0;          // protect-drive, unprotect-drive, scan-drive, repair-drive, undo-repair
   bool dryRun = false;        // repair-drive: print the plan only
   bool allShortcuts = false;  // scan-drive, repair-drive: every program shortcut is set aside

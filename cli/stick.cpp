@@ -3,6 +3,7 @@
 #include "cli/stick.h"
 
 #include "cli/internal.h"
+#include "cli/json.h"
 #include "protect/stick.h"
 
 namespace kv::cli {
@@ -39,27 +40,51 @@ const wchar_t* EncodingName(protect::AutorunInf::Encoding e) {
   return L"?";
 }
 
-std::wstring J(const std::wstring& text) { return Quote(text, true); }
-
-std::wstring FindingJson(const Finding& f) {
-  std::wstring j = L"{\"kind\":\"" + std::wstring(protect::KindName(f.kind)) + L"\",\"name\":" + J(f.name) +
-                   L",\"attributes\":\"0x" + Hex(f.attributes, 8) + L"\",\"lyingName\":" +
-                   (f.lyingName ? L"true" : L"false") + L",\"runs\":" + (f.runs.empty() ? L"null" : J(f.runs)) +
-                   L",\"action\":\"" + protect::ActionName(f.action) + L"\",\"reason\":" + J(f.reason);
-  if (f.shortcut)
-    j += L",\"shortcut\":{\"target\":" + J(f.shortcut->target) + L",\"arguments\":" + J(f.shortcut->arguments) +
-         L",\"workingFolder\":" + J(f.shortcut->workingFolder) + L",\"icon\":" + J(f.shortcut->icon) +
-         L",\"iconIndex\":" + std::to_wstring(f.shortcut->iconIndex) + L"}";
-  if (f.autorun) {
-    j += L",\"autorun\":{\"encoding\":\"" + std::wstring(EncodingName(f.autorun->encoding)) + L"\",\"entries\":[";
-    for (size_t i = 0; i < f.autorun->entries.size(); ++i) {
-      const auto& e = f.autorun->entries[i];
-      j += std::wstring(i ? L"," : L"") + L"{\"section\":" + J(e.section) + L",\"key\":" + J(e.key) + L",\"value\":" +
-           J(e.value) + L"}";
-    }
-    j += L"]}";
+Json FindingJson(const Finding& f) {
+  Json j;
+  j["kind"] = JsonText(protect::KindName(f.kind));
+  j["name"] = JsonText(f.name);
+  j["attributes"] = JsonText(L"0x" + Hex(f.attributes, 8));
+  j["lyingName"] = f.lyingName;
+  j["runs"] = f.runs.empty() ? Json(nullptr) : JsonText(f.runs);
+  j["action"] = JsonText(protect::ActionName(f.action));
+  j["reason"] = JsonText(f.reason);
+  if (f.shortcut) {
+    Json shortcut;
+    shortcut["target"] = JsonText(f.shortcut->target);
+    shortcut["arguments"] = JsonText(f.shortcut->arguments);
+    shortcut["workingFolder"] = JsonText(f.shortcut->workingFolder);
+    shortcut["icon"] = JsonText(f.shortcut->icon);
+    shortcut["iconIndex"] = f.shortcut->iconIndex;
+    j["shortcut"] = shortcut;
   }
-  return j + L"}";
+  if (f.autorun) {
+    Json autorun, entries = Json::array();
+    autorun["encoding"] = JsonText(EncodingName(f.autorun->encoding));
+    for (const auto& e : f.autorun->entries) {
+      Json entry;
+      entry["section"] = JsonText(e.section);
+      entry["key"] = JsonText(e.key);
+      entry["value"] = JsonText(e.value);
+      entries.push_back(entry);
+    }
+    autorun["entries"] = entries;
+    j["autorun"] = autorun;
+  }
+  return j;
+}
+
+Json ScanJson(wchar_t drive, const protect::StickScan& scan, int code) {
+  Json j, findings = Json::array();
+  j["drive"] = JsonText(DriveName(drive));
+  j["protection"] = JsonText(ProtectionName(scan.protection));
+  j["entries"] = scan.entries;
+  j["complete"] = scan.complete;
+  j["needsRepair"] = scan.NeedsRepair();
+  j["exitCode"] = code;
+  for (const Finding& f : scan.findings) findings.push_back(FindingJson(f));
+  j["findings"] = findings;
+  return j;
 }
 
 std::wstring FindingLine(const Finding& f) {
@@ -104,13 +129,7 @@ int ScanDrive(const Invocation& how, Output& out) {
     out.Err(L"kelvane-cli: " + DriveName(how.drive) + L"\\ holds more than " + std::to_wstring(scan.entries) +
             L" entries; only those were looked at\n");
   if (how.json) {
-    std::wstring j = L"{\"drive\":\"" + DriveName(how.drive) + L"\",\"protection\":\"" +
-                     ProtectionName(scan.protection) + L"\",\"entries\":" + std::to_wstring(scan.entries) +
-                     L",\"complete\":" + (scan.complete ? L"true" : L"false") + L",\"needsRepair\":" +
-                     (scan.NeedsRepair() ? L"true" : L"false") + L",\"exitCode\":" + std::to_wstring(code) +
-                     L",\"findings\":[";
-    for (size_t i = 0; i < scan.findings.size(); ++i) j += (i ? L"," : L"") + FindingJson(scan.findings[i]);
-    out.Out(j + L"]}\n");
+    out.Out(JsonLine(ScanJson(how.drive, scan, code)));
     return code;
   }
   std::wstring text = DriveName(how.drive) + L" " + std::to_wstring(scan.entries) + L" entries at the root; " +

@@ -12,6 +12,8 @@ namespace {
 constexpr RegistryView k64 = RegistryView::k64;
 // Whether the policy key existed before apply made it, so restore can take away an empty one.
 const wchar_t kKeyExisted[] = L"Policy key existed";
+// How many keys of the Deny_Execute path apply made, deepest last; also marks that value as saved.
+const wchar_t kDenyKeysMade[] = L"Deny_Execute keys made";
 
 const wchar_t* const kPolicyNames[] = {kNoDriveTypeAutoRun, kNoAutorun};
 
@@ -28,21 +30,68 @@ bool Same(const std::optional<RegistryValue>& a, const std::optional<RegistryVal
 }
 
 bool Saved() { return PolicyNumber(Read(kSavedPolicySubKey, kKeyExisted)).has_value(); }
+bool DenySaved() { return PolicyNumber(Read(kSavedPolicySubKey, kDenyKeysMade)).has_value(); }
+
+std::wstring ParentKey(const std::wstring& subKey) {
+  const size_t cut = subKey.rfind(L'\\');
+  return cut == std::wstring::npos ? L"" : subKey.substr(0, cut);
+}
 
 bool KeyEmpty(const std::wstring& subKey) {
   const auto subkeys = backend::RegistrySubkeys(RegistryRoot::kLocalMachine, subKey, k64);
   return subkeys && subkeys->empty() && backend::RegistryValueNames(RegistryRoot::kLocalMachine, subKey, k64).empty();
 }
 
-[[noreturn]] void ReadsBackWrong(const std::wstring& name) {
-  Raise(kErrPathAccess,
-        L"HKLM\\" + std::wstring(kPolicySubKey) + L" " + name + L" was written but reads back otherwise");
+[[noreturn]] void ReadsBackWrong(const std::wstring& subKey, const std::wstring& name) {
+  Raise(kErrPathAccess, L"HKLM\\" + subKey + L" " + name + L" was written but reads back otherwise");
+}
+
+void SaveValue(const wchar_t* name, const std::optional<RegistryValue>& value) {
+  if (value) backend::RegistryWrite(RegistryRoot::kLocalMachine, kSavedPolicySubKey, name, *value, k64);
+  if (!Same(Read(kSavedPolicySubKey, name), value))
+    Raise(kErrPathAccess, L"The policy values could not be saved under HKLM\\" + std::wstring(kSavedPolicySubKey));
+}
+
+void SetValue(const std::wstring& subKey, const wchar_t* name, const RegistryValue& value) {
+  backend::RegistryWrite(RegistryRoot::kLocalMachine, subKey, name, value, k64);
+  if (!Same(Read(subKey, name), value)) ReadsBackWrong(subKey, name);
+}
+
+void PutBack(const std::wstring& subKey, const wchar_t* name) {
+  const auto saved = Read(kSavedPolicySubKey, name);
+  if (saved)
+    backend::RegistryWrite(RegistryRoot::kLocalMachine, subKey, name, *saved, k64);
+  else
+    backend::RegistryDeleteValue(RegistryRoot::kLocalMachine, subKey, name, k64);
+  if (!Same(Read(subKey, name), saved)) ReadsBackWrong(subKey, name);
+}
+
+// Deny_Execute's saving is its own: an apply without it may have saved the others long before.
+bool SaveDenyExecute() {
+  if (DenySaved()) return false;
+  uint32_t made = 0;
+  for (std::wstring key = kRemovableDisksSubKey; !key.empty() && !KeyThere(key); key = ParentKey(key)) ++made;
+  SaveValue(kDenyExecute, Read(kRemovableDisksSubKey, kDenyExecute));
+  backend::RegistryWrite(RegistryRoot::kLocalMachine, kSavedPolicySubKey, kDenyKeysMade, backend::RegistryDword(made),
+                         k64);
+  return true;
+}
+
+void RestoreDenyExecute() {
+  const auto made = PolicyNumber(Read(kSavedPolicySubKey, kDenyKeysMade));
+  if (!made) return;
+  PutBack(kRemovableDisksSubKey, kDenyExecute);
+  // The keys apply made go again, deepest first, each only while nothing else has come into it.
+  std::wstring key = kRemovableDisksSubKey;
+  for (uint32_t i = 0; i < *made && !key.empty() && KeyEmpty(key); ++i, key = ParentKey(key))
+    backend::RegistryDeleteKeyIfPresent(key, k64);
 }
 
 }  // namespace
 
 PolicyState ReadPolicy() {
-  return {Read(kPolicySubKey, kNoDriveTypeAutoRun), Read(kPolicySubKey, kNoAutorun), Saved()};
+  return {Read(kPolicySubKey, kNoDriveTypeAutoRun), Read(kPolicySubKey, kNoAutorun), Saved() || DenySaved(),
+          Read(kRemovableDisksSubKey, kDenyExecute)};
 }
 
 std::optional<uint32_t> PolicyNumber(const std::optional<RegistryValue>& value) {
@@ -61,7 +110,12 @@ bool NoAutorunApplied(const std::optional<RegistryValue>& value) {
   return n && *n == 1;
 }
 
-bool ApplyPolicy() {
+bool DenyExecuteApplied(const std::optional<RegistryValue>& value) {
+  const auto n = PolicyNumber(value);
+  return n && *n == 1;
+}
+
+bool ApplyPolicy(DenyExecute denyExecute) {
   // A second apply keeps the first saving: it holds what was there before Kelvane.
   const bool saveNow = !Saved();
   if (saveNow) {
@@ -69,42 +123,45 @@ bool ApplyPolicy() {
     const auto before = ReadPolicy();
     // The marker value goes last: a saving without it is incomplete and is made again.
     backend::RegistryDeleteTree(RegistryRoot::kLocalMachine, kSavedPolicySubKey, k64);
-    if (before.noDriveTypeAutoRun)
-      backend::RegistryWrite(RegistryRoot::kLocalMachine, kSavedPolicySubKey, kNoDriveTypeAutoRun,
-                             *before.noDriveTypeAutoRun, k64);
-    if (before.noAutorun)
-      backend::RegistryWrite(RegistryRoot::kLocalMachine, kSavedPolicySubKey, kNoAutorun, *before.noAutorun, k64);
+    SaveValue(kNoDriveTypeAutoRun, before.noDriveTypeAutoRun);
+    SaveValue(kNoAutorun, before.noAutorun);
     backend::RegistryWrite(RegistryRoot::kLocalMachine, kSavedPolicySubKey, kKeyExisted,
                            backend::RegistryDword(existed ? 1 : 0), k64);
-    if (!Same(Read(kSavedPolicySubKey, kNoDriveTypeAutoRun), before.noDriveTypeAutoRun) ||
-        !Same(Read(kSavedPolicySubKey, kNoAutorun), before.noAutorun))
-      Raise(kErrPathAccess, L"The policy values could not be saved under HKLM\\" + std::wstring(kSavedPolicySubKey));
   }
-  backend::RegistryWrite(RegistryRoot::kLocalMachine, kPolicySubKey, kNoDriveTypeAutoRun,
-                         backend::RegistryDword(kAllDriveTypes), k64);
-  backend::RegistryWrite(RegistryRoot::kLocalMachine, kPolicySubKey, kNoAutorun, backend::RegistryDword(1), k64);
-  const PolicyState after = ReadPolicy();
-  if (!Same(after.noDriveTypeAutoRun, backend::RegistryDword(kAllDriveTypes))) ReadsBackWrong(kNoDriveTypeAutoRun);
-  if (!Same(after.noAutorun, backend::RegistryDword(1))) ReadsBackWrong(kNoAutorun);
-  return saveNow;
+  const bool denySavedNow = denyExecute == DenyExecute::kSet && SaveDenyExecute();
+  SetValue(kPolicySubKey, kNoDriveTypeAutoRun, backend::RegistryDword(kAllDriveTypes));
+  SetValue(kPolicySubKey, kNoAutorun, backend::RegistryDword(1));
+  if (denyExecute == DenyExecute::kSet) SetValue(kRemovableDisksSubKey, kDenyExecute, backend::RegistryDword(1));
+  return saveNow || denySavedNow;
 }
 
 bool RestorePolicy() {
-  if (!Saved()) return false;
+  if (!Saved() && !DenySaved()) return false;
   const auto existed = PolicyNumber(Read(kSavedPolicySubKey, kKeyExisted));
-  for (const wchar_t* name : kPolicyNames) {
-    const auto saved = Read(kSavedPolicySubKey, name);
-    if (saved)
-      backend::RegistryWrite(RegistryRoot::kLocalMachine, kPolicySubKey, name, *saved, k64);
-    else
-      backend::RegistryDeleteValue(RegistryRoot::kLocalMachine, kPolicySubKey, name, k64);
-    if (!Same(Read(kPolicySubKey, name), saved)) ReadsBackWrong(name);
+  if (existed) {
+    for (const wchar_t* name : kPolicyNames) PutBack(kPolicySubKey, name);
+    // A key apply made goes again, if nothing else has come into it since.
+    if (*existed == 0 && KeyEmpty(kPolicySubKey)) backend::RegistryDeleteKeyIfPresent(kPolicySubKey, k64);
   }
-  // A key apply made goes again, if nothing else has come into it since.
-  if (existed && *existed == 0 && KeyEmpty(kPolicySubKey)) backend::RegistryDeleteKeyIfPresent(kPolicySubKey, k64);
+  RestoreDenyExecute();
   backend::RegistryDeleteTree(RegistryRoot::kLocalMachine, kSavedPolicySubKey, k64);
   if (KeyEmpty(kOwnSubKey)) backend::RegistryDeleteKeyIfPresent(kOwnSubKey, k64);
   return true;
+}
+
+std::vector<CommandAutoRun> ReadCommandAutoRuns() {
+  std::vector<std::pair<RegistryRoot, RegistryView>> places;
+  for (RegistryView view : Views()) places.emplace_back(RegistryRoot::kLocalMachine, view);
+  places.emplace_back(RegistryRoot::kCurrentUser, k64);
+  std::vector<CommandAutoRun> found;
+  for (const auto& [root, view] : places) {
+    std::optional<RegistryValue> value;
+    TryStep([&] { value = backend::RegistryRead(root, kCommandProcessorSubKey, kCommandAutoRun, view); });
+    // An empty command line runs nothing.
+    const bool text = value && (value->type == backend::kRegSz || value->type == backend::kRegExpandSz);
+    if (value && !(text && backend::RegistryText(*value).empty())) found.push_back({root, view, *value});
+  }
+  return found;
 }
 
 }  // namespace kv::protect

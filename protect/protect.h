@@ -14,6 +14,7 @@
 
 namespace kv::protect {
 
+using backend::RegistryRoot;
 using backend::RegistryValue;
 using backend::RegistryView;
 using kv::kVaccineKey;
@@ -29,6 +30,13 @@ inline constexpr wchar_t kSavedPolicySubKey[] = L"SOFTWARE\\Kelvane\\Saved polic
 inline constexpr wchar_t kNoDriveTypeAutoRun[] = L"NoDriveTypeAutoRun";
 inline constexpr wchar_t kNoAutorun[] = L"NoAutorun";
 inline constexpr uint32_t kAllDriveTypes = 0xFF;
+// The policy that stops programs from running off removable disks, whatever starts them.
+inline constexpr wchar_t kRemovableDisksSubKey[] =
+    L"SOFTWARE\\Policies\\Microsoft\\Windows\\RemovableStorageDevices\\{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}";
+inline constexpr wchar_t kDenyExecute[] = L"Deny_Execute";
+// cmd.exe runs this value's command line every time it starts, from HKLM and HKCU alike.
+inline constexpr wchar_t kCommandProcessorSubKey[] = L"Software\\Microsoft\\Command Processor";
+inline constexpr wchar_t kCommandAutoRun[] = L"AutoRun";
 
 std::wstring VaccineSubKey();
 // The views the vaccine must be in: the 64-bit one Explorer reads and, on 64-bit Windows, the
@@ -164,18 +172,30 @@ RemovalReport Remove();
 struct PolicyState {
   std::optional<RegistryValue> noDriveTypeAutoRun, noAutorun;  // HKLM, 64-bit view
   bool saved = false;                                          // earlier values kept by apply
+  std::optional<RegistryValue> denyExecute;                    // HKLM, 64-bit view
 };
 PolicyState ReadPolicy();
 // A DWORD, or four bytes of REG_BINARY as older systems kept it; Explorer reads both.
 std::optional<uint32_t> PolicyNumber(const std::optional<RegistryValue>& value);
 bool NoDriveTypeApplied(const std::optional<RegistryValue>& value);  // AutoRun off for every drive type
 bool NoAutorunApplied(const std::optional<RegistryValue>& value);
-// Saves the values there now (unless an earlier apply saved them), sets both, reads them back.
-// Returns false when an earlier saving was kept.
-bool ApplyPolicy();
+bool DenyExecuteApplied(const std::optional<RegistryValue>& value);
+enum class DenyExecute { kLeave, kSet };
+// Saves the values there now (unless an earlier apply saved them), sets both (and Deny_Execute when
+// asked), reads them back. Returns false when every value it sets had an earlier saving, kept.
+bool ApplyPolicy(DenyExecute denyExecute = DenyExecute::kLeave);
 // Puts back exactly the values saved (absent ones deleted again, other types as they were), then
 // forgets them. Returns false when nothing was saved.
 bool RestorePolicy();
+
+// A Command Processor AutoRun value that is set: cmd.exe runs it at every start.
+struct CommandAutoRun {
+  RegistryRoot root;
+  RegistryView view;
+  RegistryValue value;
+};
+// Those of HKLM (every view) and HKCU with something in them; unreadable ones are left out.
+std::vector<CommandAutoRun> ReadCommandAutoRuns();
 
 // ---------------------------------------------------------------- removable drives
 

@@ -137,6 +137,30 @@ class Cli(unittest.TestCase):
         self.assertIn("command line", v.get("FileDescription", ""))
 
 
+    def test_deny_execute_is_applied_and_restored_and_a_command_processor_autorun_is_warned_of(self):
+        removable = r"HKLM\SOFTWARE\Policies\Microsoft\Windows\RemovableStorageDevices"
+        keys = [removable + r"\{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}", removable, r"HKLM\SOFTWARE\Kelvane"]
+        before = {key: kvharness.reg_entries(self.env, key) for key in keys}
+        self.addCleanup(cli, self.env, "policy", "restore")
+        self.run_cli("policy", "apply", "--deny-execute", code=0)
+        self.assertEqual(kvharness.reg_entries(self.env, keys[0]), [("Deny_Execute", "REG_DWORD", "0x1")])
+        out, _ = self.run_cli("policy", "status", code=0)
+        self.assertIn("Deny_Execute: 0x00000001 (REG_DWORD), programs on removable disks do not run", out)
+        self.assertEqual(json.loads(self.run_cli("status", "--json", code=1)[0])["policy"]["denyExecute"], 1)
+        self.run_cli("policy", "restore", code=0)
+        self.assertEqual({key: kvharness.reg_entries(self.env, key) for key in keys}, before)
+
+        for root in (r"HKLM\SOFTWARE", r"HKCU\Software"):
+            key = root + r"\Microsoft\Command Processor"
+            kvharness.reg_add(self.env, key, value="AutoRun", data=r"K:\Photos.exe")
+            self.addCleanup(kvharness.run, [kvharness.WINE, "reg", "delete", key, "/v", "AutoRun", "/f"], self.env,
+                            timeout=60, check=False)
+            _, err = self.run_cli("status", code=1)
+            self.assertIn(f'kelvane-cli: warning: {root[:4]}\\Software\\Microsoft\\Command Processor AutoRun holds '
+                          f'"K:\\\\Photos.exe" (REG_SZ)', err)
+            kvharness.run([kvharness.WINE, "reg", "delete", key, "/v", "AutoRun", "/f"], self.env, timeout=60)
+        self.assertEqual(self.run_cli("status", code=1)[1], "")
+
     def test_a_link_in_the_users_own_hive_never_steers_clearing_drives_seen_before(self):
         # Any user may make a key of their hive a link; a run as SYSTEM must not delete behind it.
         victim = r"HKLM\Software\KelvaneVictim"

@@ -131,7 +131,8 @@ class Protect(unittest.TestCase):
         self.assertEqual(sorted(kvharness.reg_entries(self.env, POLICY)),
                          [("NoAutorun", "REG_DWORD", "0x1"), ("NoDriveTypeAutoRun", "REG_DWORD", "0xff")])
         self.assertEqual(self.status(1)["policy"],
-                         {"state": "applied", "noDriveTypeAutoRun": 255, "noAutorun": 1, "saved": True})
+                         {"state": "applied", "noDriveTypeAutoRun": 255, "noAutorun": 1, "saved": True,
+                          "denyExecute": None})
         self.run_cli("policy", "apply", code=0)
         self.run_cli("policy", "status", code=0)
 

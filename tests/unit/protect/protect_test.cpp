@@ -455,9 +455,9 @@ TEST_P(PolicyRoundTrip, ApplyThenRestorePutsBackExactlyWhatWasThere) {
     EXPECT_EQ(values.at(L"noautorun").data, backend::RegistryDword(1).data);
     EXPECT_EQ(RunCli({L"policy", L"status"}).code, 0);
   }
-  EXPECT_TRUE(
-      RunCli({L"status", L"--json"})
-          .Says(L"\"policy\":{\"state\":\"applied\",\"noDriveTypeAutoRun\":255,\"noAutorun\":1,\"saved\":true}"));
+  EXPECT_TRUE(RunCli({L"status", L"--json"})
+                  .Says(L"\"policy\":{\"state\":\"applied\",\"noDriveTypeAutoRun\":255,\"noAutorun\":1,\"saved\":true,"
+                        L"\"denyExecute\":null}"));
 
   const Result restore = RunCli({L"policy", L"restore"});
   EXPECT_EQ(restore.code, 0) << restore.err;
@@ -488,6 +488,127 @@ INSTANTIATE_TEST_SUITE_P(
                       PolicyCase{"OddBytes", false, RegistryValue{backend::kRegBinary, {1, 2, 3}},
                                  RegistryValue{backend::kRegQword, {1, 0, 0, 0, 0, 0, 0, 0}}, 1}),
     [](const ::testing::TestParamInfo<PolicyCase>& i) { return std::string(i.param.name); });
+
+// What Deny_Execute's key held before, and whether a plain apply came first (it saves the others).
+struct DenyExecuteCase {
+  const char* name;
+  bool parentThere, keyThere;
+  std::optional<RegistryValue> denyExecute;
+  bool plainApplyFirst;
+};
+
+const std::wstring kRemovableDisks = L"software\\policies\\microsoft\\windows\\removablestoragedevices";
+const std::wstring kRemovableDisksKey = kRemovableDisks + L"\\{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}";
+
+class DenyExecuteRoundTrip : public Protection, public ::testing::WithParamInterface<DenyExecuteCase> {};
+
+TEST_P(DenyExecuteRoundTrip, ApplyThenRestorePutsBackExactlyWhatWasThere) {
+  const DenyExecuteCase& c = GetParam();
+  if (c.parentThere) Machine()[kRemovableDisks].values[L"deny_all"] = backend::RegistryDword(0);
+  if (c.keyThere) Machine()[kRemovableDisksKey].values[L"deny_read"] = backend::RegistryDword(0);
+  if (c.denyExecute) Machine()[kRemovableDisksKey].values[L"deny_execute"] = *c.denyExecute;
+  const headless::RegistryStore before = Machine();
+  if (c.plainApplyFirst) {
+    ASSERT_EQ(RunCli({L"policy", L"apply"}).code, 0);
+    const auto key = Machine().find(kRemovableDisksKey);
+    EXPECT_EQ(key != Machine().end() && key->second.values.count(L"deny_execute"), c.denyExecute.has_value());
+  }
+
+  for (int round = 0; round < 2; ++round) {  // a second apply keeps what the first saved
+    const Result apply = RunCli({L"policy", L"apply", L"--deny-execute"});
+    ASSERT_EQ(apply.code, 0) << apply.err;
+    EXPECT_TRUE(apply.Says(round == 0 ? L"saved under" : L"kept as an earlier")) << apply.out;
+    EXPECT_TRUE(apply.Says(L"Deny_Execute = 1")) << apply.out;
+    const auto& value = Machine()[kRemovableDisksKey].values.at(L"deny_execute");
+    EXPECT_EQ(value.type, backend::kRegDword);
+    EXPECT_EQ(value.data, backend::RegistryDword(1).data);
+  }
+  EXPECT_TRUE(RunCli({L"policy", L"status"}).Says(L"Deny_Execute: 0x00000001 (REG_DWORD), programs on removable"));
+  EXPECT_TRUE(RunCli({L"status"}).Says(L"Deny_Execute: HKLM 0x00000001 (REG_DWORD)"));
+  EXPECT_TRUE(RunCli({L"status", L"--json"}).Says(L"\"saved\":true,\"denyExecute\":1}"));
+
+  const Result restore = RunCli({L"policy", L"restore"});
+  EXPECT_EQ(restore.code, 0) << restore.err;
+  EXPECT_TRUE(restore.Says(L"Deny_Execute: ")) << restore.out;
+  const headless::RegistryStore& after = Machine();
+  ASSERT_EQ(after.size(), before.size()) << "the keys apply made go";
+  for (const auto& key : before) {
+    ASSERT_TRUE(after.count(key.first)) << std::string(key.first.begin(), key.first.end());
+    const auto& was = key.second.values;
+    const auto& is = after.at(key.first).values;
+    ASSERT_EQ(is.size(), was.size()) << std::string(key.first.begin(), key.first.end());
+    for (const auto& v : was) {
+      EXPECT_EQ(is.at(v.first).type, v.second.type);
+      EXPECT_EQ(is.at(v.first).data, v.second.data);
+    }
+  }
+  EXPECT_TRUE(RunCli({L"policy", L"restore"}).Says(L"Nothing to restore"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protection, DenyExecuteRoundTrip,
+    ::testing::Values(DenyExecuteCase{"NoKey", false, false, std::nullopt, false},
+                      DenyExecuteCase{"ParentOnly", true, false, std::nullopt, false},
+                      DenyExecuteCase{"KeyWithOtherValues", true, true, std::nullopt, false},
+                      DenyExecuteCase{"ValueOff", false, true, backend::RegistryDword(0), false},
+                      DenyExecuteCase{"ValueAsText", false, false, backend::RegistryString(L"1"), false},
+                      DenyExecuteCase{"AfterAPlainApply", false, false, std::nullopt, true},
+                      DenyExecuteCase{"ValueOffAfterAPlainApply", true, true, backend::RegistryDword(0), true}),
+    [](const ::testing::TestParamInfo<DenyExecuteCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Protection, APlainApplyLeavesDenyExecuteAndStatusSaysItIsNotSet) {
+  ASSERT_EQ(RunCli({L"policy", L"apply"}).code, 0);
+  EXPECT_FALSE(AnyBelow(Machine(), kRemovableDisks));
+  const Result status = RunCli({L"policy", L"status"});
+  EXPECT_EQ(status.code, 0) << "Deny_Execute decides nothing of the AutoRun policy's state";
+  EXPECT_TRUE(status.Says(L"Deny_Execute: not set, programs on removable disks may run")) << status.out;
+  EXPECT_TRUE(RunCli({L"status", L"--json"}).Says(L"\"denyExecute\":null}"));
+}
+
+// cmd.exe's AutoRun, in each place it reads one: status warns, and decides the same as without it.
+struct CommandAutoRunCase {
+  const char* name;
+  RegistryRoot root;
+  RegistryView view;
+  RegistryValue value;
+  const wchar_t* warning;  // nullptr: none
+};
+
+class CommandAutoRunWarning : public Protection, public ::testing::WithParamInterface<CommandAutoRunCase> {};
+
+TEST_P(CommandAutoRunWarning, StatusWarnsOnStandardErrorOnly) {
+  const CommandAutoRunCase& c = GetParam();
+  const Result clean = RunCli({L"status"});
+  const Result cleanJson = RunCli({L"status", L"--json"});
+  headless::RegistryKeys(c.root, c.view)[L"software\\microsoft\\command processor"].values[L"autorun"] = c.value;
+  for (const Result& r : {RunCli({L"status"}), RunCli({L"status", L"--json"})}) {
+    EXPECT_EQ(r.code, clean.code);
+    if (c.warning) {
+      EXPECT_NE(r.err.find(c.warning), std::wstring::npos) << r.err;
+      EXPECT_NE(r.err.find(L"cmd.exe runs it every time it starts"), std::wstring::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, L"");
+    }
+  }
+  EXPECT_EQ(RunCli({L"status"}).out, clean.out);
+  EXPECT_EQ(RunCli({L"status", L"--json"}).out, cleanJson.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protection, CommandAutoRunWarning,
+    ::testing::Values(
+        CommandAutoRunCase{"Machine", RegistryRoot::kLocalMachine, k64, backend::RegistryString(L"E:\\x.exe"),
+                           L"warning: HKLM\\Software\\Microsoft\\Command Processor AutoRun holds \"E:\\\\x.exe\""},
+        CommandAutoRunCase{"Machine32", RegistryRoot::kLocalMachine, k32, backend::RegistryString(L"x.exe"),
+                           L"Command Processor (32-bit registry view) AutoRun holds \"x.exe\""},
+        CommandAutoRunCase{"User", RegistryRoot::kCurrentUser, k64,
+                           RegistryValue{backend::kRegExpandSz, {'%', 0, 'x', 0, '%', 0, 0, 0}},
+                           L"warning: HKCU\\Software\\Microsoft\\Command Processor AutoRun holds \"%x%\""},
+        CommandAutoRunCase{"UserNamesWithDirectionMarks", RegistryRoot::kCurrentUser, k64,
+                           backend::RegistryString(L"a\u202Eexe.txt"), L"holds \"a\\u202Eexe.txt\""},
+        CommandAutoRunCase{"EmptyRunsNothing", RegistryRoot::kLocalMachine, k64, backend::RegistryString(L""),
+                           nullptr}),
+    [](const ::testing::TestParamInfo<CommandAutoRunCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Protection, APolicyThatCannotBeWrittenSaysSoAndSavesNothingHalfway) {
   headless::FailRegistry(headless::RegistryFailure::kWrite);

@@ -3,10 +3,12 @@
 // stick was pulled out half-way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "cli_fixture.h"
 #include "platform/gfx/text.h"
@@ -357,6 +359,50 @@ TEST_F(Stick, NamesWithControlCharactersArePrintedEscaped) {
     EXPECT_TRUE(r.Says(L"\\u001B")) << ToUtf8(r.out);
     EXPECT_EQ(r.out.find(L'\u200B'), std::wstring::npos);
   }
+}
+
+// Scripts read these fields: every one of them, in this order, is kept.
+TEST_F(Stick, ScanJsonKeepsEveryFieldAndValue) {
+  Infect();
+  const Result r = RunCli({L"scan-drive", L"E:", L"--json"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out,
+            L"{\"drive\":\"E:\",\"protection\":\"autorun-file\",\"entries\":6,\"complete\":true,"
+            L"\"needsRepair\":true,\"exitCode\":1,\"findings\":[{\"kind\":\"hidden-item\",\"name\":\"Photos\","
+            L"\"attributes\":\"0x00000016\",\"lyingName\":false,\"runs\":null,\"action\":\"unhide\","
+            L"\"reason\":\"hidden\"},{\"kind\":\"payload\",\"name\":\"~$WDF1.vbs\",\"attributes\":\"0x00000006\","
+            L"\"lyingName\":false,\"runs\":null,\"action\":\"set-aside\","
+            L"\"reason\":\"a hidden program the shortcut Photos.lnk starts\"},{\"kind\":\"mimic\","
+            L"\"name\":\"Photos.exe\",\"attributes\":\"0x00000020\",\"lyingName\":false,\"runs\":null,"
+            L"\"action\":\"set-aside\","
+            L"\"reason\":\"a program named as the hidden folder Photos\"},{\"kind\":\"shortcut\","
+            L"\"name\":\"Photos.lnk\",\"attributes\":\"0x00000020\",\"lyingName\":false,"
+            L"\"runs\":\"C:\\\\Windows\\\\system32\\\\cmd.exe /c start wscript /e:VBScript.Encode ~$WDF1.vbs & start "
+            L"explorer Photos & exit\","
+            L"\"action\":\"set-aside\",\"reason\":\"runs a program and has the name of a hidden item\","
+            L"\"shortcut\":{\"target\":\"C:\\\\Windows\\\\system32\\\\cmd.exe\","
+            L"\"arguments\":\"/c start wscript /e:VBScript.Encode ~$WDF1.vbs & start explorer Photos & exit\","
+            L"\"workingFolder\":\"\",\"icon\":\"%SystemRoot%\\\\system32\\\\shell32.dll\","
+            L"\"iconIndex\":4}},{\"kind\":\"autorun-inf\",\"name\":\"autorun.inf\",\"attributes\":\"0x00000006\","
+            L"\"lyingName\":false,\"runs\":\"Photos.exe\",\"action\":\"set-aside\","
+            L"\"reason\":\"an autorun.inf file that starts a program\",\"autorun\":{\"encoding\":\"ansi\","
+            L"\"entries\":[{\"section\":\"autorun\",\"key\":\"open\","
+            L"\"value\":\"Photos.exe\"},{\"section\":\"autorun\",\"key\":\"icon\","
+            L"\"value\":\"Photos.exe,0\"}]}}]}\n");
+}
+
+// What a JSON parser makes of the line: the names exactly as on the stick, whatever they hold.
+TEST_F(Stick, ScanJsonParsesBackToTheNamesOnTheStick) {
+  const std::vector<std::wstring> names = {L"\u202Egpj.exe", L"a\x1b[31mred.exe", L"report\u200B.txt.exe",
+                                           L"Fotos \u00FC\u4E2D\U0001F600.exe", L"it's {\"x\"}.exe"};
+  for (const auto& name : names) Put(name, "MZ", kHiddenSystem);
+  const Result r = RunCli({L"scan-drive", L"E:", L"--json"});
+  for (wchar_t c : r.out) EXPECT_TRUE(c == L'\n' || (c >= 0x20 && c < 0x7F)) << "one line of printable ASCII";
+  const auto json = nlohmann::json::parse(ToUtf8(r.out));
+  std::vector<std::string> found;
+  for (const auto& f : json.at("findings")) found.push_back(f.at("name").get<std::string>());
+  for (const auto& name : names)
+    EXPECT_NE(std::find(found.begin(), found.end(), ToUtf8(name)), found.end()) << ToUtf8(name);
 }
 
 struct ExitCase {
