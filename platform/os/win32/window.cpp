@@ -41,6 +41,9 @@ constexpr wchar_t kControlClass[] = L"KelvaneControl";
 // Newer than the headers' target system.
 constexpr UINT kWmDpiChanged = 0x02E0;
 constexpr UINT kWmGetDpiScaledSize = 0x02E4;
+// A task posted from another thread: lParam owns a std::function<void()>.
+constexpr UINT kTaskMessage = WM_APP + 0x0A20;
+constexpr WPARAM kDbtDevNodesChanged = 0x0007, kDbtDeviceArrival = 0x8000, kDbtDeviceRemoveComplete = 0x8004;
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
@@ -123,6 +126,7 @@ class Win32Window : public NativeWindow {
       throw;
     }
     if (topLevel_) TopLevels().push_back(this);
+    postTo_ = hwnd_;
     ready_ = true;
   }
 
@@ -201,6 +205,21 @@ class Win32Window : public NativeWindow {
   }
   int dpi() const override { return parent_ ? parent_->dpi() : topLevel_ ? dpi_ : DpiForWindow(hwnd_); }
   bool dialogKeys() const { return dialogKeys_; }
+  void SetSystemMenuItem(int id, const std::wstring& text) override {
+    HMENU menu = hwnd_ && topLevel_ ? GetSystemMenu(hwnd_, FALSE) : nullptr;
+    if (!menu) return;
+    const UINT item = static_cast<UINT>(id);
+    if (!ModifyMenuW(menu, item, MF_BYCOMMAND | MF_STRING, item, text.c_str())) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuW(menu, MF_STRING, item, text.c_str());
+    }
+  }
+  // postTo_ never changes once made: reading it from another thread is safe, and a window
+  // destroyed meanwhile only makes the post fail.
+  void PostTask(std::function<void()> task) override {
+    auto owned = std::make_unique<std::function<void()>>(std::move(task));
+    if (postTo_ && PostMessageW(postTo_, kTaskMessage, 0, reinterpret_cast<LPARAM>(owned.get()))) owned.release();
+  }
 
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
@@ -258,6 +277,7 @@ class Win32Window : public NativeWindow {
   bool ready_ = false;
   DWORD style_ = 0;
   HWND hwnd_ = nullptr;
+  HWND postTo_ = nullptr;
   HWND lastFocus_ = nullptr;
   std::map<std::pair<int, int>, UniqueHicon> icons_;
   bool hasMenu_ = false;
@@ -410,6 +430,27 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_VSCROLL:
       if (lp && StandardControl::Notify(reinterpret_cast<HWND>(lp), msg, wp)) return 0;
       break;
+    case WM_NOTIFY:
+      if (const auto* header = reinterpret_cast<const NMHDR*>(lp))
+        if (StandardControl::Notify(header->hwndFrom, msg, static_cast<WPARAM>(header->code))) return 0;
+      break;
+    case WM_SYSCOMMAND:
+      // The items the program added to the system menu; the system's own are below 0xF000.
+      if ((wp & 0xFFF0) < 0xF000 && topLevel_) {
+        if (ready_) events_->OnMenu(static_cast<int>(wp & 0xFFF0));
+        return 0;
+      }
+      break;
+    case WM_DEVICECHANGE:
+      if (topLevel_ && ready_ &&
+          (wp == kDbtDevNodesChanged || wp == kDbtDeviceArrival || wp == kDbtDeviceRemoveComplete))
+        events_->OnDeviceChange();
+      return TRUE;
+    case kTaskMessage: {
+      std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lp));
+      if (ready_ && task && *task) (*task)();
+      return 0;
+    }
     case WM_GETOBJECT:
       if (ready_)
         if (const LRESULT answer = accessible_.Answer(hwnd_, wp, lp, events_->OnAccessible())) return answer;
