@@ -172,9 +172,21 @@ void frmdrives::ShowBusy(bool busy) {
   UpdateButtons();
 }
 
+// A disabled button would leave the keyboard nowhere: the list holds the focus while the buttons are
+// off, and gives it back to the button it came from.
 void frmdrives::UpdateButtons() {
   const bool drive = !busy_ && SelectedDrive().has_value();
-  for (CommandButton* b : {&ProtectButton, &UnprotectButton, &RepairButton, &UndoButton}) b->SetEnabled(drive);
+  for (CommandButton* b : {&ProtectButton, &UnprotectButton, &RepairButton, &UndoButton}) {
+    if (!drive && b->HasFocus()) {
+      returnFocus_ = b;
+      List.SetFocus();
+    }
+    b->SetEnabled(drive);
+  }
+  if (drive && returnFocus_) {
+    if (List.HasFocus()) returnFocus_->SetFocus();
+    returnFocus_ = nullptr;
+  }
 }
 
 std::optional<wchar_t> frmdrives::SelectedDrive() const {

@@ -61,7 +61,8 @@ class frmdrives {
   std::atomic<bool> cancel_{false};
   bool busy_ = false;
   bool refreshPending_ = false;
-  Job chained_;  // started when the job now finishing hands on
+  Job chained_;                           // started when the job now finishing hands on
+  CommandButton* returnFocus_ = nullptr;  // the button a job took the focus from
 };
 
 // Kelvane.exe --drives: the drives window alone, in Windows' display language.

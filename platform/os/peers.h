@@ -21,6 +21,7 @@ class StandardControlPeer {
   virtual void SetVisible(bool visible) = 0;
   virtual void SetFont(const Font& font, int dpi) = 0;
   virtual void SetFocus() = 0;
+  virtual bool HasFocus() const = 0;
 };
 
 class TextBoxPeer : public StandardControlPeer {

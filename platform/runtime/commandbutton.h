@@ -20,6 +20,7 @@ class CommandButton {
   bool Enabled() const { return peer_->enabled(); }
   void SetEnabled(bool on) { peer_->SetEnabled(on); }
   void SetFocus() { peer_->SetFocus(); }
+  bool HasFocus() const { return peer_->HasFocus(); }
   uint32_t hWnd() const { return peer_->handle(); }
   std::function<void()> Click;
   void DisplayChanged() { place_.Apply(*peer_); }

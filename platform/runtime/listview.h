@@ -28,6 +28,7 @@ class ListView {
   // -1 clears the selection; other values outside the list raise Invalid property value (380).
   void SetListIndex(int index);
   void SetFocus() { peer_->SetFocus(); }
+  bool HasFocus() const { return peer_->HasFocus(); }
   uint32_t hWnd() const { return peer_->handle(); }
   std::function<void()> Click;  // the user selected another row
   void DisplayChanged();

@@ -257,11 +257,16 @@ class StandardPeer : public TextBoxPeer,
   }
   uint32_t handle() const override { return handle_; }
   void SetBounds(int x, int y, int w, int h) override { bounds = {x, y, w, h}; }
-  void SetEnabled(bool on) override { enabled_ = on; }
+  // As on Windows, a control that is turned off loses the focus.
+  void SetEnabled(bool on) override {
+    enabled_ = on;
+    if (!on && S().focus == handle_) S().focus = 0;
+  }
   bool enabled() const override { return enabled_; }
   void SetVisible(bool on) override { visible_ = on; }
   void SetFont(const Font&, int dpi) override { fontDpi = dpi; }
   void SetFocus() override { S().focus = handle_; }
+  bool HasFocus() const override { return S().focus == handle_; }
   std::wstring Text() const override { return text; }
   void SetText(const std::wstring& t) override { text = t; }
   void SetItems(const std::vector<std::wstring>& list) override {

@@ -47,6 +47,7 @@ class Peer : public Interface, public StandardControl {
   void SetFocus() override {
     Sync([&] { ::SetFocus(hwnd_); });
   }
+  bool HasFocus() const override { return GetFocus() == hwnd_; }
 
  protected:
   HWND hwnd_ = nullptr;

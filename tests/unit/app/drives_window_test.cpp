@@ -98,7 +98,9 @@ TEST_F(DrivesWindow, ProtectAndUnprotectAsTheCommandLineDoes) {
   EXPECT_FALSE(fs::exists(stick_ / "AUTORUN.INF"));
   EXPECT_EQ(Shown()[0][3], L"not protected");
   EXPECT_TRUE(headless::MessageBoxes().empty());
+  window->UnprotectButton.SetFocus();
   Click(window->UnprotectButton);
+  EXPECT_EQ(headless::FocusedWindow(), window->UnprotectButton.hWnd()) << "back where the keyboard was";
   ASSERT_EQ(headless::MessageBoxes().size(), 1u);
   EXPECT_EQ(headless::MessageBoxes()[0].prompt, L"K: is not protected by Kelvane: nothing to remove.");
 }
