@@ -81,6 +81,8 @@ class DrivesWindow(unittest.TestCase):
             s.key("Tab", "Tab", "Tab")  # Protect, Unprotect, Check and repair...
             self.assertEqual(s.focused(), "&Check and repair...")
             s.key("Return")
+            s.wait_until(lambda: s.msgbox(timeout=30), 40, "the repair's confirmation")
+            s.screenshot("drives-confirm")
             box = self.answer(s, "Photos: hidden item", "No")
             self.assertIn("autorun.inf: autorun.inf file", box["text"])
             self.assertIn(r"set aside 1 item(s) into K:\KELVANE-QUARANTINE", box["text"])
