@@ -101,13 +101,19 @@ std::unique_ptr<frmindex> frmindex::Create(const FormObject& data) {
   f->lbl_link->Click = OpenHomePage;
   f->ctlButton1->Click = SetEnglish;
   f->ctlButton2->Click = SetSpanish;
+  f->form().MenuClick = [self = f.get()](int id) {
+    if (id == kDrivesMenuItem) OpenDrivesWindow(self->drives_, CurrentLanguage());
+  };
   f->Form_Load();
   return f;
 }
 
 void frmindex::Form_Load() { SetSpanish(); }
 
-int KelvaneMain() {
+int KelvaneMain(const std::wstring& commandLine) {
+  const size_t first = commandLine.find_first_not_of(L' ');
+  const size_t last = commandLine.find_last_not_of(L' ');
+  if (first != std::wstring::npos && commandLine.substr(first, last - first + 1) == L"--drives") return DrivesMain();
   app::SetTitle(L"Kelvane");
   std::unique_ptr<frmindex> main;
   try {

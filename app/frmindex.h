@@ -4,12 +4,16 @@
 #include <memory>
 #include <string>
 
+#include "app/frmdrives.h"
 #include "button/ctlButton.h"
 #include "button/savedform.h"
 #include "platform/formdata/formdata.h"
 #include "platform/runtime/forms.h"
 
 namespace kv {
+
+// The system menu's item that opens the drives window.
+inline constexpr int kDrivesMenuItem = 0x0100;
 
 class frmindex {
  public:
@@ -24,6 +28,8 @@ class frmindex {
 
   Form& form() { return *saved_.form; }
   void Show() { saved_.form->Show(); }
+  // The drives window opened from the system menu, or nullptr.
+  frmdrives* drives() { return drives_.get(); }
 
   Label* lbl_autorun_no = nullptr;
   Label* lbl_info = nullptr;
@@ -38,9 +44,11 @@ class frmindex {
   frmindex() = default;
   void Form_Load();
   SavedForm saved_;
+  std::unique_ptr<frmdrives> drives_;  // after saved_: it goes first
 };
 
-// Program entry: shows the main window and runs the event loop until it is closed.
-int KelvaneMain();
+// Program entry: shows the main window (or, with --drives, the drives window alone) and runs the
+// event loop until it is closed.
+int KelvaneMain(const std::wstring& commandLine = L"");
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 #include "app/idioma.h"
 
 #include "app/frmindex.h"
+#include "platform/os/backend.h"
 
 namespace kv {
 
@@ -55,8 +56,86 @@ constexpr Texts kEnglish = {
     L"Immunization Add ", L"Error",       L"Immunization Deleted", L"Your PC now is more vulnerable.",
     L"Tavro home page"};
 
-void Apply(const Texts& t) {
+Language g_language = Language::kSpanish;
+
+constexpr DrivesTexts kDrivesSpanish = {
+    L"Unidades USB...",
+    L"Kelvane - Unidades USB",
+    L"Unidad",
+    L"Etiqueta",
+    L"Sistema de archivos",
+    L"Estado",
+    L"protegida",
+    L"no protegida",
+    L"autorun.inf",
+    L"protegida por otra herramienta",
+    L"necesita reparación",
+    L"sin medio",
+    L"comprobando...",
+    L"&Proteger",
+    L"&Desproteger",
+    L"&Comprobar y reparar...",
+    L"Deshacer última &reparación",
+    L"Cerrar",
+    L"Kelvane encontró en %1:",
+    L"Al reparar, Kelvane:",
+    L"apartará %1 elemento(s) en %2 (no borra nada)",
+    L"quitará el atributo oculto a %1 elemento(s)",
+    L"protegerá la unidad",
+    L"Podrá deshacer la reparación después.",
+    L"¿Reparar %1 ahora?",
+    L"No se encontró nada que reparar en %1.",
+    L"%1 fue reparada: %2 elemento(s) apartados en %3, %4 visibles de nuevo.",
+    L"Se deshizo la reparación %2 de %1: todo volvió a su sitio.",
+    L"No hay ninguna reparación que deshacer en %1.",
+    L"%1 no está protegida por Kelvane: no hay nada que quitar.",
+    L"No se pudo completar la tarea en %1:",
+    L"... y %1 más",
+    {L"elemento oculto", L"acceso directo", L"programa disfrazado de carpeta o documento",
+     L"programa oculto que inicia un acceso directo", L"nombre con caracteres invisibles", L"archivo autorun.inf",
+     L"enlace (no se sigue ni se toca)", L"no se pudo leer"}};
+
+constexpr DrivesTexts kDrivesEnglish = {
+    L"USB drives...",
+    L"Kelvane - USB drives",
+    L"Drive",
+    L"Label",
+    L"File system",
+    L"State",
+    L"protected",
+    L"not protected",
+    L"autorun.inf",
+    L"protected by another tool",
+    L"needs repair",
+    L"no medium",
+    L"checking...",
+    L"&Protect",
+    L"&Unprotect",
+    L"&Check and repair...",
+    L"Undo last &repair",
+    L"Close",
+    L"On %1 Kelvane found:",
+    L"Repairing will:",
+    L"set aside %1 item(s) into %2 (nothing is deleted)",
+    L"unhide %1 item(s)",
+    L"protect the drive",
+    L"You can undo the repair later.",
+    L"Repair %1 now?",
+    L"Nothing to repair was found on %1.",
+    L"%1 was repaired: %2 item(s) set aside into %3, %4 unhidden.",
+    L"Repair %2 of %1 was undone: everything is back as it was.",
+    L"There is no repair to undo on %1.",
+    L"%1 is not protected by Kelvane: nothing to remove.",
+    L"The task could not be completed on %1:",
+    L"... and %1 more",
+    {L"hidden item", L"shortcut", L"program disguised as a folder or document", L"hidden program a shortcut starts",
+     L"name with invisible characters", L"autorun.inf file", L"link (never followed or changed)",
+     L"could not be read"}};
+
+void Apply(const Texts& t, Language language) {
+  g_language = language;
   frmindex& f = frmindex::Instance();
+  f.form().window().SetSystemMenuItem(kDrivesMenuItem, DrivesTextsIn(language).menuItem);
   f.lbl_info->SetCaption(t.welcome + kCrLf + kCrLf + kWarningEs);
   f.cmd_autorun->SetCaption(t.immunize);
   f.lbl_autorun_no->SetCaption(t.remove);
@@ -69,7 +148,18 @@ void Apply(const Texts& t) {
 
 }  // namespace
 
-void SetSpanish() { Apply(kSpanish); }
-void SetEnglish() { Apply(kEnglish); }
+void SetSpanish() { Apply(kSpanish, Language::kSpanish); }
+void SetEnglish() { Apply(kEnglish, Language::kEnglish); }
+
+Language CurrentLanguage() { return g_language; }
+
+Language DisplayLanguage() {
+  constexpr uint16_t kLangSpanish = 0x0A;
+  return (backend::DisplayLanguage() & 0x3FF) == kLangSpanish ? Language::kSpanish : Language::kEnglish;
+}
+
+const DrivesTexts& DrivesTextsIn(Language language) {
+  return language == Language::kSpanish ? kDrivesSpanish : kDrivesEnglish;
+}
 
 }  // namespace kv

@@ -14,4 +14,24 @@ extern MessagesRecord Messages;
 void SetSpanish();
 void SetEnglish();
 
+enum class Language { kSpanish, kEnglish };
+// The main window's language now.
+Language CurrentLanguage();
+// Windows' display language: Spanish for Spanish, English for any other.
+Language DisplayLanguage();
+
+// The drives window's texts.
+struct DrivesTexts {
+  const wchar_t* menuItem;  // in the main window's system menu
+  const wchar_t* title;
+  const wchar_t *drive, *label, *fileSystem, *state;
+  const wchar_t *isProtected, *notProtected, *autorunFile, *otherTool, *needsRepair, *noMedium, *checking;
+  const wchar_t *protect, *unprotect, *repair, *undo, *close;
+  const wchar_t *found, *willDo, *setAside, *unhide, *protectAfter, *undoLater, *question;
+  const wchar_t *nothingToRepair, *repaired, *undone, *nothingToUndo, *notKelvane, *failed, *moreFindings;
+  // Each finding kind, in FindingKind's order.
+  const wchar_t* kinds[8];
+};
+const DrivesTexts& DrivesTextsIn(Language language);
+
 }  // namespace kv

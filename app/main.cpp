@@ -3,4 +3,6 @@
 
 #include "app/frmindex.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return kv::KelvaneMain(); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
+  return kv::KelvaneMain(commandLine ? commandLine : L"");
+}

@@ -159,15 +159,19 @@ def _check(pkg, arch, ver, files, product_code, upgrade_code):
         want = "Main" if rel in MAIN else "Designer"
         expect(owner.get(row["Component_"]) == want, f"{name}: {rel} is in feature {owner.get(row['Component_'])}, expected {want}")
 
-    # The Start-menu shortcut: not advertised, to the installed Kelvane.exe, with the icon.
-    shortcuts = pkg.table("Shortcut")
-    expect(len(shortcuts) == 1, f"{name}: {len(shortcuts)} shortcuts, expected 1")
-    sc = shortcuts[0]
+    # The Start-menu shortcuts: not advertised, to the installed Kelvane.exe, with the icon: the main
+    # window, and the drives window (--drives).
+    shortcuts = {long_name(r["Name"]): r for r in pkg.table("Shortcut")}
+    expect(sorted(shortcuts) == ["Kelvane", "Kelvane - USB drives"], f"{name}: shortcuts {sorted(shortcuts)}")
     exe = by_path["Kelvane.exe"]
-    for column, value in (("Directory_", "ProgramMenuFolder"), ("Target", f"[#{exe['File']}]"),
-                          ("Component_", exe["Component_"]), ("Icon_", props["ARPPRODUCTICON"]), ("WkDir", "INSTALLDIR")):
-        expect(sc[column] == value, f"{name}: shortcut {column} is {sc[column]!r}, expected {value!r}")
-    expect(long_name(sc["Name"]) == "Kelvane", f"{name}: shortcut named {sc['Name']!r}")
+    for title, arguments in (("Kelvane", ""), ("Kelvane - USB drives", "--drives")):
+        sc = shortcuts.get(title)
+        if sc is None:
+            continue
+        for column, value in (("Directory_", "ProgramMenuFolder"), ("Target", f"[#{exe['File']}]"),
+                              ("Component_", exe["Component_"]), ("Icon_", props["ARPPRODUCTICON"]),
+                              ("WkDir", "INSTALLDIR"), ("Arguments", arguments)):
+            expect((sc[column] or "") == value, f"{name}: shortcut {title!r} {column} is {sc[column]!r}, expected {value!r}")
     expect(dirs.get("ProgramMenuFolder", ("",))[0] == "TARGETDIR", f"{name}: no ProgramMenuFolder")
 
     # Upgrades: older versions are removed, a newer one stops the installation, the other

@@ -21,6 +21,7 @@ class StandardControlPeer {
   virtual void SetVisible(bool visible) = 0;
   virtual void SetFont(const Font& font, int dpi) = 0;
   virtual void SetFocus() = 0;
+  virtual bool HasFocus() const = 0;
 };
 
 class TextBoxPeer : public StandardControlPeer {
@@ -49,5 +50,27 @@ class ScrollBarPeer : public StandardControlPeer {
 // onScroll: what the user did; `position` is the thumb's for the thumb requests.
 std::unique_ptr<ScrollBarPeer> CreateVScrollBarPeer(NativeWindow& parent,
                                                     std::function<void(ScrollRequest request, int position)> onScroll);
+
+// A report view: columns with titles, one row per item, one selected row at most.
+class ListViewPeer : public StandardControlPeer {
+ public:
+  struct Column {
+    std::wstring title;
+    int width = 0;  // pixels
+  };
+  virtual void SetColumns(const std::vector<Column>& columns) = 0;
+  virtual void SetRows(const std::vector<std::vector<std::wstring>>& rows) = 0;  // selection cleared
+  virtual int Selected() const = 0;                                              // -1: none
+  virtual void SetSelected(int index) = 0;                                       // no notification
+};
+// onSelect: the user selected another row (mouse or keys).
+std::unique_ptr<ListViewPeer> CreateListViewPeer(NativeWindow& parent, std::function<void()> onSelect);
+
+// A push button; Space and, with the focus on it, Enter press it.
+class ButtonPeer : public StandardControlPeer {
+ public:
+  virtual void SetText(const std::wstring& text) = 0;
+};
+std::unique_ptr<ButtonPeer> CreateButtonPeer(NativeWindow& parent, std::function<void()> onClick);
 
 }  // namespace kv

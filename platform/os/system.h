@@ -1,5 +1,6 @@
 #pragma once
 // Program start, the Windows folder, system colours, high contrast and the screen's resolution.
+#include <cstdint>
 #include <string>
 
 #include "platform/gfx/colour.h"
@@ -19,6 +20,8 @@ int ScreenTwipsPerPixelX();
 bool HighContrast();
 // The resolution new top-level windows start at (the system's, or the primary display's).
 int SystemDpi();
+// The language Windows shows its own texts in (a LANGID: the primary language in the low 10 bits).
+uint16_t DisplayLanguage();
 
 }  // namespace backend
 }  // namespace kv

@@ -76,6 +76,8 @@ class WindowEvents {
   // Top level, before such a move: the client size wanted at the new resolution (false: the system's
   // own scaling of the present size).
   virtual bool OnDpiScaledSize(int dpi, int& width, int& height) { return false; }
+  // Top level: a device or drive came or went (WM_DEVICECHANGE).
+  virtual void OnDeviceChange() {}
 };
 
 // A menu bar: items with an id are commands; items with sub-items are drop-down menus.
@@ -132,6 +134,12 @@ class NativeWindow {
   // The resolution the window is shown at (dots per inch): the one value everything drawn in it
   // follows. A top-level window keeps it as the system reports it; child windows read their top level's.
   virtual int dpi() const { return 96; }
+  // Top level: an item of the window's system menu (added, or renamed when the id is there); its
+  // choice comes as OnMenu(id). Ids are multiples of 16 below 0xF000, as the system wants them.
+  virtual void SetSystemMenuItem(int id, const std::wstring& text) {}
+  // From any thread: runs `task` on the window's own thread at an event pass, unless the window is
+  // gone by then. The window must outlive the call itself.
+  virtual void PostTask(std::function<void()> task) = 0;
 };
 std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& shape, WindowEvents* events);
 }  // namespace kv

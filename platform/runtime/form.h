@@ -63,6 +63,7 @@ class Form : public ControlHost, protected WindowEvents, public AccessibleSource
   bool closeEndsProgram = true;
   std::function<void(int id)> MenuClick;
   std::function<void(int keyCode, int shift)> KeyDown;  // keys the form's own window gets
+  std::function<void()> DeviceChange;                   // a drive or other device came or went
 
   // Under design: the designer gets the mouse and keys of the form and its controls.
   void SetDesigner(DesignInput* designer) { designer_ = designer; }
@@ -123,6 +124,9 @@ class Form : public ControlHost, protected WindowEvents, public AccessibleSource
   void OnSystemSettingsChanged() override;
   AccessibleSource* OnAccessible() override { return this; }
   void OnDpiChanged() override { ApplyDpi(); }
+  void OnDeviceChange() override {
+    if (DeviceChange) TryStep([&] { DeviceChange(); });
+  }
   bool OnDpiScaledSize(int dpi, int& width, int& height) override {
     width = ToPixels(clientWidth_, TwipsPerPixelAt(dpi));
     height = ToPixels(clientHeight_, TwipsPerPixelAt(dpi));

@@ -79,6 +79,23 @@ bool IsEnabled(uint32_t window);
 bool IsVisible(uint32_t window);
 void PostMenuCommand(uint32_t window, int id);
 void PostClose(uint32_t window);  // the close box
+// List views and push buttons: the rows shown (a list view's selection is ListSelection, a user's
+// pick PostListPick), and a click on a button (dropped when it is disabled).
+std::vector<std::vector<std::wstring>> ListRows(uint32_t listView);
+std::vector<std::wstring> ListColumns(uint32_t listView);
+void PostButtonClick(uint32_t button);
+// A top-level window's system menu items added by the program, by id.
+std::map<int, std::wstring> SystemMenuItems(uint32_t window);
+// A drive came or went: every top-level window hears it at the next DoEvents.
+void PostDeviceChange();
+// The language Windows shows its texts in (a LANGID; English, 0x0409, after Reset).
+void SetDisplayLanguage(uint16_t language);
+// Tasks other threads posted to windows (NativeWindow::PostTask) wait here until a test takes them:
+// this blocks until at least one has come (or raises after a minute, as a hung worker would), then
+// queues every one that has for the next DoEvents. Nothing else delivers them, so a test sees
+// exactly the state between a worker's start and its end.
+void AwaitPostedTasks();
+bool PostedTasksWaiting();
 
 // Assistive technology: what a window describes (nullptr: nothing), the announcements made, and a
 // screen reader's request for a default action, run by the next DoEvents as the system posts it.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,7 +85,16 @@ struct State {
   std::vector<headless::AccessibleAnnouncement> announcements;
   int systemDpi = 96;
   uint64_t bytesRead = 0;
+  uint16_t displayLanguage = 0x0409;
 };
+
+// Tasks posted from other threads, apart from the state (which only the test's thread touches).
+struct PostedTask {
+  uint32_t window;
+  std::function<void()> run;
+};
+void PostFromAnyThread(PostedTask task);
+void DropPostedTasks();
 
 State& S();
 
@@ -157,6 +167,9 @@ class HeadlessWindow : public NativeWindow {
   bool alive() const override { return alive_; }
   void NotifyAccessible(AccessibleEvent event, int child) override;
   int dpi() const override { return parent_ ? parent_->dpi() : dpi_; }
+  void SetSystemMenuItem(int id, const std::wstring& text) override { systemMenu[id] = text; }
+  void PostTask(std::function<void()> task) override { PostFromAnyThread({handle_, std::move(task)}); }
+  std::map<int, std::wstring> systemMenu;
   // A move to a display of another resolution, as the system reports it: new bounds, then the news.
   void DpiChanged(int dpi, int x, int y, int width, int height) {
     dpi_ = dpi;
@@ -227,7 +240,11 @@ void PostMouse(uint32_t window, Press press, int button, int x, int y,
                std::function<void(WindowEvents*, int, int)> deliver);
 
 // One peer class serves the three kinds; each interface sees its own part, tests see all of it.
-class StandardPeer : public TextBoxPeer, public ListBoxPeer, public ScrollBarPeer {
+class StandardPeer : public TextBoxPeer,
+                     public ListBoxPeer,
+                     public ScrollBarPeer,
+                     public ListViewPeer,
+                     public ButtonPeer {
  public:
   explicit StandardPeer(NativeWindow& parent)
       : parent_(static_cast<HeadlessWindow*>(&parent)), handle_(S().nextHandle += 2) {
@@ -240,11 +257,16 @@ class StandardPeer : public TextBoxPeer, public ListBoxPeer, public ScrollBarPee
   }
   uint32_t handle() const override { return handle_; }
   void SetBounds(int x, int y, int w, int h) override { bounds = {x, y, w, h}; }
-  void SetEnabled(bool on) override { enabled_ = on; }
+  // As on Windows, a control that is turned off loses the focus.
+  void SetEnabled(bool on) override {
+    enabled_ = on;
+    if (!on && S().focus == handle_) S().focus = 0;
+  }
   bool enabled() const override { return enabled_; }
   void SetVisible(bool on) override { visible_ = on; }
   void SetFont(const Font&, int dpi) override { fontDpi = dpi; }
   void SetFocus() override { S().focus = handle_; }
+  bool HasFocus() const override { return S().focus == handle_; }
   std::wstring Text() const override { return text; }
   void SetText(const std::wstring& t) override { text = t; }
   void SetItems(const std::vector<std::wstring>& list) override {
@@ -252,19 +274,31 @@ class StandardPeer : public TextBoxPeer, public ListBoxPeer, public ScrollBarPee
     selected = -1;
   }
   int Selected() const override { return selected; }
-  void SetSelected(int index) override { selected = index >= 0 && index < static_cast<int>(items.size()) ? index : -1; }
+  void SetSelected(int index) override { selected = index >= 0 && index < Count() ? index : -1; }
+  int Count() const { return static_cast<int>(std::max(items.size(), rows.size())); }
+  void SetColumns(const std::vector<Column>& list) override {
+    columns.clear();
+    for (const Column& c : list) columns.push_back(c.title);
+  }
+  void SetRows(const std::vector<std::vector<std::wstring>>& list) override {
+    rows = list;
+    selected = -1;
+  }
   void SetRange(int, int hi) override { maximum = hi; }
   void SetPosition(int value) override { position = value; }
   bool Shown() const { return visible_ && parent_->Visible(); }
 
   std::wstring text;
   std::vector<std::wstring> items;
+  std::vector<std::wstring> columns;
+  std::vector<std::vector<std::wstring>> rows;
   int selected = -1;
   int maximum = 0, position = 0;
   headless::Bounds bounds;
   int fontDpi = 0;
   std::function<void(int, int)> keyUp;
   std::function<void()> select;
+  std::function<void()> click;
   std::function<void(ScrollRequest, int)> scroll;
 
  private:

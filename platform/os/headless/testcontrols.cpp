@@ -41,6 +41,8 @@ void Reset() {
   s.announcements.clear();
   s.systemDpi = 96;
   s.bytesRead = 0;
+  s.displayLanguage = 0x0409;
+  DropPostedTasks();
   TextsPrinted().clear();
   detail::ResetDrives();
 }
@@ -95,7 +97,7 @@ void PostTyping(uint32_t textBox, const std::wstring& text, int keyCode) {
 void PostListPick(uint32_t listBox, int index) {
   Enqueue([=] {
     StandardPeer* c = FindStandard(listBox);
-    if (!c || !c->enabled() || index < 0 || index >= static_cast<int>(c->items.size())) return;
+    if (!c || !c->enabled() || index < 0 || index >= c->Count()) return;
     c->selected = index;
     if (c->select) c->select();
   });
@@ -146,6 +148,34 @@ void PostClose(uint32_t window) {
     if (HeadlessWindow* w = Find(window)) w->RequestClose();
   });
 }
+
+std::vector<std::vector<std::wstring>> ListRows(uint32_t listView) {
+  StandardPeer* c = FindStandard(listView);
+  return c ? c->rows : std::vector<std::vector<std::wstring>>();
+}
+std::vector<std::wstring> ListColumns(uint32_t listView) {
+  StandardPeer* c = FindStandard(listView);
+  return c ? c->columns : std::vector<std::wstring>();
+}
+void PostButtonClick(uint32_t button) {
+  Enqueue([=] {
+    StandardPeer* c = FindStandard(button);
+    if (c && c->enabled() && c->click) c->click();
+  });
+}
+std::map<int, std::wstring> SystemMenuItems(uint32_t window) {
+  HeadlessWindow* w = Find(window);
+  return w ? w->systemMenu : std::map<int, std::wstring>();
+}
+void PostDeviceChange() {
+  Enqueue([] {
+    std::vector<HeadlessWindow*> windows = S().windows;
+    for (HeadlessWindow* w : windows)
+      if (w->Depth() == 0 && std::find(S().windows.begin(), S().windows.end(), w) != S().windows.end())
+        w->events()->OnDeviceChange();
+  });
+}
+void SetDisplayLanguage(uint16_t language) { S().displayLanguage = language; }
 
 AccessibleSource* Accessible(uint32_t window) {
   HeadlessWindow* w = Find(window);

@@ -1,5 +1,8 @@
 // Headless windows and standard controls, and the input posted to them.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/os/headless/state.h"
 
@@ -55,13 +58,65 @@ void PostMouse(uint32_t window, Press press, int button, int x, int y,
   });
 }
 
+namespace {
+
+struct PostedInbox {
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::vector<PostedTask> tasks;
+};
+PostedInbox& Inbox() {
+  static PostedInbox inbox;
+  return inbox;
+}
+
+}  // namespace
+
+void PostFromAnyThread(PostedTask task) {
+  PostedInbox& inbox = Inbox();
+  {
+    std::lock_guard<std::mutex> hold(inbox.lock);
+    inbox.tasks.push_back(std::move(task));
+  }
+  inbox.arrived.notify_all();
+}
+
 StandardPeer* FindStandard(uint32_t handle) {
   for (StandardPeer* c : S().standards)
     if (c->handle() == handle) return c;
   return nullptr;
 }
 
+void DropPostedTasks() {
+  std::lock_guard<std::mutex> hold(Inbox().lock);
+  Inbox().tasks.clear();
+}
+
 }  // namespace headless::internal
+
+namespace headless {
+
+void AwaitPostedTasks() {
+  PostedInbox& inbox = Inbox();
+  std::vector<PostedTask> taken;
+  {
+    std::unique_lock<std::mutex> hold(inbox.lock);
+    if (!inbox.arrived.wait_for(hold, std::chrono::minutes(1), [&] { return !inbox.tasks.empty(); }))
+      Raise(kErrInvalidCall, L"No task was posted within a minute");
+    taken.swap(inbox.tasks);
+  }
+  for (PostedTask& task : taken)
+    Enqueue([window = task.window, run = std::move(task.run)] {
+      if (HeadlessWindow* w = Find(window); w && w->alive()) run();
+    });
+}
+
+bool PostedTasksWaiting() {
+  std::lock_guard<std::mutex> hold(Inbox().lock);
+  return !Inbox().tasks.empty();
+}
+
+}  // namespace headless
 
 std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& shape, WindowEvents* events) {
   return std::make_unique<HeadlessWindow>(shape, events);
@@ -76,6 +131,18 @@ std::unique_ptr<TextBoxPeer> CreateTextBoxPeer(NativeWindow& parent, std::functi
 std::unique_ptr<ListBoxPeer> CreateListBoxPeer(NativeWindow& parent, std::function<void()> onSelect) {
   auto p = std::make_unique<StandardPeer>(parent);
   p->select = std::move(onSelect);
+  return p;
+}
+
+std::unique_ptr<ListViewPeer> CreateListViewPeer(NativeWindow& parent, std::function<void()> onSelect) {
+  auto p = std::make_unique<StandardPeer>(parent);
+  p->select = std::move(onSelect);
+  return p;
+}
+
+std::unique_ptr<ButtonPeer> CreateButtonPeer(NativeWindow& parent, std::function<void()> onClick) {
+  auto p = std::make_unique<StandardPeer>(parent);
+  p->click = std::move(onClick);
   return p;
 }
 

@@ -47,6 +47,7 @@ class Peer : public Interface, public StandardControl {
   void SetFocus() override {
     Sync([&] { ::SetFocus(hwnd_); });
   }
+  bool HasFocus() const override { return GetFocus() == hwnd_; }
 
  protected:
   HWND hwnd_ = nullptr;
@@ -140,6 +141,92 @@ class ScrollBar : public Peer<ScrollBarPeer> {
   std::function<void(ScrollRequest, int)> onScroll_;
 };
 
+class ListView : public Peer<ListViewPeer> {
+ public:
+  ListView(NativeWindow& parent, std::function<void()> onSelect)
+      : Peer(WC_LISTVIEWW, WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, parent),
+        onSelect_(std::move(onSelect)) {
+    SendMessageW(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  }
+  void SetColumns(const std::vector<Column>& columns) override {
+    Quiet quiet(*this);
+    while (SendMessageW(hwnd_, LVM_DELETECOLUMN, 0, 0)) {
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+      LVCOLUMNW c{};
+      c.mask = LVCF_TEXT | LVCF_WIDTH;
+      c.pszText = const_cast<wchar_t*>(columns[i].title.c_str());
+      c.cx = columns[i].width;
+      SendMessageW(hwnd_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&c));
+    }
+  }
+  void SetRows(const std::vector<std::vector<std::wstring>>& rows) override {
+    Quiet quiet(*this);
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(hwnd_, LVM_DELETEALLITEMS, 0, 0);
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t c = 0; c < rows[r].size(); ++c) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = static_cast<int>(r);
+        item.iSubItem = static_cast<int>(c);
+        item.pszText = const_cast<wchar_t*>(rows[r][c].c_str());
+        SendMessageW(hwnd_, c == 0 ? LVM_INSERTITEMW : LVM_SETITEMTEXTW, r, reinterpret_cast<LPARAM>(&item));
+      }
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  int Selected() const override {
+    return static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  }
+  void SetSelected(int index) override {
+    Quiet quiet(*this);
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+    if (index < 0) return;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    SendMessageW(hwnd_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
+  }
+
+ private:
+  // The program's own changes are no selection by the user.
+  struct Quiet {
+    explicit Quiet(ListView& v) : view(v), was(v.quiet_) { v.quiet_ = true; }
+    ~Quiet() {
+      view.quiet_ = was;
+      view.reported_ = view.Selected();
+    }
+    ListView& view;
+    bool was;
+  };
+  void OnNotify(UINT msg, WPARAM code) override {
+    if (msg != WM_NOTIFY || static_cast<UINT>(code) != LVN_ITEMCHANGED || quiet_) return;
+    const int now = Selected();
+    if (now == reported_) return;
+    reported_ = now;
+    if (onSelect_) onSelect_();
+  }
+  std::function<void()> onSelect_;
+  bool quiet_ = false;
+  int reported_ = -1;
+};
+
+class Button : public Peer<ButtonPeer> {
+ public:
+  Button(NativeWindow& parent, std::function<void()> onClick)
+      : Peer(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, parent), onClick_(std::move(onClick)) {}
+  void SetText(const std::wstring& text) override { SetWindowTextW(hwnd_, text.c_str()); }
+
+ private:
+  // A click, Space, or Enter with the focus here (the dialog keys send IDOK from the focused control).
+  void OnNotify(UINT msg, WPARAM wp) override {
+    if (msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED && onClick_ && IsWindowEnabled(hwnd_)) onClick_();
+  }
+  std::function<void()> onClick_;
+};
+
 }  // namespace
 
 }  // namespace win32
@@ -150,6 +237,19 @@ std::unique_ptr<TextBoxPeer> CreateTextBoxPeer(NativeWindow& parent, std::functi
 
 std::unique_ptr<ListBoxPeer> CreateListBoxPeer(NativeWindow& parent, std::function<void()> onSelect) {
   return std::make_unique<win32::ListBox>(parent, std::move(onSelect));
+}
+
+std::unique_ptr<ListViewPeer> CreateListViewPeer(NativeWindow& parent, std::function<void()> onSelect) {
+  static const bool registered = [] {
+    INITCOMMONCONTROLSEX init{sizeof(init), ICC_LISTVIEW_CLASSES};
+    return InitCommonControlsEx(&init) != FALSE;
+  }();
+  (void)registered;
+  return std::make_unique<win32::ListView>(parent, std::move(onSelect));
+}
+
+std::unique_ptr<ButtonPeer> CreateButtonPeer(NativeWindow& parent, std::function<void()> onClick) {
+  return std::make_unique<win32::Button>(parent, std::move(onClick));
 }
 
 std::unique_ptr<ScrollBarPeer> CreateVScrollBarPeer(NativeWindow& parent,

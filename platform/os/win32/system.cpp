@@ -72,3 +72,9 @@ int DpiForWindow(HWND window) {
 }
 
 }  // namespace kv::win32
+
+namespace kv::backend {
+
+uint16_t DisplayLanguage() { return static_cast<uint16_t>(GetUserDefaultUILanguage()); }
+
+}  // namespace kv::backend

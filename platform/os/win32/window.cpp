@@ -42,6 +42,9 @@ constexpr wchar_t kControlClass[] = L"KelvaneControl";
 // Newer than the headers' target system.
 constexpr UINT kWmDpiChanged = 0x02E0;
 constexpr UINT kWmGetDpiScaledSize = 0x02E4;
+// A task posted from another thread: lParam owns a std::function<void()>.
+constexpr UINT kTaskMessage = WM_APP + 0x0A20;
+constexpr WPARAM kDbtDevNodesChanged = 0x0007, kDbtDeviceArrival = 0x8000, kDbtDeviceRemoveComplete = 0x8004;
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
@@ -146,6 +149,7 @@ class Win32Window : public NativeWindow {
       throw;
     }
     if (topLevel_) TopLevels().push_back(this);
+    postTo_ = hwnd_;
     ready_ = true;
   }
 
@@ -225,6 +229,21 @@ class Win32Window : public NativeWindow {
   // Kept by the top level only: set when it is made and on WM_DPICHANGED, read by everything inside.
   int dpi() const override { return parent_ ? parent_->dpi() : dpi_; }
   bool dialogKeys() const { return dialogKeys_; }
+  void SetSystemMenuItem(int id, const std::wstring& text) override {
+    HMENU menu = hwnd_ && topLevel_ ? GetSystemMenu(hwnd_, FALSE) : nullptr;
+    if (!menu) return;
+    const UINT item = static_cast<UINT>(id);
+    if (!ModifyMenuW(menu, item, MF_BYCOMMAND | MF_STRING, item, text.c_str())) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuW(menu, MF_STRING, item, text.c_str());
+    }
+  }
+  // postTo_ never changes once made: reading it from another thread is safe, and a window
+  // destroyed meanwhile only makes the post fail.
+  void PostTask(std::function<void()> task) override {
+    auto owned = std::make_unique<std::function<void()>>(std::move(task));
+    if (postTo_ && PostMessageW(postTo_, kTaskMessage, 0, reinterpret_cast<LPARAM>(owned.get()))) owned.release();
+  }
 
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
@@ -277,6 +296,10 @@ class Win32Window : public NativeWindow {
   Answer OnClose();
   Answer OnCommand(WPARAM wp, LPARAM lp);
   Answer OnVScroll(WPARAM wp, LPARAM lp);
+  Answer OnNotify(LPARAM lp);
+  Answer OnSysCommand(WPARAM wp);
+  Answer OnDeviceChange(WPARAM wp);
+  Answer OnTask(LPARAM lp);
   Answer OnGetObject(WPARAM wp, LPARAM lp);
   Answer OnAccessiblePosted(UINT msg, WPARAM wp);
   Answer OnSettingChange();
@@ -289,6 +312,7 @@ class Win32Window : public NativeWindow {
   bool ready_ = false;
   DWORD style_ = 0;
   HWND hwnd_ = nullptr;
+  HWND postTo_ = nullptr;
   HWND lastFocus_ = nullptr;
   std::map<std::pair<int, int>, UniqueHicon> icons_;
   bool hasMenu_ = false;
@@ -323,6 +347,10 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE: answer = OnClose(); break;
     case WM_COMMAND: answer = OnCommand(wp, lp); break;
     case WM_VSCROLL: answer = OnVScroll(wp, lp); break;
+    case WM_NOTIFY: answer = OnNotify(lp); break;
+    case WM_SYSCOMMAND: answer = OnSysCommand(wp); break;
+    case WM_DEVICECHANGE: answer = OnDeviceChange(wp); break;
+    case kTaskMessage: answer = OnTask(lp); break;
     case WM_GETOBJECT: answer = OnGetObject(wp, lp); break;
     case kAccessibleActionMessage:
     case kAccessibleFocusMessage: answer = OnAccessiblePosted(msg, wp); break;
@@ -477,6 +505,31 @@ Win32Window::Answer Win32Window::OnCommand(WPARAM wp, LPARAM lp) {
 Win32Window::Answer Win32Window::OnVScroll(WPARAM wp, LPARAM lp) {
   if (lp && StandardControl::Notify(reinterpret_cast<HWND>(lp), WM_VSCROLL, wp)) return 0;
   return std::nullopt;
+}
+
+Win32Window::Answer Win32Window::OnNotify(LPARAM lp) {
+  if (const auto* header = reinterpret_cast<const NMHDR*>(lp))
+    if (StandardControl::Notify(header->hwndFrom, WM_NOTIFY, static_cast<WPARAM>(header->code))) return 0;
+  return std::nullopt;
+}
+
+Win32Window::Answer Win32Window::OnSysCommand(WPARAM wp) {
+  // The items the program added to the system menu; the system's own are below 0xF000.
+  if ((wp & 0xFFF0) >= 0xF000 || !topLevel_) return std::nullopt;
+  if (ready_) events_->OnMenu(static_cast<int>(wp & 0xFFF0));
+  return 0;
+}
+
+Win32Window::Answer Win32Window::OnDeviceChange(WPARAM wp) {
+  if (topLevel_ && ready_ && (wp == kDbtDevNodesChanged || wp == kDbtDeviceArrival || wp == kDbtDeviceRemoveComplete))
+    events_->OnDeviceChange();
+  return TRUE;
+}
+
+Win32Window::Answer Win32Window::OnTask(LPARAM lp) {
+  std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lp));
+  if (ready_ && task && *task) (*task)();
+  return 0;
 }
 
 Win32Window::Answer Win32Window::OnGetObject(WPARAM wp, LPARAM lp) {

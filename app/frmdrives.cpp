@@ -1,0 +1,383 @@
+#include "app/frmdrives.h"
+
+#include <algorithm>
+
+#include "platform/gfx/errors.h"
+#include "platform/os/backend.h"
+
+namespace kv {
+
+namespace {
+
+using protect::DriveReport;
+using protect::DriveState;
+using protect::StickScan;
+
+constexpr double kMargin = 120, kListWidth = 6000, kButtonWidth = 2400, kButtonHeight = 375, kButtonGap = 105;
+
+FontRef WindowFont() { return MakeFont(L"Tahoma", 8.25); }
+
+Form::Style WindowStyle(const DrivesTexts& t) {
+  Form::Style style;
+  style.caption = t.title;
+  style.clientWidth = frmdrives::kWidth;
+  style.clientHeight = frmdrives::kHeight;
+  style.maximizeBox = false;
+  style.iconResource = L"KELVANE";
+  style.dialogKeys = true;
+  return style;
+}
+
+double ButtonTop(int index) { return kMargin + index * (kButtonHeight + kButtonGap); }
+
+// "%1", "%2" ... in a text, each replaced by its argument.
+std::wstring Fill(std::wstring text, const std::vector<std::wstring>& args) {
+  for (size_t i = args.size(); i-- > 0;) {
+    const std::wstring mark = L"%" + std::to_wstring(i + 1);
+    for (size_t at = text.find(mark); at != std::wstring::npos; at = text.find(mark, at + args[i].size()))
+      text.replace(at, mark.size(), args[i]);
+  }
+  return text;
+}
+
+std::wstring DriveName(wchar_t letter) { return std::wstring(1, letter) + L":"; }
+
+// A name that would show as another (direction marks, invisible characters) is shown escaped.
+std::wstring Visible(const std::wstring& name) {
+  std::wstring out;
+  for (wchar_t c : name) {
+    const bool hidden = c < 0x20 || c == 0x7F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+                        (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+    if (!hidden) {
+      out.push_back(c);
+      continue;
+    }
+    wchar_t code[16];
+    swprintf(code, 16, L"\\u{%04X}", static_cast<unsigned>(c));
+    out += code;
+  }
+  return out;
+}
+
+// Something to repair besides an autorun.inf file, which the state column names by itself.
+bool NeedsRepairBeyondAutorun(const StickScan& scan) {
+  return std::any_of(scan.findings.begin(), scan.findings.end(), [](const protect::Finding& f) {
+    return f.action != protect::Action::kNone && f.kind != protect::FindingKind::kAutorunInf;
+  });
+}
+
+}  // namespace
+
+frmdrives::frmdrives(Language language, bool endsProgram)
+    : texts_(DrivesTextsIn(language)),
+      form_(L"frmdrives", WindowStyle(texts_)),
+      List(form_.window(), kMargin, kMargin, kListWidth, kHeight - 2 * kMargin, *WindowFont()),
+      ProtectButton(form_.window(), 2 * kMargin + kListWidth, ButtonTop(0), kButtonWidth, kButtonHeight, *WindowFont()),
+      UnprotectButton(form_.window(), 2 * kMargin + kListWidth, ButtonTop(1), kButtonWidth, kButtonHeight,
+                      *WindowFont()),
+      RepairButton(form_.window(), 2 * kMargin + kListWidth, ButtonTop(2), kButtonWidth, kButtonHeight, *WindowFont()),
+      UndoButton(form_.window(), 2 * kMargin + kListWidth, ButtonTop(3), kButtonWidth, kButtonHeight, *WindowFont()),
+      CloseButton(form_.window(), 2 * kMargin + kListWidth, kHeight - kMargin - kButtonHeight, kButtonWidth,
+                  kButtonHeight, *WindowFont()) {
+  form_.closeEndsProgram = endsProgram;
+  form_.SetFont(WindowFont());
+  PlaceTexts();
+  List.Click = [this] { UpdateButtons(); };
+  ProtectButton.Click = [this] { ProtectCommand(); };
+  UnprotectButton.Click = [this] { UnprotectCommand(); };
+  RepairButton.Click = [this] { RepairCommand(); };
+  UndoButton.Click = [this] { UndoCommand(); };
+  CloseButton.Click = [this] { form_.window().RequestClose(); };
+  form_.DeviceChange = [this] { Refresh(); };
+  form_.DisplayChanged = [this] {
+    List.DisplayChanged();
+    for (CommandButton* b : {&ProtectButton, &UnprotectButton, &RepairButton, &UndoButton, &CloseButton})
+      b->DisplayChanged();
+  };
+  // Closing while a job runs: it is asked to stop; the window's end waits for it.
+  form_.QueryUnload = [this] {
+    cancel_ = true;
+    return true;
+  };
+  UpdateButtons();
+}
+
+frmdrives::~frmdrives() {
+  cancel_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+void frmdrives::PlaceTexts() {
+  const double stateWidth = kListWidth - 900 - 1500 - 1500 - 100;
+  List.SetColumns({{texts_.drive, 900}, {texts_.label, 1500}, {texts_.fileSystem, 1500}, {texts_.state, stateWidth}});
+  ProtectButton.SetCaption(texts_.protect);
+  UnprotectButton.SetCaption(texts_.unprotect);
+  RepairButton.SetCaption(texts_.repair);
+  UndoButton.SetCaption(texts_.undo);
+  CloseButton.SetCaption(texts_.close);
+}
+
+void frmdrives::Show() {
+  form_.window().SetVisible(true);
+  List.SetFocus();
+  Refresh();
+}
+
+// ---------------------------------------------------------------- the worker
+
+void frmdrives::Launch(Job job) {
+  if (worker_.joinable()) worker_.join();  // it has posted its result: it is ending
+  busy_ = true;
+  cancel_ = false;
+  ShowBusy(true);
+  NativeWindow& window = form_.window();
+  worker_ = std::thread([this, &window, job = std::move(job)] {
+    std::function<void()> then;
+    try {
+      then = job(cancel_);
+    } catch (const RuntimeError& e) {
+      then = [this, e] { Failed(L'?', e.description()); };
+    } catch (const std::exception&) {
+      then = [this] { Failed(L'?', DefaultErrorText(kErrOutOfMemory)); };
+    }
+    window.PostTask([this, then] { Finish(then); });
+  });
+}
+
+void frmdrives::Finish(const std::function<void()>& then) {
+  if (worker_.joinable()) worker_.join();
+  chained_ = nullptr;
+  if (then) TryStep(then);  // still busy: a drive coming meanwhile waits
+  if (chained_) {
+    Job next = std::move(chained_);
+    chained_ = nullptr;
+    Launch(std::move(next));
+    return;
+  }
+  busy_ = false;
+  ShowBusy(false);
+  if (refreshPending_) Refresh();
+}
+
+void frmdrives::ShowBusy(bool busy) {
+  if (busy) {
+    std::vector<std::vector<std::wstring>> rows;
+    for (int i = 0; i < List.ListCount(); ++i) {
+      std::vector<std::wstring> row = List.Row(i);
+      if (row.size() == 4 && row[3] != texts_.noMedium) row[3] = texts_.checking;
+      rows.push_back(std::move(row));
+    }
+    List.SetRows(std::move(rows));
+  }
+  UpdateButtons();
+}
+
+// A disabled button would leave the keyboard nowhere: the list holds the focus while the buttons are
+// off, and gives it back to the button it came from.
+void frmdrives::UpdateButtons() {
+  const bool drive = !busy_ && SelectedDrive().has_value();
+  for (CommandButton* b : {&ProtectButton, &UnprotectButton, &RepairButton, &UndoButton}) {
+    if (!drive && b->HasFocus()) {
+      returnFocus_ = b;
+      List.SetFocus();
+    }
+    b->SetEnabled(drive);
+  }
+  if (drive && returnFocus_) {
+    if (List.HasFocus()) returnFocus_->SetFocus();
+    returnFocus_ = nullptr;
+  }
+}
+
+std::optional<wchar_t> frmdrives::SelectedDrive() const {
+  const std::vector<std::wstring>& row = List.Row(List.ListIndex());
+  if (row.empty() || row[0].size() != 2) return std::nullopt;
+  return row[0][0];
+}
+
+// ---------------------------------------------------------------- the list
+
+void frmdrives::Refresh() {
+  if (busy_) {
+    refreshPending_ = true;
+    return;
+  }
+  refreshPending_ = false;
+  Launch([this](const std::atomic<bool>& cancel) -> std::function<void()> {
+    std::vector<DriveReport> drives = protect::RemovableDrives();
+    std::vector<std::optional<bool>> repair(drives.size());
+    for (size_t i = 0; i < drives.size() && !cancel; ++i) {
+      if (drives[i].state == DriveState::kNoMedium) continue;
+      protect::ScanOptions options;
+      options.cancel = &cancel;
+      TryStep([&] { repair[i] = NeedsRepairBeyondAutorun(protect::ScanStick(drives[i].letter, options)); });
+    }
+    return [this, drives, repair] { ShowRows(drives, repair); };
+  });
+}
+
+void frmdrives::ShowRows(const std::vector<DriveReport>& drives, const std::vector<std::optional<bool>>& repair) {
+  std::vector<std::vector<std::wstring>> rows;
+  for (size_t i = 0; i < drives.size(); ++i) {
+    const DriveReport& d = drives[i];
+    const wchar_t* state = texts_.noMedium;
+    switch (d.state) {
+      case DriveState::kAutorunFile: state = texts_.autorunFile; break;
+      case DriveState::kKelvane: state = texts_.isProtected; break;
+      case DriveState::kOtherTool: state = texts_.otherTool; break;
+      case DriveState::kNotProtected: state = texts_.notProtected; break;
+      case DriveState::kNoMedium: break;
+    }
+    if (repair[i].value_or(false)) state = texts_.needsRepair;
+    rows.push_back({DriveName(d.letter), d.label, d.fileSystem, state});
+  }
+  const bool none = List.ListIndex() < 0;
+  List.SetRows(std::move(rows));
+  if ((none || List.ListIndex() < 0) && List.ListCount() > 0) List.SetListIndex(0);
+  UpdateButtons();
+}
+
+// ---------------------------------------------------------------- the commands
+
+void frmdrives::Failed(wchar_t letter, const std::wstring& error) {
+  MsgBox(Fill(texts_.failed, {letter == L'?' ? std::wstring(L"?") : DriveName(letter)}) + L"\r\n\r\n" + error,
+         kMbCritical, texts_.title);
+  refreshPending_ = true;
+}
+
+void frmdrives::ProtectCommand() {
+  const std::optional<wchar_t> letter = SelectedDrive();
+  if (!letter || busy_) return;
+  Launch([this, l = *letter](const std::atomic<bool>&) -> std::function<void()> {
+    try {
+      protect::ProtectDrive(l, false);
+    } catch (const RuntimeError& e) {
+      return [this, l, e] { Failed(l, e.description()); };
+    }
+    return [this] { refreshPending_ = true; };
+  });
+}
+
+void frmdrives::UnprotectCommand() {
+  const std::optional<wchar_t> letter = SelectedDrive();
+  if (!letter || busy_) return;
+  Launch([this, l = *letter](const std::atomic<bool>&) -> std::function<void()> {
+    DriveState found = DriveState::kNoMedium;
+    try {
+      found = protect::UnprotectDrive(l);
+    } catch (const RuntimeError& e) {
+      return [this, l, e] { Failed(l, e.description()); };
+    }
+    return [this, l, found] {
+      refreshPending_ = true;
+      if (found != DriveState::kKelvane) MsgBox(Fill(texts_.notKelvane, {DriveName(l)}), kMbInformation, texts_.title);
+    };
+  });
+}
+
+void frmdrives::RepairCommand() {
+  const std::optional<wchar_t> letter = SelectedDrive();
+  if (!letter || busy_) return;
+  Launch([this, l = *letter](const std::atomic<bool>& cancel) -> std::function<void()> {
+    protect::ScanOptions options;
+    options.cancel = &cancel;
+    StickScan scan;
+    try {
+      scan = protect::ScanStick(l, options);
+    } catch (const RuntimeError& e) {
+      return [this, l, e] { Failed(l, e.description()); };
+    }
+    return [this, scan] { ConfirmRepair(scan); };
+  });
+}
+
+void frmdrives::ConfirmRepair(const StickScan& scan) {
+  const std::wstring drive = DriveName(scan.letter);
+  refreshPending_ = true;
+  if (!scan.NeedsRepair()) {
+    MsgBox(Fill(texts_.nothingToRepair, {drive}), kMbInformation, texts_.title);
+    return;
+  }
+  std::wstring found = Fill(texts_.found, {drive}) + L"\r\n";
+  size_t setAside = 0, unhide = 0, listed = 0;
+  for (const protect::Finding& f : scan.findings) {
+    setAside += f.action == protect::Action::kSetAside;
+    unhide += f.action == protect::Action::kUnhide;
+    if (listed++ < 12) found += L"\r\n- " + Visible(f.name) + L": " + texts_.kinds[static_cast<int>(f.kind)];
+  }
+  if (listed > 12) found += L"\r\n" + Fill(texts_.moreFindings, {std::to_wstring(listed - 12)});
+  std::wstring plan = std::wstring(L"\r\n\r\n") + texts_.willDo;
+  const std::wstring quarantine = drive + L"\\" + protect::kQuarantineName;
+  if (setAside) plan += L"\r\n- " + Fill(texts_.setAside, {std::to_wstring(setAside), quarantine});
+  if (unhide) plan += L"\r\n- " + Fill(texts_.unhide, {std::to_wstring(unhide)});
+  if (scan.protection != DriveState::kKelvane && scan.protection != DriveState::kOtherTool)
+    plan += std::wstring(L"\r\n- ") + texts_.protectAfter;
+  plan += std::wstring(L"\r\n\r\n") + texts_.undoLater + L"\r\n" + Fill(texts_.question, {drive});
+  if (MsgBox(found + plan, kMbYesNo + kMbQuestion, texts_.title) != kAnswerYes) return;
+  chained_ = [this, l = scan.letter](const std::atomic<bool>& cancel) -> std::function<void()> {
+    protect::RepairOptions options;
+    options.cancel = &cancel;
+    protect::RepairReport report;
+    try {
+      report = protect::RepairStick(l, options);
+    } catch (const RuntimeError& e) {
+      return [this, l, e] { Failed(l, e.description()); };
+    }
+    size_t movedAside = 0, unhidden = 0;
+    for (const protect::RepairStep& s : report.steps) {
+      movedAside += s.kind == protect::RepairStep::Kind::kSetAside;
+      unhidden += s.kind == protect::RepairStep::Kind::kUnhide;
+    }
+    return [this, l, report, movedAside, unhidden] {
+      refreshPending_ = true;
+      MsgBox(
+          Fill(texts_.repaired, {DriveName(l), std::to_wstring(movedAside), report.folder, std::to_wstring(unhidden)}),
+          kMbInformation, texts_.title);
+    };
+  };
+}
+
+void frmdrives::UndoCommand() {
+  const std::optional<wchar_t> letter = SelectedDrive();
+  if (!letter || busy_) return;
+  Launch([this, l = *letter](const std::atomic<bool>&) -> std::function<void()> {
+    protect::UndoReport undo;
+    try {
+      undo = protect::UndoRepair(l);
+    } catch (const RuntimeError& e) {
+      return [this, l, e] { Failed(l, e.description()); };
+    }
+    return [this, l, undo] {
+      refreshPending_ = true;
+      MsgBox(Fill(undo.nothingToUndo ? texts_.nothingToUndo : texts_.undone, {DriveName(l), undo.id}), kMbInformation,
+             texts_.title);
+    };
+  });
+}
+
+// ---------------------------------------------------------------- opening
+
+int DrivesMain() {
+  app::SetTitle(DrivesTextsIn(DisplayLanguage()).title);
+  std::unique_ptr<frmdrives> window;
+  try {
+    window = std::make_unique<frmdrives>(DisplayLanguage(), true);
+  } catch (const RuntimeError& e) {
+    MsgBox(L"Kelvane cannot start: " + e.description(), kMbCritical);
+    return 1;
+  }
+  window->Show();
+  return backend::RunMessageLoop();
+}
+
+void OpenDrivesWindow(std::unique_ptr<frmdrives>& open, Language language) {
+  if (open && open->form().window().alive()) {
+    open->form().window().SetVisible(true);
+    return;
+  }
+  open.reset();  // a closed one: its job is waited for
+  open = std::make_unique<frmdrives>(language, false);
+  open->Show();
+}
+
+}  // namespace kv

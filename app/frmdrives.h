@@ -1,0 +1,73 @@
+#pragma once
+// The drives window: the removable drives in a list, and buttons that protect, unprotect, check and
+// repair a stick and undo its last repair through protect/, as kelvane-cli does. Whatever touches a
+// drive runs on a worker thread, one job at a time; its result comes back to the window's thread.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "app/idioma.h"
+#include "platform/runtime/commandbutton.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/listview.h"
+#include "protect/stick.h"
+
+namespace kv {
+
+class frmdrives {
+  // First: the controls are made on the form's window.
+  const DrivesTexts& texts_;
+  Form form_;
+
+ public:
+  // The window, hidden until Show. endsProgram: closing it ends the program (Kelvane.exe --drives).
+  frmdrives(Language language, bool endsProgram);
+  // Asks the running job to stop and waits for it.
+  ~frmdrives();
+  frmdrives(const frmdrives&) = delete;
+  frmdrives& operator=(const frmdrives&) = delete;
+
+  Form& form() { return form_; }
+  void Show();
+  // Lists the drives again, each one scanned (after the job running now, if any).
+  void Refresh();
+  bool Busy() const { return busy_; }
+
+  ListView List;
+  CommandButton ProtectButton, UnprotectButton, RepairButton, UndoButton, CloseButton;
+
+  static constexpr double kWidth = 8760, kHeight = 3300;  // client area, twips
+
+ private:
+  // Runs on the worker; what it returns runs on the window's thread afterwards.
+  using Job = std::function<std::function<void()>(const std::atomic<bool>& cancel)>;
+  void Launch(Job job);
+  void Finish(const std::function<void()>& then);
+  void ShowBusy(bool busy);
+  void UpdateButtons();
+  std::optional<wchar_t> SelectedDrive() const;
+  void ShowRows(const std::vector<protect::DriveReport>& drives, const std::vector<std::optional<bool>>& repair);
+  void ProtectCommand();
+  void UnprotectCommand();
+  void RepairCommand();
+  void ConfirmRepair(const protect::StickScan& scan);
+  void UndoCommand();
+  void Failed(wchar_t letter, const std::wstring& error);
+  void PlaceTexts();
+
+  std::thread worker_;
+  std::atomic<bool> cancel_{false};
+  bool busy_ = false;
+  bool refreshPending_ = false;
+  Job chained_;                           // started when the job now finishing hands on
+  CommandButton* returnFocus_ = nullptr;  // the button a job took the focus from
+};
+
+// Kelvane.exe --drives: the drives window alone, in Windows' display language.
+int DrivesMain();
+// From the main window: opens the drives window in `open` (or brings the one open there to the front).
+void OpenDrivesWindow(std::unique_ptr<frmdrives>& open, Language language);
+
+}  // namespace kv

@@ -1,0 +1,142 @@
+"""The drives window (Kelvane.exe --drives) under 64-bit Wine, with K: a removable drive backed by a
+temporary folder: it lists the stick, and its buttons, worked by keyboard and by taps, do to the stick what
+kelvane-cli does; it looks right at 96 and 144 dpi."""
+import shutil
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import kvharness  # noqa: E402
+from test_protect import DRIVES, LETTER, snapshot  # noqa: E402
+
+TITLE = "Kelvane - USB drives"
+HIGH_DPI = dict(screen=(1600, 1200), start_timeout=240)
+
+
+def attributes(env, path):
+    """The attribute letters `attrib` shows for a path of a Windows drive."""
+    r = kvharness.run([kvharness.WINE, "cmd", "/c", "attrib", path], env, timeout=60)
+    return r.stdout.decode("utf-8", "replace").split(path[:2])[0]
+
+
+class DrivesWindow(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        kvharness.prepare_prefix()
+        cls.env = kvharness.wine_env()
+        kvharness.kill_wineserver(cls.env)
+        cls.stick = Path(tempfile.mkdtemp(prefix="kv-drives-", dir=kvharness.WORK))
+        cls.link = kvharness.PREFIX / "dosdevices" / f"{LETTER}:"
+        if cls.link.is_symlink() or cls.link.exists():
+            cls.link.unlink()
+        cls.link.symlink_to(cls.stick)
+        kvharness.reg_add(cls.env, DRIVES, value=f"{LETTER}:", data="floppy")
+        kvharness.kill_wineserver(cls.env)
+
+    @classmethod
+    def tearDownClass(cls):
+        kvharness.run([kvharness.WINE, "reg", "delete", DRIVES, "/v", f"{LETTER}:", "/f"], cls.env, timeout=60,
+                      check=False)
+        kvharness.kill_wineserver(cls.env)
+        if cls.link.is_symlink():
+            cls.link.unlink()
+        shutil.rmtree(cls.stick, ignore_errors=True)
+
+    def setUp(self):
+        for entry in self.stick.iterdir():
+            shutil.rmtree(entry) if entry.is_dir() else entry.unlink()
+
+    @staticmethod
+    def row(s):
+        rows = [r for r in s.probe("listview", TITLE)["rows"] if r[:1] == ["K:"]]
+        return rows[0] if rows else None
+
+    def wait_state(self, s, state):
+        s.wait_until(lambda: (self.row(s) or [None] * 4)[3] == state, 30, f"K: shown as {state!r}")
+
+    def answer(self, s, contains, button):
+        box = s.msgbox(timeout=30)
+        self.assertIsNotNone(box, f"a message box saying {contains!r}")
+        self.assertIn(contains, box["text"])
+        s.press(button)
+        return box
+
+    def test_repair_undo_and_protect_by_keyboard_and_taps(self):
+        (self.stick / "Photos").mkdir()
+        (self.stick / "Photos" / "a.jpg").write_bytes(b"\xff\xd8jpeg")
+        (self.stick / "autorun.inf").write_bytes(b"[autorun]\r\nopen=evil.exe\r\n")
+        kvharness.start_wine(self.env)
+        kvharness.run([kvharness.WINE, "cmd", "/c", "attrib", "+h", r"K:\Photos"], self.env, timeout=60)
+        self.assertIn("H", attributes(self.env, r"K:\Photos"))
+        before = snapshot(self.stick)
+        with kvharness.KelvaneSession("drives", args=["--drives"], title=TITLE) as s:
+            self.assertEqual(s.info["caption"], TITLE)
+            self.wait_state(s, "needs repair")
+            self.assertEqual(self.row(s)[:3], ["K:", self.row(s)[1], self.row(s)[2]])
+            s.screenshot("drives-96")
+            self.assertEqual(s.focused(), "", "the list has the focus")
+
+            s.key("Tab", "Tab", "Tab")  # Protect, Unprotect, Check and repair...
+            self.assertEqual(s.focused(), "&Check and repair...")
+            s.key("Return")
+            s.wait_until(lambda: s.msgbox(timeout=30), 40, "the repair's confirmation")
+            s.screenshot("drives-confirm")
+            box = self.answer(s, "Photos: hidden item", "No")
+            self.assertIn("autorun.inf: autorun.inf file", box["text"])
+            self.assertIn(r"set aside 1 item(s) into K:\KELVANE-QUARANTINE", box["text"])
+            self.wait_state(s, "needs repair")
+            self.assertEqual(snapshot(self.stick), before, "No changes nothing")
+
+            s.key("Return")
+            self.answer(s, "Repair K: now?", "Yes")
+            self.answer(s, "K: was repaired: 1 item(s) set aside", "OK")
+            self.wait_state(s, "protected")
+            self.assertFalse((self.stick / "autorun.inf").is_file())
+            self.assertNotIn("H", attributes(s.env, r"K:\Photos"))
+
+            s.key("Tab")  # Undo last repair
+            self.assertEqual(s.focused(), "Undo last &repair")
+            s.key("Return")
+            self.answer(s, "everything is back as it was", "OK")
+            self.wait_state(s, "needs repair")
+            self.assertEqual(snapshot(self.stick), before)
+            self.assertIn("H", attributes(s.env, r"K:\Photos"))
+
+            shutil.rmtree(self.stick / "Photos")
+            (self.stick / "autorun.inf").unlink()
+            s.probe("device-change", TITLE)
+            self.wait_state(s, "not protected")
+            s.tap(*s.centre_of("&Protect"))
+            self.wait_state(s, "protected")
+            self.assertTrue((self.stick / "AUTORUN.INF" / "KELVANE.TXT").is_file())
+
+            s.key("Escape")
+            s.wait_until(lambda: not s.running(), 30, "Esc to close the window and end the program")
+
+    def test_looks_right_at_96_and_144_dpi(self):
+        sizes = {}
+        for dpi in (96, 144):
+            extra = HIGH_DPI if dpi != 96 else {}
+            with self.subTest(dpi=dpi), kvharness.KelvaneSession(f"drives{dpi}", args=["--drives"], title=TITLE,
+                                                                 dpi=dpi, **extra) as s:
+                self.wait_state(s, "not protected")
+                s.screenshot(f"drives-look-{dpi}")
+                client = s.info["client"]
+                sizes[dpi] = (client["w"], client["h"])
+                kids = s.children()
+                for c in kids:  # every control inside the client area, none on top of another
+                    r = c["rect"]
+                    self.assertTrue(0 <= r["x"] and r["x"] + r["w"] <= client["w"] and r["y"] + r["h"] <= client["h"],
+                                    c)
+                buttons = [c for c in kids if c["class"] == "Button"]
+                self.assertEqual([b["text"] for b in buttons],
+                                 ["&Protect", "&Unprotect", "&Check and repair...", "Undo last &repair", "Close"])
+                for a, b in zip(buttons, buttons[1:]):
+                    self.assertLess(a["rect"]["y"] + a["rect"]["h"], b["rect"]["y"])
+        self.assertEqual(sizes[144], (round(sizes[96][0] * 1.5), round(sizes[96][1] * 1.5)))
+
+
+if __name__ == "__main__":
+    kvharness.main()

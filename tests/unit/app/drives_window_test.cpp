@@ -1,0 +1,203 @@
+// The drives window on the headless backend: drives backed by host folders, its buttons doing what
+// kelvane-cli does, and its worker's results delivered only when the test takes them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/frmdrives.h"
+#include "app/frmindex.h"
+#include "app/idioma.h"
+#include "main_window_fixture.h"
+#include "platform/os/headless/headless.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::vector<std::wstring>>;
+
+class DrivesWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    temp_ = fs::temp_directory_path() / ("kv-drives-" + std::string(test->name()));
+    fs::remove_all(temp_);
+    fs::create_directories(temp_ / "tmp");
+    headless::SetTempFolder((temp_ / "tmp").wstring());
+    stick_ = AddDrive(L'K', L"KVSTICK");
+    headless::Drive fixed;
+    fixed.type = backend::DriveType::kFixed;
+    AddDrive(L'D', L"DATA", fixed);
+  }
+  void TearDown() override {
+    window.reset();
+    std::error_code ec;
+    fs::remove_all(temp_, ec);
+  }
+  fs::path AddDrive(wchar_t letter, const std::wstring& label, headless::Drive drive = {}) {
+    const fs::path folder = temp_ / std::string(1, static_cast<char>(letter));
+    fs::create_directories(folder);
+    drive.folder = folder.wstring();
+    drive.label = label;
+    headless::AddDrive(letter, drive);
+    return folder;
+  }
+  void Open(Language language = Language::kEnglish) {
+    window = std::make_unique<frmdrives>(language, false);
+    window->Show();
+    Settle();
+  }
+  // Until the worker's last result has been shown.
+  void Settle() {
+    backend::DoEvents();
+    while (window->Busy()) {
+      headless::AwaitPostedTasks();
+      backend::DoEvents();
+    }
+  }
+  void Click(CommandButton& button) {
+    headless::PostButtonClick(button.hWnd());
+    Settle();
+  }
+  Rows Shown() { return headless::ListRows(window->List.hWnd()); }
+
+  fs::path temp_, stick_;
+  std::unique_ptr<frmdrives> window;
+};
+
+TEST_F(DrivesWindow, ListsRemovableDrivesOnlyAndSaysItIsCheckingUntilTheScanIsBack) {
+  window = std::make_unique<frmdrives>(Language::kEnglish, false);
+  window->Show();
+  backend::DoEvents();
+  EXPECT_TRUE(window->Busy());
+  EXPECT_FALSE(headless::IsEnabled(window->ProtectButton.hWnd()));
+  EXPECT_TRUE(headless::IsEnabled(window->CloseButton.hWnd()));
+  Settle();
+  EXPECT_EQ(Shown(), (Rows{{L"K:", L"KVSTICK", L"FAT32", L"not protected"}}));
+  EXPECT_EQ(headless::ListColumns(window->List.hWnd()),
+            (std::vector<std::wstring>{L"Drive", L"Label", L"File system", L"State"}));
+  EXPECT_EQ(headless::ListSelection(window->List.hWnd()), 0);
+  EXPECT_TRUE(headless::IsEnabled(window->ProtectButton.hWnd()));
+
+  // A second look shows the state column working while the selected row stays selected.
+  window->Refresh();
+  EXPECT_EQ(Shown(), (Rows{{L"K:", L"KVSTICK", L"FAT32", L"checking..."}}));
+  EXPECT_FALSE(headless::IsEnabled(window->RepairButton.hWnd()));
+  Settle();
+  EXPECT_EQ(headless::ListSelection(window->List.hWnd()), 0);
+}
+
+TEST_F(DrivesWindow, ProtectAndUnprotectAsTheCommandLineDoes) {
+  Open();
+  Click(window->ProtectButton);
+  EXPECT_TRUE(fs::is_directory(stick_ / "AUTORUN.INF"));
+  EXPECT_EQ(Shown()[0][3], L"protected");
+  Click(window->UnprotectButton);
+  EXPECT_FALSE(fs::exists(stick_ / "AUTORUN.INF"));
+  EXPECT_EQ(Shown()[0][3], L"not protected");
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+  window->UnprotectButton.SetFocus();
+  Click(window->UnprotectButton);
+  EXPECT_EQ(headless::FocusedWindow(), window->UnprotectButton.hWnd()) << "back where the keyboard was";
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].prompt, L"K: is not protected by Kelvane: nothing to remove.");
+}
+
+TEST_F(DrivesWindow, RepairSaysWhatItFoundAndChangesNothingUntilConfirmedThenUndoGivesItBack) {
+  fs::create_directories(stick_ / "Photos");
+  std::ofstream(stick_ / "autorun.inf", std::ios::binary) << "[autorun]\r\nopen=x.exe\r\n";
+  backend::SetFileAttributesOf(L"K:\\Photos", backend::kAttrHidden | backend::kAttrSystem);
+  Open();
+  EXPECT_EQ(Shown()[0][3], L"needs repair");
+
+  Click(window->RepairButton);  // answered No
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  const headless::MessageBoxCall box = headless::MessageBoxes()[0];
+  EXPECT_EQ(box.title, L"Kelvane - USB drives");
+  EXPECT_EQ(box.flags, kMbYesNo + kMbQuestion);
+  EXPECT_NE(box.prompt.find(L"- Photos: hidden item"), std::wstring::npos) << box.prompt;
+  EXPECT_NE(box.prompt.find(L"- autorun.inf: autorun.inf file"), std::wstring::npos) << box.prompt;
+  EXPECT_NE(box.prompt.find(L"set aside 1 item(s) into K:\\KELVANE-QUARANTINE"), std::wstring::npos) << box.prompt;
+  EXPECT_NE(box.prompt.find(L"unhide 1 item(s)"), std::wstring::npos) << box.prompt;
+  EXPECT_TRUE(fs::exists(stick_ / "autorun.inf"));
+  EXPECT_EQ(backend::FileAttributesOf(L"K:\\Photos").value_or(0) & backend::kAttrHidden, backend::kAttrHidden);
+
+  headless::QueueMessageBoxAnswer(kAnswerYes);
+  Click(window->RepairButton);
+  ASSERT_EQ(headless::MessageBoxes().size(), 3u);
+  EXPECT_EQ(headless::MessageBoxes()[2].prompt.rfind(
+                L"K: was repaired: 1 item(s) set aside into K:\\KELVANE-QUARANTINE\\", 0),
+            0u)
+      << headless::MessageBoxes()[2].prompt;
+  EXPECT_FALSE(fs::is_regular_file(stick_ / "autorun.inf"));
+  EXPECT_EQ(backend::FileAttributesOf(L"K:\\Photos").value_or(0) & backend::kAttrHidden, 0u);
+  EXPECT_EQ(Shown()[0][3], L"protected");
+
+  Click(window->UndoButton);
+  EXPECT_TRUE(fs::is_regular_file(stick_ / "autorun.inf"));
+  EXPECT_EQ(backend::FileAttributesOf(L"K:\\Photos").value_or(0) & backend::kAttrHidden, backend::kAttrHidden);
+  EXPECT_FALSE(fs::exists(stick_ / "KELVANE-QUARANTINE"));
+  Click(window->UndoButton);
+  EXPECT_EQ(headless::MessageBoxes().back().prompt, L"There is no repair to undo on K:.");
+}
+
+TEST_F(DrivesWindow, FollowsDrivesAsTheyComeAndGoAlsoWhileBusy) {
+  Open();
+  window->Refresh();
+  headless::PostDeviceChange();  // comes while the window is busy: it waits for the job
+  headless::AwaitPostedTasks();  // the job has listed the drives it saw
+  AddDrive(L'L', L"SECOND");
+  Settle();
+  EXPECT_EQ(Shown(),
+            (Rows{{L"K:", L"KVSTICK", L"FAT32", L"not protected"}, {L"L:", L"SECOND", L"FAT32", L"not protected"}}));
+}
+
+TEST_F(DrivesWindow, AWriteProtectedStickIsSaidAndTheWindowGoesOn) {
+  headless::Drive locked;
+  locked.readOnly = true;
+  AddDrive(L'K', L"KVSTICK", locked);
+  Open();
+  Click(window->ProtectButton);
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].prompt.rfind(L"The task could not be completed on K:", 0), 0u);
+  EXPECT_EQ(headless::MessageBoxes()[0].flags, kMbCritical);
+  EXPECT_FALSE(window->Busy());
+}
+
+TEST_F(DrivesWindow, SpeaksSpanishWhenAsked) {
+  Open(Language::kSpanish);
+  EXPECT_EQ(headless::WindowText(window->form().window().handle()), L"Kelvane - Unidades USB");
+  EXPECT_EQ(Shown()[0][3], L"no protegida");
+  EXPECT_EQ(window->RepairButton.Caption(), L"&Comprobar y reparar...");
+}
+
+using MainWindowMenu = testing::MainWindow;
+
+TEST_F(MainWindowMenu, TheSystemMenuOpensTheDrivesWindowInTheMainWindowsLanguage) {
+  const uint32_t main = window->form().window().handle();
+  EXPECT_EQ(headless::SystemMenuItems(main), (std::map<int, std::wstring>{{kDrivesMenuItem, L"Unidades USB..."}}));
+  SetEnglish();
+  EXPECT_EQ(headless::SystemMenuItems(main).at(kDrivesMenuItem), L"USB drives...");
+  headless::PostMenuCommand(main, kDrivesMenuItem);
+  backend::DoEvents();
+  EXPECT_TRUE(headless::IsVisible(main));
+  ASSERT_NE(window->drives(), nullptr);
+  EXPECT_EQ(headless::WindowText(window->drives()->form().window().handle()), L"Kelvane - USB drives");
+  EXPECT_TRUE(headless::IsVisible(window->drives()->form().window().handle()));
+}
+
+TEST(DrivesLanguage, FollowsWindowsDisplayLanguage) {
+  headless::Reset();
+  EXPECT_EQ(DisplayLanguage(), Language::kEnglish);
+  headless::SetDisplayLanguage(0x0C0A);
+  EXPECT_EQ(DisplayLanguage(), Language::kSpanish);
+  headless::SetDisplayLanguage(0x080A);
+  EXPECT_EQ(DisplayLanguage(), Language::kSpanish);
+  headless::SetDisplayLanguage(0x0407);
+  EXPECT_EQ(DisplayLanguage(), Language::kEnglish);
+}
+
+}  // namespace
+}  // namespace kv
