@@ -7,8 +7,9 @@ Starts Kelvane.exe and minwindow.exe (the same frame, client size and title, one
 alternately on a display of its own (Xvfb) with a Wine prefix of its own, after one start of each to
 warm Wine up, and measures each start from the moment the process is started to its window being
 visible: mapped, with its client area painted (a sample at its centre no longer black, as the window
-is before its first paint). Prints both medians and their ratio as one JSON object; absolute times
-say little on a busy machine, the ratio says how much more than a bare window the start costs.
+is before its first paint). Prints both medians and their ratio as one JSON object (and the ratio of
+the first quartiles, steadier when other work competes for the processor); absolute times say
+little on a busy machine, the ratio says how much more than a bare window the start costs.
 """
 
 import argparse
@@ -235,8 +236,12 @@ def main():
                     elapsed, sizes[name] = time_start(args, display, env, title, a.timeout)
                     times[name].append(elapsed)
         med = {name: statistics.median(t) for name, t in times.items()}
+        # Starts that had to wait for the processor make a second, slower cluster on a busy machine:
+        # the first quartiles compare the starts that did not.
+        q1 = {name: statistics.quantiles(t, n=4)[0] if len(t) > 1 else t[0] for name, t in times.items()}
         result = {"runs": a.runs, "kelvane_s": round(med["kelvane"], 4), "minwindow_s": round(med["minwindow"], 4),
                   "ratio": round(med["kelvane"] / med["minwindow"], 3),
+                  "ratio_q1": round(q1["kelvane"] / q1["minwindow"], 3),
                   "kelvane_all_s": [round(t, 4) for t in times["kelvane"]],
                   "minwindow_all_s": [round(t, 4) for t in times["minwindow"]]}
         if sizes["kelvane"] != sizes["minwindow"]:
