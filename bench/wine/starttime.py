@@ -7,9 +7,10 @@ Starts Kelvane.exe and minwindow.exe (the same frame, client size and title, one
 alternately on a display of its own (Xvfb) with a Wine prefix of its own, after one start of each to
 warm Wine up, and measures each start from the moment the process is started to its window being
 visible: mapped, with its client area painted (a sample at its centre no longer black, as the window
-is before its first paint). Prints both medians and their ratio as one JSON object (and the ratio of
-the first quartiles, steadier when other work competes for the processor); absolute times say
-little on a busy machine, the ratio says how much more than a bare window the start costs.
+is before its first paint). Prints both medians and their ratio as one JSON object, and two ratios
+steadier when other work competes for the processor: of the first quartiles, and the median of each
+start's ratio to the bare window's started next. Absolute times say little on a busy machine; the
+ratio says how much more than a bare window the start costs.
 """
 
 import argparse
@@ -242,6 +243,9 @@ def main():
         result = {"runs": a.runs, "kelvane_s": round(med["kelvane"], 4), "minwindow_s": round(med["minwindow"], 4),
                   "ratio": round(med["kelvane"] / med["minwindow"], 3),
                   "ratio_q1": round(q1["kelvane"] / q1["minwindow"], 3),
+                  # Each start against the bare window's started right after it, in the same load.
+                  "ratio_paired": round(statistics.median(k / m for k, m in zip(times["kelvane"], times["minwindow"])),
+                                        3),
                   "kelvane_all_s": [round(t, 4) for t in times["kelvane"]],
                   "minwindow_all_s": [round(t, 4) for t in times["minwindow"]]}
         if sizes["kelvane"] != sizes["minwindow"]:
