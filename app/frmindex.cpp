@@ -68,6 +68,8 @@ frmindex::~frmindex() {
 }
 
 std::unique_ptr<frmindex> frmindex::Create(const FormObject& data) {
+  // The labels are drawn once, with the settings and texts they end up with.
+  Form::RepaintBatch oneRepaint;
   std::unique_ptr<frmindex> f(new frmindex());
   g_instance = f.get();
   f->saved_ = BuildSavedForm(data);

@@ -34,6 +34,7 @@ ENTRY_POINTS = {
     "cli/main.cpp",
     "designer/main.cpp",
     "bench/wine/pagetime.cpp",
+    "bench/wine/minwindow.cpp",
     "tests/e2e/probe/probe.cpp",
 }
 BACKENDS = {"win32", "headless"}

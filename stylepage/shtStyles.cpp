@@ -231,12 +231,42 @@ void shtStyles::BuildPreview() {
   const PreviewGrid grid =
       LayOutPreviewGrid({styles, first.Left(), first.Top(), first.Width(), first.Height(), Viewport.Height()});
   ShowFirstStyle();
-  for (int k = 1; k < styles; ++k) AddStyleCell(k, grid.cells[static_cast<size_t>(k)]);
+  // A scroll bar update costs the window system a millisecond or more, too much for every row. The
+  // rows' reaches only grow, so setting the first (where a canvas scrolled further is pulled back)
+  // and the last (the one that holds) leaves the canvas and the scroll position as setting each
+  // would; a cell that fails leaves the reach of the rows up to its own.
+  const CanvasReach* firstReach = nullptr;
+  const CanvasReach* lastReach = nullptr;
+  auto reachSoFar = [&] {
+    if (lastReach && lastReach != firstReach) SetCanvasReach(*lastReach);
+  };
+  try {
+    for (int k = 1; k < styles; ++k) {
+      const PreviewCellPlace& place = grid.cells[static_cast<size_t>(k)];
+      if (place.reach) {
+        lastReach = &*place.reach;
+        if (!firstReach) {
+          firstReach = lastReach;
+          SetCanvasReach(*firstReach);
+        }
+      }
+      AddStyleCell(k, place);
+    }
+  } catch (...) {
+    reachSoFar();
+    throw;
+  }
+  reachSoFar();
   // One row needs no scrolling: a canvas left scrolled by a longer theme would hide it.
   if (grid.oneRow && CanvasScroll.Max() != 0) {
     Canvas.SetHeight(Viewport.Height());
     CanvasScroll.SetMax(0);
   }
+}
+
+void shtStyles::SetCanvasReach(const CanvasReach& reach) {
+  Canvas.SetHeight(reach.canvasHeight);
+  CanvasScroll.SetMax(reach.scrollMax);
 }
 
 // Only whole styles are shown: a theme whose pictures stop short of a style, or whose load failed
@@ -295,10 +325,6 @@ void shtStyles::AddStyleCell(int k, const PreviewCellPlace& place) {
   hover.SetVisible(true);
   pressed.SetVisible(true);
   normal.Move(place.left, place.top);
-  if (place.reach) {
-    Canvas.SetHeight(place.reach->canvasHeight);
-    CanvasScroll.SetMax(place.reach->scrollMax);
-  }
   hover.Move(normal.Left(), normal.Top());
   pressed.Move(normal.Left(), normal.Top());
   normal.ZOrder();

@@ -79,6 +79,7 @@ class shtStyles : public PropertyPage {
   void ClearPreview();
   void ShowFirstStyle();
   void AddStyleCell(int k, const PreviewCellPlace& place);
+  void SetCanvasReach(const CanvasReach& reach);
   void ApplyStyle(int k);
   Colour BackColorOfPage() { return surface().BackColor(); }
   std::vector<ctlButton*> SelectedButtons() const;

@@ -41,7 +41,29 @@ Form::Form(std::wstring name, const Style& style)
   surface_ = std::make_unique<DrawingSurface>(*window_);
 }
 
-Form::~Form() = default;
+namespace {
+
+int g_batches = 0;
+std::vector<Form*>& WaitingForms() {
+  static std::vector<Form*> forms;
+  return forms;
+}
+
+}  // namespace
+
+Form::~Form() {
+  auto& waiting = WaitingForms();
+  waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+}
+
+Form::RepaintBatch::RepaintBatch() { ++g_batches; }
+
+Form::RepaintBatch::~RepaintBatch() {
+  if (--g_batches > 0) return;
+  std::vector<Form*> forms;
+  forms.swap(WaitingForms());
+  for (Form* f : forms) TryStep([&] { f->RepaintLabels(); });
+}
 
 void Form::SetPicture(PictureRef picture) {
   picture_ = std::move(picture);
@@ -77,6 +99,11 @@ void Form::AddControl(UserControl& control) {
 }
 
 void Form::RepaintLabels() {
+  if (g_batches > 0) {
+    auto& waiting = WaitingForms();
+    if (std::find(waiting.begin(), waiting.end(), this) == waiting.end()) waiting.push_back(this);
+    return;
+  }
   surface_->Cls();
   const int dpi = surface_->Dpi();
   const double tpp = TwipsPerPixelAt(dpi);

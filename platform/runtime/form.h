@@ -55,6 +55,15 @@ class Form : public ControlHost, protected WindowEvents, public AccessibleSource
 
   void Show();  // shows the window and gives the focus to the first control in the tab order
   void RepaintLabels();
+  // While one lives, label repaints wait: each form that asked repaints once, when the last one
+  // ends. Building a window sets every label's settings one by one, each a whole repaint.
+  class RepaintBatch {
+   public:
+    RepaintBatch();
+    ~RepaintBatch();
+    RepaintBatch(const RepaintBatch&) = delete;
+    RepaintBatch& operator=(const RepaintBatch&) = delete;
+  };
   std::wstring Caption() const { return caption_; }
   void SetCaption(std::wstring caption);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/os/backend.h"
+#include "platform/os/win32/systemlibrary.h"
 
 namespace kv {
 namespace win32 {
@@ -26,20 +27,6 @@ struct OleFunctions {
   bool ready = false;
 };
 
-// From the system folder only: a DLL of the same name beside the program is never loaded.
-HMODULE LoadSystemLibrary(const wchar_t* name) {
-  wchar_t dir[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return nullptr;
-  const std::wstring path = std::wstring(dir, n) + L"\\" + name;
-  return LoadLibraryW(path.c_str());
-}
-
-template <class F>
-F Proc(HMODULE module, const char* name) {
-  return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
-
 // Loaded on the first request, on the user-interface thread, which then joins COM's
 // single-threaded apartment (the program makes no other use of COM).
 const OleFunctions& Ole() {
@@ -48,10 +35,10 @@ const OleFunctions& Ole() {
     const HMODULE acc = LoadSystemLibrary(L"oleacc.dll");
     const HMODULE com = LoadSystemLibrary(L"ole32.dll");
     const HMODULE aut = LoadSystemLibrary(L"oleaut32.dll");
-    o.lresultFromObject = Proc<LresultFromObjectFn>(acc, "LresultFromObject");
-    o.accessibleObjectFromWindow = Proc<AccessibleObjectFromWindowFn>(acc, "AccessibleObjectFromWindow");
-    o.sysAllocString = Proc<SysAllocStringFn>(aut, "SysAllocString");
-    const auto coInitializeEx = Proc<CoInitializeExFn>(com, "CoInitializeEx");
+    o.lresultFromObject = ProcOf<LresultFromObjectFn>(acc, "LresultFromObject");
+    o.accessibleObjectFromWindow = ProcOf<AccessibleObjectFromWindowFn>(acc, "AccessibleObjectFromWindow");
+    o.sysAllocString = ProcOf<SysAllocStringFn>(aut, "SysAllocString");
+    const auto coInitializeEx = ProcOf<CoInitializeExFn>(com, "CoInitializeEx");
     const HRESULT hr = coInitializeEx ? coInitializeEx(nullptr, COINIT_APARTMENTTHREADED) : E_FAIL;
     o.ready = o.lresultFromObject && o.sysAllocString && (SUCCEEDED(hr) || hr == RPC_E_CHANGED_MODE);
     return o;

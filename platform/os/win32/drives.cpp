@@ -11,6 +11,7 @@
 #include "platform/gfx/errors.h"
 #include "platform/os/win32/errors.h"
 #include "platform/os/win32/handles.h"
+#include "platform/os/win32/systemlibrary.h"
 
 namespace kv::backend {
 
@@ -135,7 +136,11 @@ std::wstring PrivateBase() {
   }
   if (!Elevated()) return TempFolderPath();  // the user's own
   wchar_t data[MAX_PATH]{};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, data)))
+  // shell32.dll, with the many DLLs it brings, loads here rather than with the program.
+  using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+  static const auto getFolderPath =
+      win32::ProcOf<GetFolderPath>(win32::LoadSystemLibrary(L"shell32.dll"), "SHGetFolderPathW");
+  if (!getFolderPath || FAILED(getFolderPath(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, data)))
     Raise(kErrPathAccess, L"No folder for Kelvane's own files");
   const std::wstring own = WithoutTrailingSlash(data) + L"\\Kelvane";
   const LocalMemory descriptor = PrivateDescriptor();

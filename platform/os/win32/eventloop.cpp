@@ -1,9 +1,9 @@
 // The event loop, the clock, the pointer and message boxes.
 #include <windows.h>
-#include <mmsystem.h>
 
 #include "platform/os/backend.h"
 #include "platform/os/win32/errors.h"
+#include "platform/os/win32/systemlibrary.h"
 #include "platform/os/win32/window.h"
 
 namespace kv::backend {
@@ -56,7 +56,12 @@ void RunMessageLoopUntil(const std::function<bool()>& done) {
 
 void QuitMessageLoop() { PostQuitMessage(0); }
 
-uint32_t TimeGetTime() { return timeGetTime(); }
+uint32_t TimeGetTime() {
+  // Only waits ask the time: winmm.dll loads then, not with the program.
+  using TimeGetTimeFn = DWORD(WINAPI*)();
+  static const auto timeGetTime = win32::ProcOf<TimeGetTimeFn>(win32::LoadSystemLibrary(L"winmm.dll"), "timeGetTime");
+  return timeGetTime ? timeGetTime() : GetTickCount();
+}
 
 Point GetCursorPos() {
   POINT pt{};
