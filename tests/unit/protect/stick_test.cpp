@@ -181,7 +181,8 @@ TEST_P(StickShortcutRules, DecideWhatIsSetAside) {
   Shortcut(L"Holiday.lnk", GetParam().shortcut);
   protect::ScanOptions options;
   options.allShortcuts = GetParam().allShortcuts;
-  const protect::Finding* f = Find(protect::ScanStick(L'E', options), L"Holiday.lnk");
+  const protect::StickScan scan = protect::ScanStick(L'E', options);
+  const protect::Finding* f = Find(scan, L"Holiday.lnk");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->kind, FindingKind::kShortcut);
   EXPECT_EQ(f->action, GetParam().action) << f->reason;
