@@ -22,6 +22,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -166,6 +167,35 @@ def kill_wineserver(env):
         subprocess.run([WINESERVER, "-k"], env=env, timeout=30, capture_output=True, stdin=subprocess.DEVNULL)
     except subprocess.TimeoutExpired:
         pass
+
+
+WINE_DRIVES = r"HKLM\Software\Wine\Drives"
+
+
+class RemovableDrive:
+    """A drive letter of the shared prefix backed by a temporary folder that Wine reports as removable.
+    Wine's mount manager reads the drive types when it starts, so the server is stopped after the
+    type is set; `start` starts it again at once."""
+
+    def __init__(self, env, letter, prefix, start=True):
+        self.env, self.letter = env, letter
+        kill_wineserver(env)
+        self.folder = Path(tempfile.mkdtemp(prefix=prefix, dir=WORK))
+        self.link = PREFIX / "dosdevices" / f"{letter}:"
+        if self.link.is_symlink() or self.link.exists():
+            self.link.unlink()
+        self.link.symlink_to(self.folder)
+        reg_add(env, WINE_DRIVES, value=f"{letter}:", data="floppy")
+        kill_wineserver(env)
+        if start:
+            start_wine(env)
+
+    def remove(self):
+        run([WINE, "reg", "delete", WINE_DRIVES, "/v", f"{self.letter}:", "/f"], self.env, timeout=60, check=False)
+        kill_wineserver(self.env)
+        if self.link.is_symlink():
+            self.link.unlink()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class Xvfb:

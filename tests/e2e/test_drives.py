@@ -3,13 +3,12 @@ temporary folder: it lists the stick, and its buttons, worked by keyboard and by
 kelvane-cli does; it looks right at 96 and 144 dpi."""
 import shutil
 import sys
-import tempfile
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import kvharness  # noqa: E402
-from test_protect import DRIVES, LETTER, snapshot  # noqa: E402
+from test_protect import LETTER, snapshot  # noqa: E402
 
 TITLE = "Kelvane - USB drives"
 HIGH_DPI = dict(screen=(1600, 1200), start_timeout=240)
@@ -26,23 +25,12 @@ class DrivesWindow(unittest.TestCase):
     def setUpClass(cls):
         kvharness.prepare_prefix()
         cls.env = kvharness.wine_env()
-        kvharness.kill_wineserver(cls.env)
-        cls.stick = Path(tempfile.mkdtemp(prefix="kv-drives-", dir=kvharness.WORK))
-        cls.link = kvharness.PREFIX / "dosdevices" / f"{LETTER}:"
-        if cls.link.is_symlink() or cls.link.exists():
-            cls.link.unlink()
-        cls.link.symlink_to(cls.stick)
-        kvharness.reg_add(cls.env, DRIVES, value=f"{LETTER}:", data="floppy")
-        kvharness.kill_wineserver(cls.env)
+        cls.drive = kvharness.RemovableDrive(cls.env, LETTER, "kv-drives-", start=False)
+        cls.stick = cls.drive.folder
 
     @classmethod
     def tearDownClass(cls):
-        kvharness.run([kvharness.WINE, "reg", "delete", DRIVES, "/v", f"{LETTER}:", "/f"], cls.env, timeout=60,
-                      check=False)
-        kvharness.kill_wineserver(cls.env)
-        if cls.link.is_symlink():
-            cls.link.unlink()
-        shutil.rmtree(cls.stick, ignore_errors=True)
+        cls.drive.remove()
 
     def setUp(self):
         for entry in self.stick.iterdir():

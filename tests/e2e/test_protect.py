@@ -3,7 +3,6 @@ policy, a removable drive, and the proof through the profile functions, each cha
 import json
 import shutil
 import sys
-import tempfile
 import unittest
 from pathlib import Path
 
@@ -17,7 +16,6 @@ CACHE = r"Software\Microsoft\Windows\CurrentVersion\Explorer\MountPoints2"
 USER = r"S-1-5-21-0-0-0-1000"  # the prefix's own user; HKCU is this profile
 POLICY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Policies\Explorer"
 OWN = r"HKLM\SOFTWARE\Kelvane"
-DRIVES = r"HKLM\Software\Wine\Drives"
 LETTER = "k"
 
 
@@ -44,27 +42,15 @@ class Protect(unittest.TestCase):
     def setUpClass(cls):
         kvharness.prepare_prefix()
         cls.env = kvharness.wine_env()
-        kvharness.kill_wineserver(cls.env)
-        cls.stick = Path(tempfile.mkdtemp(prefix="kv-stick-", dir=kvharness.WORK))
-        cls.link = kvharness.PREFIX / "dosdevices" / f"{LETTER}:"
-        if cls.link.is_symlink() or cls.link.exists():
-            cls.link.unlink()
-        cls.link.symlink_to(cls.stick)
-        # Wine's mount manager reads the drive types when it starts, so the server is started after this.
-        kvharness.reg_add(cls.env, DRIVES, value=f"{LETTER}:", data="floppy")
-        kvharness.kill_wineserver(cls.env)
-        kvharness.start_wine(cls.env)
+        cls.drive = kvharness.RemovableDrive(cls.env, LETTER, "kv-stick-")
+        cls.stick = cls.drive.folder
 
     @classmethod
     def tearDownClass(cls):
         clean(cls.env)
         for key in (TARGET, TARGET32, OWN, POLICY):
             kvharness.reg_delete(cls.env, key)
-        kvharness.run([kvharness.WINE, "reg", "delete", DRIVES, "/v", f"{LETTER}:", "/f"], cls.env, timeout=60,
-                      check=False)
-        kvharness.kill_wineserver(cls.env)
-        cls.link.unlink()
-        shutil.rmtree(cls.stick, ignore_errors=True)
+        cls.drive.remove()
 
     def setUp(self):
         clean(self.env)

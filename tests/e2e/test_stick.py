@@ -6,7 +6,6 @@ import os
 import re
 import shutil
 import sys
-import tempfile
 import unittest
 from pathlib import Path
 
@@ -14,7 +13,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import kvharness  # noqa: E402
 from test_cli import cli  # noqa: E402
 
-DRIVES = r"HKLM\Software\Wine\Drives"
 LETTER = "k"
 DRIVE = "K:"
 HIDDEN, SYSTEM, READONLY, DIRECTORY = 0x2, 0x4, 0x1, 0x10
@@ -52,24 +50,12 @@ class Stick(unittest.TestCase):
     def setUpClass(cls):
         kvharness.prepare_prefix()
         cls.env = kvharness.wine_env()
-        kvharness.kill_wineserver(cls.env)
-        cls.stick = Path(tempfile.mkdtemp(prefix="kv-worm-", dir=kvharness.WORK))
-        cls.link = kvharness.PREFIX / "dosdevices" / f"{LETTER}:"
-        if cls.link.is_symlink() or cls.link.exists():
-            cls.link.unlink()
-        cls.link.symlink_to(cls.stick)
-        # Wine's mount manager reads the drive types when it starts, so the server is started after this.
-        kvharness.reg_add(cls.env, DRIVES, value=f"{LETTER}:", data="floppy")
-        kvharness.kill_wineserver(cls.env)
-        kvharness.start_wine(cls.env)
+        cls.drive = kvharness.RemovableDrive(cls.env, LETTER, "kv-worm-")
+        cls.stick = cls.drive.folder
 
     @classmethod
     def tearDownClass(cls):
-        kvharness.run([kvharness.WINE, "reg", "delete", DRIVES, "/v", f"{LETTER}:", "/f"], cls.env, timeout=60,
-                      check=False)
-        kvharness.kill_wineserver(cls.env)
-        cls.link.unlink()
-        shutil.rmtree(cls.stick, ignore_errors=True)
+        cls.drive.remove()
 
     def setUp(self):
         for entry in self.stick.iterdir():

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/os/backend.h"
+#include "platform/os/win32/drivefiles.h"
 #include "platform/gfx/errors.h"
 #include "platform/os/win32/errors.h"
 #include "platform/os/win32/handles.h"
@@ -17,25 +18,13 @@ namespace kv::backend {
 
 namespace {
 
+using win32::QuietDriveErrors;
+
 [[noreturn]] void Fail(DWORD code, const wchar_t* action, const std::wstring& path) {
-  Raise(win32::HresultOf(code), std::wstring(action) + L" \"" + path + L"\": " + win32::SystemMessage(code));
+  win32::FailOnPath(code, action, path);
 }
 
 std::wstring RootOf(wchar_t letter) { return std::wstring(1, letter) + L":\\"; }
-
-// An empty card reader or floppy drive would otherwise ask the user to insert a disk.
-class QuietDriveErrors {
- public:
-  QuietDriveErrors() : saved_(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {
-    SetErrorMode(saved_ | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  }
-  ~QuietDriveErrors() { SetErrorMode(saved_); }
-  QuietDriveErrors(const QuietDriveErrors&) = delete;
-  QuietDriveErrors& operator=(const QuietDriveErrors&) = delete;
-
- private:
-  UINT saved_;
-};
 
 // Elevated, or SYSTEM: the Administrators group counts in the token only then.
 bool Elevated() {

@@ -7,6 +7,7 @@
 
 #include "platform/gfx/errors.h"
 #include "platform/os/backend.h"
+#include "platform/os/win32/drivefiles.h"
 #include "platform/os/stickfiles.h"
 #include "platform/os/win32/errors.h"
 #include "platform/os/win32/handles.h"
@@ -15,23 +16,11 @@ namespace kv::backend {
 
 namespace {
 
+using win32::QuietDriveErrors;
+
 [[noreturn]] void Fail(DWORD code, const wchar_t* action, const std::wstring& path) {
-  Raise(win32::HresultOf(code), std::wstring(action) + L" \"" + path + L"\": " + win32::SystemMessage(code));
+  win32::FailOnPath(code, action, path);
 }
-
-// An empty card reader would otherwise ask the user to insert a disk.
-class QuietDriveErrors {
- public:
-  QuietDriveErrors() : saved_(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {
-    SetErrorMode(saved_ | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  }
-  ~QuietDriveErrors() { SetErrorMode(saved_); }
-  QuietDriveErrors(const QuietDriveErrors&) = delete;
-  QuietDriveErrors& operator=(const QuietDriveErrors&) = delete;
-
- private:
-  UINT saved_;
-};
 
 // The entry itself, opened without following a link there; raises when it is one. The handle is
 // held while the caller acts on the name, and shares deletion so that a rename goes through.
