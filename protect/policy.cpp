@@ -154,7 +154,9 @@ std::vector<CommandAutoRun> ReadCommandAutoRuns() {
   for (RegistryView view : Views()) places.emplace_back(RegistryRoot::kLocalMachine, view);
   places.emplace_back(RegistryRoot::kCurrentUser, k64);
   std::vector<CommandAutoRun> found;
-  for (const auto& [root, view] : places) {
+  for (const auto& place : places) {
+    const RegistryRoot root = place.first;
+    const RegistryView view = place.second;
     std::optional<RegistryValue> value;
     TryStep([&] { value = backend::RegistryRead(root, kCommandProcessorSubKey, kCommandAutoRun, view); });
     // An empty command line runs nothing.
