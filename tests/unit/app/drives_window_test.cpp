@@ -10,6 +10,7 @@
 #include "app/idioma.h"
 #include "main_window_fixture.h"
 #include "platform/os/headless/headless.h"
+#include "temp_fixture.h"
 
 namespace kv {
 namespace {
@@ -21,9 +22,7 @@ class DrivesWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    temp_ = fs::temp_directory_path() / ("kv-drives-" + std::string(test->name()));
-    fs::remove_all(temp_);
+    temp_ = testing::FreshTestFolder("kv-drives-");
     fs::create_directories(temp_ / "tmp");
     headless::SetTempFolder((temp_ / "tmp").wstring());
     stick_ = AddDrive(L'K', L"KVSTICK");

@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "cli_fixture.h"
+#include "temp_fixture.h"
 #include "platform/os/headless/headless.h"
 #include "protect/protect.h"
 
@@ -52,12 +53,7 @@ class Protection : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-    for (char& c : name)
-      if (c == '/') c = '-';
-    temp_ = fs::temp_directory_path() / ("kv-protect-" + name);
-    fs::remove_all(temp_);
+    temp_ = testing::FreshTestFolder("kv-protect-");
     fs::create_directories(temp_ / "tmp");
     headless::SetTempFolder((temp_ / "tmp").wstring());
   }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_fixture.h"
+#include "temp_fixture.h"
 #include "platform/gfx/text.h"
 #include "platform/os/headless/headless.h"
 #include "platform/os/headless/stickhooks.h"
@@ -38,12 +39,7 @@ class Stick : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-    for (char& c : name)
-      if (c == '/') c = '-';
-    temp_ = fs::temp_directory_path() / ("kv-stick-" + name);
-    fs::remove_all(temp_);
+    temp_ = testing::FreshTestFolder("kv-stick-");
     fs::create_directories(temp_ / "E");
     fs::create_directories(temp_ / "elsewhere");
     Mount();
