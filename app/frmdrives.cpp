@@ -14,6 +14,7 @@ using protect::DriveState;
 using protect::StickScan;
 
 constexpr double kMargin = 120, kListWidth = 6000, kButtonWidth = 2400, kButtonHeight = 375, kButtonGap = 105;
+constexpr double kCaptionHeight = 195, kListTop = kMargin + kCaptionHeight + 45;
 
 FontRef WindowFont() { return MakeFont(L"Tahoma", 8.25); }
 
@@ -28,7 +29,7 @@ Form::Style WindowStyle(const DrivesTexts& t) {
   return style;
 }
 
-double ButtonTop(int index) { return kMargin + index * (kButtonHeight + kButtonGap); }
+double ButtonTop(int index) { return kListTop + index * (kButtonHeight + kButtonGap); }
 
 // "%1", "%2" ... in a text, each replaced by its argument.
 std::wstring Fill(std::wstring text, const std::vector<std::wstring>& args) {
@@ -71,7 +72,8 @@ bool NeedsRepairBeyondAutorun(const StickScan& scan) {
 frmdrives::frmdrives(Language language, bool endsProgram)
     : texts_(DrivesTextsIn(language)),
       form_(L"frmdrives", WindowStyle(texts_)),
-      List(form_.window(), kMargin, kMargin, kListWidth, kHeight - 2 * kMargin, *WindowFont()),
+      ListCaption(form_.window(), kMargin, kMargin, kListWidth, kCaptionHeight, *WindowFont()),
+      List(form_.window(), kMargin, kListTop, kListWidth, kHeight - kListTop - kMargin, *WindowFont()),
       ProtectButton(form_.window(), 2 * kMargin + kListWidth, ButtonTop(0), kButtonWidth, kButtonHeight, *WindowFont()),
       UnprotectButton(form_.window(), 2 * kMargin + kListWidth, ButtonTop(1), kButtonWidth, kButtonHeight,
                       *WindowFont()),
@@ -90,6 +92,7 @@ frmdrives::frmdrives(Language language, bool endsProgram)
   CloseButton.Click = [this] { form_.window().RequestClose(); };
   form_.DeviceChange = [this] { Refresh(); };
   form_.DisplayChanged = [this] {
+    ListCaption.DisplayChanged();
     List.DisplayChanged();
     for (CommandButton* b : {&ProtectButton, &UnprotectButton, &RepairButton, &UndoButton, &CloseButton})
       b->DisplayChanged();
@@ -108,6 +111,10 @@ frmdrives::~frmdrives() {
 }
 
 void frmdrives::PlaceTexts() {
+  ListCaption.SetCaption(texts_.drives);
+  std::wstring name = texts_.drives;
+  name.erase(std::remove(name.begin(), name.end(), L'&'), name.end());
+  List.SetAccessibleName(name);
   const double stateWidth = kListWidth - 900 - 1500 - 1500 - 100;
   List.SetColumns({{texts_.drive, 900}, {texts_.label, 1500}, {texts_.fileSystem, 1500}, {texts_.state, stateWidth}});
   ProtectButton.SetCaption(texts_.protect);

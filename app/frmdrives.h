@@ -12,6 +12,7 @@
 #include "platform/runtime/commandbutton.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/listview.h"
+#include "platform/runtime/statictext.h"
 #include "protect/stick.h"
 
 namespace kv {
@@ -35,6 +36,7 @@ class frmdrives {
   void Refresh();
   bool Busy() const { return busy_; }
 
+  StaticText ListCaption;  // before the list: its name and its & key
   ListView List;
   CommandButton ProtectButton, UnprotectButton, RepairButton, UndoButton, CloseButton;
 

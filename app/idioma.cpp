@@ -61,6 +61,7 @@ Language g_language = Language::kSpanish;
 constexpr DrivesTexts kDrivesSpanish = {
     L"Unidades USB...",
     L"Kelvane - Unidades USB",
+    L"&Unidades extraíbles:",
     L"Unidad",
     L"Etiqueta",
     L"Sistema de archivos",
@@ -98,6 +99,7 @@ constexpr DrivesTexts kDrivesSpanish = {
 constexpr DrivesTexts kDrivesEnglish = {
     L"USB drives...",
     L"Kelvane - USB drives",
+    L"Removable &drives:",
     L"Drive",
     L"Label",
     L"File system",

@@ -24,6 +24,7 @@ Language DisplayLanguage();
 struct DrivesTexts {
   const wchar_t* menuItem;  // in the main window's system menu
   const wchar_t* title;
+  const wchar_t* drives;  // names the list
   const wchar_t *drive, *label, *fileSystem, *state;
   const wchar_t *isProtected, *notProtected, *autorunFile, *otherTool, *needsRepair, *noMedium, *checking;
   const wchar_t *protect, *unprotect, *repair, *undo, *close;

@@ -62,6 +62,8 @@ class ListViewPeer : public StandardControlPeer {
   virtual void SetRows(const std::vector<std::vector<std::wstring>>& rows) = 0;  // selection cleared
   virtual int Selected() const = 0;                                              // -1: none
   virtual void SetSelected(int index) = 0;                                       // no notification
+  // The window's own text: never shown, read as its name where no caption before it is looked for.
+  virtual void SetName(const std::wstring& name) = 0;
 };
 // onSelect: the user selected another row (mouse or keys).
 std::unique_ptr<ListViewPeer> CreateListViewPeer(NativeWindow& parent, std::function<void()> onSelect);
@@ -72,5 +74,13 @@ class ButtonPeer : public StandardControlPeer {
   virtual void SetText(const std::wstring& text) = 0;
 };
 std::unique_ptr<ButtonPeer> CreateButtonPeer(NativeWindow& parent, std::function<void()> onClick);
+
+// Text the system draws; made just before a control, it names that control for screen readers and
+// its & key moves the focus there.
+class StaticTextPeer : public StandardControlPeer {
+ public:
+  virtual void SetText(const std::wstring& text) = 0;
+};
+std::unique_ptr<StaticTextPeer> CreateStaticTextPeer(NativeWindow& parent);
 
 }  // namespace kv

@@ -64,7 +64,10 @@ class DrivesWindow(unittest.TestCase):
             self.wait_state(s, "needs repair")
             self.assertEqual(self.row(s)[:3], ["K:", self.row(s)[1], self.row(s)[2]])
             s.screenshot("drives-96")
-            self.assertEqual(s.focused(), "", "the list has the focus")
+            self.assertEqual(s.focused(), "Removable drives:", "the list has the focus")
+            windows = s.probe("acc", TITLE)["windows"]
+            listed = max(windows, key=lambda w: w["screen"]["h"])  # the list is the tallest
+            self.assertEqual(listed["name"], "Removable drives:", "a screen reader names the list")
 
             s.key("Tab", "Tab", "Tab")  # Protect, Unprotect, Check and repair...
             self.assertEqual(s.focused(), "&Check and repair...")
@@ -99,6 +102,8 @@ class DrivesWindow(unittest.TestCase):
             s.tap(*s.centre_of("&Protect"))
             self.wait_state(s, "protected")
             self.assertTrue((self.stick / "AUTORUN.INF" / "KELVANE.TXT").is_file())
+            s.key("alt+d")  # the caption's & key
+            s.wait_until(lambda: s.focused() == "Removable drives:", 10, "Alt+D to move the focus to the list")
 
             s.key("Escape")
             s.wait_until(lambda: not s.running(), 30, "Esc to close the window and end the program")

@@ -239,12 +239,13 @@ enum class Press { kDown, kUp, kNone };
 void PostMouse(uint32_t window, Press press, int button, int x, int y,
                std::function<void(WindowEvents*, int, int)> deliver);
 
-// One peer class serves the three kinds; each interface sees its own part, tests see all of it.
+// One peer class serves every kind; each interface sees its own part, tests see all of it.
 class StandardPeer : public TextBoxPeer,
                      public ListBoxPeer,
                      public ScrollBarPeer,
                      public ListViewPeer,
-                     public ButtonPeer {
+                     public ButtonPeer,
+                     public StaticTextPeer {
  public:
   explicit StandardPeer(NativeWindow& parent)
       : parent_(static_cast<HeadlessWindow*>(&parent)), handle_(S().nextHandle += 2) {
@@ -269,6 +270,7 @@ class StandardPeer : public TextBoxPeer,
   bool HasFocus() const override { return S().focus == handle_; }
   std::wstring Text() const override { return text; }
   void SetText(const std::wstring& t) override { text = t; }
+  void SetName(const std::wstring& t) override { text = t; }
   void SetItems(const std::vector<std::wstring>& list) override {
     items = list;
     selected = -1;

@@ -146,6 +146,10 @@ std::unique_ptr<ButtonPeer> CreateButtonPeer(NativeWindow& parent, std::function
   return p;
 }
 
+std::unique_ptr<StaticTextPeer> CreateStaticTextPeer(NativeWindow& parent) {
+  return std::make_unique<StandardPeer>(parent);
+}
+
 std::unique_ptr<ScrollBarPeer> CreateVScrollBarPeer(NativeWindow& parent,
                                                     std::function<void(ScrollRequest, int)> onScroll) {
   auto p = std::make_unique<StandardPeer>(parent);

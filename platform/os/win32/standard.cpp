@@ -189,6 +189,7 @@ class ListView : public Peer<ListViewPeer> {
     SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     SendMessageW(hwnd_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
   }
+  void SetName(const std::wstring& name) override { SetWindowTextW(hwnd_, name.c_str()); }
 
  private:
   // The program's own changes are no selection by the user.
@@ -227,6 +228,15 @@ class Button : public Peer<ButtonPeer> {
   std::function<void()> onClick_;
 };
 
+class StaticText : public Peer<StaticTextPeer> {
+ public:
+  explicit StaticText(NativeWindow& parent) : Peer(L"STATIC", SS_LEFT, 0, parent) {}
+  void SetText(const std::wstring& text) override { SetWindowTextW(hwnd_, text.c_str()); }
+
+ private:
+  void OnNotify(UINT, WPARAM) override {}
+};
+
 }  // namespace
 
 }  // namespace win32
@@ -250,6 +260,10 @@ std::unique_ptr<ListViewPeer> CreateListViewPeer(NativeWindow& parent, std::func
 
 std::unique_ptr<ButtonPeer> CreateButtonPeer(NativeWindow& parent, std::function<void()> onClick) {
   return std::make_unique<win32::Button>(parent, std::move(onClick));
+}
+
+std::unique_ptr<StaticTextPeer> CreateStaticTextPeer(NativeWindow& parent) {
+  return std::make_unique<win32::StaticText>(parent);
 }
 
 std::unique_ptr<ScrollBarPeer> CreateVScrollBarPeer(NativeWindow& parent,

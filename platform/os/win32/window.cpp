@@ -295,6 +295,7 @@ class Win32Window : public NativeWindow {
   Answer OnSetCursor(WPARAM wp, LPARAM lp);
   Answer OnClose();
   Answer OnCommand(WPARAM wp, LPARAM lp);
+  Answer OnNextDialogControl(WPARAM wp, LPARAM lp);
   Answer OnVScroll(WPARAM wp, LPARAM lp);
   Answer OnNotify(LPARAM lp);
   Answer OnSysCommand(WPARAM wp);
@@ -346,6 +347,7 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR: answer = OnSetCursor(wp, lp); break;
     case WM_CLOSE: answer = OnClose(); break;
     case WM_COMMAND: answer = OnCommand(wp, lp); break;
+    case WM_NEXTDLGCTL: answer = OnNextDialogControl(wp, lp); break;
     case WM_VSCROLL: answer = OnVScroll(wp, lp); break;
     case WM_NOTIFY: answer = OnNotify(lp); break;
     case WM_SYSCOMMAND: answer = OnSysCommand(wp); break;
@@ -500,6 +502,15 @@ Win32Window::Answer Win32Window::OnCommand(WPARAM wp, LPARAM lp) {
   }
   if (StandardControl::Notify(reinterpret_cast<HWND>(lp), WM_COMMAND, wp)) return 0;
   return std::nullopt;
+}
+
+// The dialog keys move the focus through this message, as in a dialog box: a caption's & key asks for
+// the control after the caption.
+Win32Window::Answer Win32Window::OnNextDialogControl(WPARAM wp, LPARAM lp) {
+  if (!dialogKeys_) return std::nullopt;
+  HWND to = LOWORD(lp) ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(hwnd_, GetFocus(), wp != 0);
+  if (to) ::SetFocus(to);
+  return 0;
 }
 
 Win32Window::Answer Win32Window::OnVScroll(WPARAM wp, LPARAM lp) {

@@ -172,6 +172,26 @@ TEST_F(DrivesWindow, SpeaksSpanishWhenAsked) {
   EXPECT_EQ(window->RepairButton.Caption(), L"&Comprobar y reparar...");
 }
 
+// Screen readers name a list after the caption made just before it; its & key reaches the list.
+TEST_F(DrivesWindow, TheListIsNamedByACaptionJustAboveIt) {
+  struct Case {
+    Language language;
+    const wchar_t *caption, *name;
+  };
+  for (const Case& c : {Case{Language::kEnglish, L"Removable &drives:", L"Removable drives:"},
+                        Case{Language::kSpanish, L"&Unidades extraíbles:", L"Unidades extraíbles:"}}) {
+    window.reset();
+    Open(c.language);
+    EXPECT_EQ(headless::ControlText(window->ListCaption.hWnd()), c.caption);
+    EXPECT_EQ(headless::ControlText(window->List.hWnd()), c.name);  // read by readers that skip the caption
+    EXPECT_LT(window->ListCaption.hWnd(), window->List.hWnd());
+    const headless::Bounds label = headless::BoundsOf(window->ListCaption.hWnd()),
+                           list = headless::BoundsOf(window->List.hWnd());
+    EXPECT_LE(label.y + label.height, list.y);
+    EXPECT_EQ(label.x, list.x);
+  }
+}
+
 using MainWindowMenu = testing::MainWindow;
 
 TEST_F(MainWindowMenu, TheSystemMenuOpensTheDrivesWindowInTheMainWindowsLanguage) {
