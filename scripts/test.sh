@@ -34,6 +34,17 @@ KV_SIGN_CERT=build/ci-signing/cert.pem KV_SIGN_KEY=build/ci-signing/key.pem \
   KV_SIGN_PASS_FILE=build/ci-signing/pass KV_SIGN_CA=build/ci-signing/ca.pem \
   bash scripts/package.sh
 
+echo "== Kelvane.exe's load-time DLLs"
+# Each DLL Windows loads with the program delays its first window; any other is loaded when first used.
+for arch in win64:x86_64 win32:i686; do
+  exe="build/${arch%%:*}/app/Kelvane.exe"
+  dlls="$("${arch##*:}-w64-mingw32-objdump" -p "$exe" | awk '/DLL Name/ {print toupper($3)}' | sort | tr '\n' ' ')"
+  if [ "$dlls" != "ADVAPI32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL " ]; then
+    echo "test.sh: $exe loads $dlls at start; load the new ones when first used (win32/systemlibrary.h)" >&2
+    exit 1
+  fi
+done
+
 echo "== tests"
 export KV_E2E_REQUIRED=1
 # --no-tests=error: a label or configure that selects nothing must not pass as "all tests passed".

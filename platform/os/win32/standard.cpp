@@ -8,12 +8,36 @@
 #include "platform/gfx/errors.h"
 #include "platform/os/win32/errors.h"
 #include "platform/os/win32/fonts.h"
+#include "platform/os/win32/systemlibrary.h"
 #include "platform/os/win32/window.h"
 
 namespace kv {
 namespace win32 {
 
 namespace {
+
+// comctl32, loaded when the first control that needs it is made: Kelvane.exe starts without it.
+struct CommonControls {
+  decltype(&InitCommonControlsEx) init = nullptr;
+  decltype(&SetWindowSubclass) subclass = nullptr;
+  decltype(&RemoveWindowSubclass) unsubclass = nullptr;
+  decltype(&DefSubclassProc) defaultProc = nullptr;
+};
+
+const CommonControls& Comctl() {
+  static const CommonControls c = [] {
+    const HMODULE dll = LoadSystemLibrary(L"comctl32.dll");
+    CommonControls f;
+    f.init = ProcOf<decltype(&InitCommonControlsEx)>(dll, "InitCommonControlsEx");
+    f.subclass = ProcOf<decltype(&SetWindowSubclass)>(dll, "SetWindowSubclass");
+    f.unsubclass = ProcOf<decltype(&RemoveWindowSubclass)>(dll, "RemoveWindowSubclass");
+    f.defaultProc = ProcOf<decltype(&DefSubclassProc)>(dll, "DefSubclassProc");
+    if (!f.init || !f.subclass || !f.unsubclass || !f.defaultProc)
+      Raise(kErrOutOfMemory, L"Cannot create window: the system's common controls are not available");
+    return f;
+  }();
+  return c;
+}
 
 // The window of one standard control, destroyed with its peer.
 template <class Interface>
@@ -58,9 +82,9 @@ class TextBox : public Peer<TextBoxPeer> {
   TextBox(NativeWindow& parent, std::function<void(int, int)> onKeyUp)
       : Peer(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, parent), onKeyUp_(std::move(onKeyUp)) {
     // The edit control's own procedure, with its key releases passed on.
-    SetWindowSubclass(hwnd_, KeyUpProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    Comctl().subclass(hwnd_, KeyUpProc, 1, reinterpret_cast<DWORD_PTR>(this));
   }
-  ~TextBox() override { RemoveWindowSubclass(hwnd_, KeyUpProc, 1); }
+  ~TextBox() override { Comctl().unsubclass(hwnd_, KeyUpProc, 1); }
   std::wstring Text() const override {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
@@ -71,7 +95,7 @@ class TextBox : public Peer<TextBoxPeer> {
  private:
   void OnNotify(UINT, WPARAM) override {}
   static LRESULT CALLBACK KeyUpProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
-    const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+    const LRESULT r = Comctl().defaultProc(hwnd, msg, wp, lp);
     if (msg == WM_KEYUP) {
       try {
         auto* box = reinterpret_cast<TextBox*>(self);
@@ -252,7 +276,7 @@ std::unique_ptr<ListBoxPeer> CreateListBoxPeer(NativeWindow& parent, std::functi
 std::unique_ptr<ListViewPeer> CreateListViewPeer(NativeWindow& parent, std::function<void()> onSelect) {
   static const bool registered = [] {
     INITCOMMONCONTROLSEX init{sizeof(init), ICC_LISTVIEW_CLASSES};
-    return InitCommonControlsEx(&init) != FALSE;
+    return win32::Comctl().init(&init) != FALSE;
   }();
   (void)registered;
   return std::make_unique<win32::ListView>(parent, std::move(onSelect));

@@ -10,6 +10,7 @@
 #include "platform/os/win32/drivefiles.h"
 #include "platform/os/stickfiles.h"
 #include "platform/os/win32/errors.h"
+#include "platform/os/win32/systemlibrary.h"
 #include "platform/os/win32/handles.h"
 
 namespace kv::backend {
@@ -44,12 +45,35 @@ struct Released {
   }
 };
 
+// COM, loaded when a shortcut is first read: Kelvane.exe starts without ole32.
+struct Com {
+  decltype(&CoInitializeEx) initialize = nullptr;
+  decltype(&CoUninitialize) uninitialize = nullptr;
+  decltype(&CoCreateInstance) createInstance = nullptr;
+};
+
+const Com& ComFunctions() {
+  static const Com com = [] {
+    const HMODULE ole = win32::LoadSystemLibrary(L"ole32.dll");
+    Com c;
+    c.initialize = win32::ProcOf<decltype(&CoInitializeEx)>(ole, "CoInitializeEx");
+    c.uninitialize = win32::ProcOf<decltype(&CoUninitialize)>(ole, "CoUninitialize");
+    c.createInstance = win32::ProcOf<decltype(&CoCreateInstance)>(ole, "CoCreateInstance");
+    if (!c.initialize || !c.uninitialize || !c.createInstance) c = Com{};
+    return c;
+  }();
+  return com;
+}
+
 // COM on this thread for the length of one read, whatever the caller's thread already has.
 class ComScope {
  public:
-  ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ComScope()
+      : hr_(ComFunctions().initialize
+                ? ComFunctions().initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)
+                : E_FAIL) {}
   ~ComScope() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
+    if (SUCCEEDED(hr_)) ComFunctions().uninitialize();
   }
   ComScope(const ComScope&) = delete;
   ComScope& operator=(const ComScope&) = delete;
@@ -90,8 +114,9 @@ std::optional<ShortcutInfo> ReadShortcut(const std::wstring& path) {
   const win32::UniqueFile held = OpenPlain(path, L"Cannot read");
   ComScope com;
   Released<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&link.p))))
+  if (!ComFunctions().createInstance ||
+      FAILED(ComFunctions().createInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                           reinterpret_cast<void**>(&link.p))))
     Raise(kErrPathAccess, L"Cannot read \"" + path + L"\": the system's shortcut reader is not available");
   Released<IPersistFile> file;
   if (FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p))))
