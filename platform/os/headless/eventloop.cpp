@@ -54,7 +54,10 @@ void RunMessageLoopUntil(const std::function<bool()>& done) {
   while (!done() && !idle()) DoEvents();
 }
 
-uint32_t TimeGetTime() { return S().clock; }
+uint32_t TimeGetTime() {
+  ++S().clockReads;
+  return S().clock;
+}
 Point GetCursorPos() { return S().cursor; }
 
 uint32_t WindowFromPoint(int x, int y) {

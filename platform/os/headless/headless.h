@@ -23,6 +23,8 @@ void SetClock(uint32_t ms);
 void AdvanceClock(uint32_t ms);
 void SetAutoAdvance(uint32_t msPerPass);
 int DoEventsPasses();
+// Reads of the time since Reset: on Windows the first one loads winmm.dll.
+int ClockReads();
 // Runs inside every DoEvents pass, after the queued events (for re-entrancy tests).
 void SetDuringDoEvents(std::function<void()> hook);
 

@@ -47,6 +47,7 @@ struct State {
   uint32_t clock = 0;
   uint32_t autoAdvance = 1;
   int passes = 0;
+  int clockReads = 0;
   int ticks = 0;
   std::function<void()> hook;
   Point cursor;

@@ -16,6 +16,7 @@ void Reset() {
   s.clock = 0;
   s.autoAdvance = 1;
   s.passes = 0;
+  s.clockReads = 0;
   s.ticks = 0;
   s.hook = nullptr;
   s.cursor = {};
@@ -51,6 +52,7 @@ void SetClock(uint32_t ms) { S().clock = ms; }
 void AdvanceClock(uint32_t ms) { S().clock += ms; }
 void SetAutoAdvance(uint32_t msPerPass) { S().autoAdvance = msPerPass; }
 int DoEventsPasses() { return S().passes; }
+int ClockReads() { return S().clockReads; }
 void SetDuringDoEvents(std::function<void()> hook) { S().hook = std::move(hook); }
 void SetCursorPos(int x, int y) { S().cursor = {x, y}; }
 

@@ -79,6 +79,12 @@ TEST_F(MainWindow, StartsInSpanishAndSwitchesBothWays) {
   ExpectTexts(*window, kSpanish);
 }
 
+// On Windows the first read of the time loads winmm.dll: about 12 ms before the first window, under Wine.
+TEST_F(MainWindow, StartsWithoutReadingTheClock) {
+  DoEvents();
+  EXPECT_EQ(headless::ClockReads(), 0);
+}
+
 TEST_F(MainWindow, FlagButtonsSwitchLanguage) {
   window->ctlButton1->Click();
   EXPECT_EQ(window->cmd_autorun->Caption(), L"Immunize PC");

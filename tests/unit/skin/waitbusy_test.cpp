@@ -16,11 +16,23 @@ class Wait : public ::testing::Test {
   void TearDown() override { SubBusy = GeneralBusy = false; }
 };
 
-TEST_F(Wait, FlagClearOnEntryRunsOnePass) {
+TEST_F(Wait, FlagClearOnEntryRunsOnePassWithoutTheClock) {
   WaitBusy(2, false);
   EXPECT_EQ(headless::DoEventsPasses(), 1);
   WaitBusy(0, true);
   EXPECT_EQ(headless::DoEventsPasses(), 2);
+  EXPECT_EQ(headless::ClockReads(), 0);
+}
+
+TEST_F(Wait, AFlagSetDuringThePassIsWaitedForItsLimit) {
+  headless::SetAutoAdvance(7);
+  int passes = 0;
+  headless::SetDuringDoEvents([&] {
+    if (++passes == 1) SubBusy = true;
+  });
+  WaitBusy(2, false);
+  EXPECT_GE(backend::TimeGetTime(), 2000u);
+  EXPECT_LT(backend::TimeGetTime(), 2014u);
 }
 
 TEST_F(Wait, SecondsZeroRunsOnePassEvenWhenBusy) {
