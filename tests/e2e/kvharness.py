@@ -103,10 +103,18 @@ def run(args, env, timeout, check=True):
 
 
 def reg_entries(env, key):
-    """(name, type, data) of each value of a key ("" names the default value), or None when absent."""
-    r = run([WINE, "reg", "query", key], env, timeout=60, check=False)
-    if r.returncode != 0:
-        return None
+    """(name, type, data) of each value of a key ("" names the default value), or None when absent. Only
+    reg's own "not found" counts as absent: a query that fails otherwise is tried again, then raised."""
+    for _ in range(3):
+        r = run([WINE, "reg", "query", key], env, timeout=60, check=False)
+        if r.returncode == 0:
+            break
+        if b"Unable to find the specified registry key" in r.stdout + r.stderr:
+            return None
+        time.sleep(1)
+    else:
+        raise HarnessError(f"reg query {key} exited {r.returncode}: {r.stdout.decode(errors='replace')}"
+                           f"{r.stderr.decode(errors='replace')}")
     entries = []
     for line in r.stdout.decode("utf-8", errors="replace").splitlines():
         parts = re.split(r"\s{4}", line.strip(), maxsplit=2)

@@ -181,9 +181,10 @@ class Packages(unittest.TestCase):
         kvharness.reg_add(self.env, OTHER_PROFILE_DRIVE, value="BaseClass", data="Drive")
         code = product_code("win64")
         self.assertEqual(self.install(MSI["win64"], "IMMUNIZE=1", code=code), 0)
+        status = self.cli("status")
         for key in (KEY, KEY32):
-            self.assertEqual(kvharness.reg_query(self.env, key), VACCINE, key)
-        self.assertEqual(self.cli("status")[0], 0)
+            self.assertEqual(kvharness.reg_query(self.env, key), VACCINE, f"{key}; status says: {status[1]}")
+        self.assertEqual(status[0], 0, status[1])
         # The installer runs as SYSTEM on Windows: the users' remembered drives are in other profiles.
         self.assertIsNone(kvharness.reg_query(self.env, OTHER_PROFILE_DRIVE), "another profile's drives stay remembered")
 
