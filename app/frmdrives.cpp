@@ -112,9 +112,7 @@ frmdrives::~frmdrives() {
 
 void frmdrives::PlaceTexts() {
   ListCaption.SetCaption(texts_.drives);
-  std::wstring name = texts_.drives;
-  name.erase(std::remove(name.begin(), name.end(), L'&'), name.end());
-  List.SetAccessibleName(name);
+  List.SetAccessibleName(texts_.drives);
   const double stateWidth = kListWidth - 900 - 1500 - 1500 - 100;
   List.SetColumns({{texts_.drive, 900}, {texts_.label, 1500}, {texts_.fileSystem, 1500}, {texts_.state, stateWidth}});
   ProtectButton.SetCaption(texts_.protect);

@@ -38,6 +38,15 @@ const std::vector<std::wstring>& ListView::Row(int index) const {
   return index >= 0 && index < ListCount() ? rows_[static_cast<size_t>(index)] : none;
 }
 
+void ListView::SetAccessibleName(const std::wstring& caption) {
+  std::wstring name;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == L'&' && ++i == caption.size()) break;
+    name.push_back(caption[i]);
+  }
+  peer_->SetName(name);
+}
+
 void ListView::SetListIndex(int index) {
   if (index < -1 || index >= ListCount()) Raise(kErrInvalidProperty);
   peer_->SetSelected(index);

@@ -27,8 +27,9 @@ class ListView {
   int ListIndex() const { return peer_->Selected(); }
   // -1 clears the selection; other values outside the list raise Invalid property value (380).
   void SetListIndex(int index);
-  // For screen readers that name a list by its own text rather than by the caption before it.
-  void SetAccessibleName(const std::wstring& name) { peer_->SetName(name); }
+  // For screen readers that name a list by its own text rather than by the caption before it: that
+  // caption, given as it is, without its & key ("&&" is a plain "&").
+  void SetAccessibleName(const std::wstring& caption);
   void SetFocus() { peer_->SetFocus(); }
   bool HasFocus() const { return peer_->HasFocus(); }
   uint32_t hWnd() const { return peer_->handle(); }

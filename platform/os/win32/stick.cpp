@@ -50,17 +50,15 @@ struct Com {
   decltype(&CoInitializeEx) initialize = nullptr;
   decltype(&CoUninitialize) uninitialize = nullptr;
   decltype(&CoCreateInstance) createInstance = nullptr;
+  bool ready() const { return initialize && uninitialize && createInstance; }
 };
 
 const Com& ComFunctions() {
   static const Com com = [] {
     const HMODULE ole = win32::LoadSystemLibrary(L"ole32.dll");
-    Com c;
-    c.initialize = win32::ProcOf<decltype(&CoInitializeEx)>(ole, "CoInitializeEx");
-    c.uninitialize = win32::ProcOf<decltype(&CoUninitialize)>(ole, "CoUninitialize");
-    c.createInstance = win32::ProcOf<decltype(&CoCreateInstance)>(ole, "CoCreateInstance");
-    if (!c.initialize || !c.uninitialize || !c.createInstance) c = Com{};
-    return c;
+    return Com{win32::ProcOf<decltype(&CoInitializeEx)>(ole, "CoInitializeEx"),
+               win32::ProcOf<decltype(&CoUninitialize)>(ole, "CoUninitialize"),
+               win32::ProcOf<decltype(&CoCreateInstance)>(ole, "CoCreateInstance")};
   }();
   return com;
 }
@@ -68,17 +66,16 @@ const Com& ComFunctions() {
 // COM on this thread for the length of one read, whatever the caller's thread already has.
 class ComScope {
  public:
-  ComScope()
-      : hr_(ComFunctions().initialize
-                ? ComFunctions().initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)
-                : E_FAIL) {}
+  explicit ComScope(const Com& com)
+      : com_(com), hr_(com.initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
   ~ComScope() {
-    if (SUCCEEDED(hr_)) ComFunctions().uninitialize();
+    if (SUCCEEDED(hr_)) com_.uninitialize();
   }
   ComScope(const ComScope&) = delete;
   ComScope& operator=(const ComScope&) = delete;
 
  private:
+  const Com& com_;
   HRESULT hr_;
 };
 
@@ -112,15 +109,18 @@ FolderListing ListFolder(const std::wstring& folder, size_t maxEntries) {
 std::optional<ShortcutInfo> ReadShortcut(const std::wstring& path) {
   QuietDriveErrors quiet;
   const win32::UniqueFile held = OpenPlain(path, L"Cannot read");
-  ComScope com;
+  const auto noReader = [&] {
+    Raise(kErrPathAccess, L"Cannot read \"" + path + L"\": the system's shortcut reader is not available");
+  };
+  const Com& com = ComFunctions();
+  if (!com.ready()) noReader();
+  ComScope scope(com);
   Released<IShellLinkW> link;
-  if (!ComFunctions().createInstance ||
-      FAILED(ComFunctions().createInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                           reinterpret_cast<void**>(&link.p))))
-    Raise(kErrPathAccess, L"Cannot read \"" + path + L"\": the system's shortcut reader is not available");
+  if (FAILED(com.createInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link.p))))
+    noReader();
   Released<IPersistFile> file;
-  if (FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p))))
-    Raise(kErrPathAccess, L"Cannot read \"" + path + L"\": the system's shortcut reader is not available");
+  if (FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)))) noReader();
   // Load only reads the fields; Resolve, which would go looking for the target, is never called.
   if (FAILED(file.p->Load(path.c_str(), STGM_READ | STGM_SHARE_DENY_NONE))) return std::nullopt;
   ShortcutInfo info;

@@ -192,6 +192,18 @@ TEST_F(DrivesWindow, TheListIsNamedByACaptionJustAboveIt) {
   }
 }
 
+TEST(ListViewName, IsTheCaptionWithoutItsKey) {
+  headless::Reset();
+  Form form(L"f", Form::Style{});
+  ListView list(form.window(), 0, 0, 1500, 1500, *MakeFont(L"Tahoma", 8.25));
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"Removable &drives:", L"Removable drives:"}, {L"Tom && &Jerry", L"Tom & Jerry"}, {L"End&", L"End"}, {L"", L""}};
+  for (const auto& [caption, name] : cases) {
+    list.SetAccessibleName(caption);
+    EXPECT_EQ(headless::ControlText(list.hWnd()), name) << caption;
+  }
+}
+
 using MainWindowMenu = testing::MainWindow;
 
 TEST_F(MainWindowMenu, TheSystemMenuOpensTheDrivesWindowInTheMainWindowsLanguage) {
