@@ -124,8 +124,19 @@ void DrawSkinPieces(const PixelBuffer* source, PixelBuffer& dest, const SkinPiec
   }
 }
 
-SkinFit StretchSkin(const PictureRef& Picture, PixelBuffer& dest, SkinFit fit, bool Smooth, Colour BackgroundColor,
-                    double DisplayTwipsPerPixel) {
+namespace {
+
+// Everything a stretch decides before it draws, every check that can raise already made.
+struct SkinPlan {
+  SkinFit fit;
+  const PixelBuffer* source = nullptr;
+  bool draws = false;  // false: a bitmap whose pixels are gone, nothing to draw
+  PieceCopy copy = PieceCopy::kKeyed;
+  SkinPieces pieces{};
+};
+
+SkinPlan PlanSkin(const PictureRef& Picture, SkinFit fit, bool Smooth, double DisplayTwipsPerPixel) {
+  SkinPlan plan;
   if (fit.width <= 0) {
     fit.width = 1000;
     fit.height = 300;
@@ -134,37 +145,60 @@ SkinFit StretchSkin(const PictureRef& Picture, PixelBuffer& dest, SkinFit fit, b
     fit.marginX = 60;
     fit.marginY = 60;
   }
+  plan.fit = fit;
   if (!Picture) Raise(kErrObjectRequired);
   const double tpp = DisplayScale(DisplayTwipsPerPixel);
 
   // Other kinds of picture give no pieces, only the fill; a bitmap whose pixels are gone, nothing.
-  const PixelBuffer* source = nullptr;
   if (Picture->kind() == kPicBitmap) {
-    source = Picture->pixels();
-    if (!source) return fit;
+    plan.source = Picture->pixels();
+    if (!plan.source) return plan;
   }
+  plan.draws = true;
+  const int32_t picW = HimetricToTwips(Picture->widthHimetric());
+  const int32_t picH = HimetricToTwips(Picture->heightHimetric());
+  LimitMargin(plan.fit.marginX, picW);
+  LimitMargin(plan.fit.marginY, picH);
+
+  const PixelBuffer* source = plan.source;
+  const bool display = tpp != kTwipsPerPixel && Smooth && source && source->width() > 0 && source->height() > 0;
+  plan.copy = display ? PieceCopy::kDisplay : Smooth ? PieceCopy::kSmooth : PieceCopy::kKeyed;
+  plan.pieces = CutSkinPieces(plan.fit, picW, picH, tpp);
+  // The smooth copy narrows to 16 bits: Overflow before anything is drawn.
+  if (plan.copy == PieceCopy::kSmooth)
+    for (const auto& row : plan.pieces)
+      for (const SkinPiece& p : row)
+        for (int32_t v : {p.xDest, p.yDest, p.wDest, p.hDest, p.xSrc, p.ySrc, p.wSrc, p.hSrc}) CInt(v);
+  return plan;
+}
+
+}  // namespace
+
+SkinFit FitSkin(const PictureRef& Picture, SkinFit asked, bool Smooth, double DisplayTwipsPerPixel) {
+  return PlanSkin(Picture, asked, Smooth, DisplayTwipsPerPixel).fit;
+}
+
+SkinFit StretchSkin(const PictureRef& Picture, PixelBuffer& dest, SkinFit asked, bool Smooth, Colour BackgroundColor,
+                    double DisplayTwipsPerPixel) {
+  const SkinPlan plan = PlanSkin(Picture, asked, Smooth, DisplayTwipsPerPixel);
+  if (!plan.draws) return plan.fit;
+  const double tpp = DisplayScale(DisplayTwipsPerPixel);
 
   // The work bitmap starts black; white fills it from (1, 1) up to pixels of BackgroundColor, which
   // on an all-black bitmap is all of it, unless that colour is black or the bitmap under 2 pixels.
-  const int32_t w = CLng(static_cast<double>(fit.width) / tpp), h = CLng(static_cast<double>(fit.height) / tpp);
+  const int32_t w = CLng(static_cast<double>(plan.fit.width) / tpp);
+  const int32_t h = CLng(static_cast<double>(plan.fit.height) / tpp);
   const bool made = w >= 0 && h >= 0 && int64_t{w} * h <= kMostWorkPixels;
   PixelBuffer work(made ? w : 0, made ? h : 0);
   const bool walls = !IsSystemColour(BackgroundColor) && ColourToPixel(BackgroundColor) == 0;
   if (work.width() >= 2 && work.height() >= 2 && !walls) work.Fill(Rgb(255, 255, 255));
 
-  const int32_t picW = HimetricToTwips(Picture->widthHimetric());
-  const int32_t picH = HimetricToTwips(Picture->heightHimetric());
-  const Colour key = KeyColourOf(source);
-  LimitMargin(fit.marginX, picW);
-  LimitMargin(fit.marginY, picH);
-
-  const bool display = tpp != kTwipsPerPixel && Smooth && source && source->width() > 0 && source->height() > 0;
-  const PieceCopy copy = display ? PieceCopy::kDisplay : Smooth ? PieceCopy::kSmooth : PieceCopy::kKeyed;
-  DrawSkinPieces(source, work, CutSkinPieces(fit, picW, picH, tpp), copy, key);
+  const Colour key = KeyColourOf(plan.source);
+  DrawSkinPieces(plan.source, work, plan.pieces, plan.copy, key);
 
   // Always keyed, also after smooth pieces: key-coloured areas leave the destination.
   KeyedCopy(dest, 0, 0, w, h, work, 0, 0, w, h, key);
-  return fit;
+  return plan.fit;
 }
 
 SkinFit StretchSkin(const PictureRef& Picture, Handle DestContext, SkinFit asked, bool Smooth, Colour BackgroundColor,

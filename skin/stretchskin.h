@@ -45,6 +45,9 @@ void DrawSkinPieces(const PixelBuffer* source, PixelBuffer& dest, const SkinPiec
 // display, DisplayTwipsPerPixel twips each, so borders grow with it.
 SkinFit StretchSkin(const PictureRef& Picture, PixelBuffer& dest, SkinFit asked, bool Smooth, Colour BackgroundColor,
                     double DisplayTwipsPerPixel = kTwipsPerPixel);
+// The borders and size StretchSkin would use, every check it makes already made (the same errors
+// raised), nothing drawn: the drawing can then wait until it is needed.
+SkinFit FitSkin(const PictureRef& Picture, SkinFit asked, bool Smooth, double DisplayTwipsPerPixel = kTwipsPerPixel);
 // The same onto the bitmap selected into DestContext, for callers that draw through a context.
 SkinFit StretchSkin(const PictureRef& Picture, Handle DestContext, SkinFit asked, bool Smooth, Colour BackgroundColor,
                     double DisplayTwipsPerPixel = kTwipsPerPixel);

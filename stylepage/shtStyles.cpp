@@ -346,18 +346,24 @@ void shtStyles::DrawPreviewImage(int32_t i, WindowlessPictureBox& box) {
     PreviewWidth = static_cast<int32_t>(box.Width());
     CutScratch.Move(CutScratch.Left(), CutScratch.Top(), PreviewWidth, PreviewHeight);
   }
-  CutScratch.Cls();
   // Cut for the page's display; scaled up, smoothly, so larger borders are no blocky blow-up.
   const double tpp = CutScratch.TwipsPerPixel();
-  // The page keeps the borders and size the stretch settled on.
+  // The page keeps the borders and size the stretch settles on; the checks are made now, so a style
+  // that cannot be cut ends the grid here, and the cut waits until the cell is first drawn: of a
+  // few hundred styles only those scrolled into view are cut.
   const SkinFit asked{ImageMarginX, ImageMarginY, PreviewWidth, PreviewHeight};
-  const SkinFit fit =
-      StretchSkin(ThemePictures[i], CutScratch.hDC(), asked, tpp != kTwipsPerPixel, BackColorOfPage(), tpp);
+  const PictureRef picture = ThemePictures[i];
+  const SkinFit fit = FitSkin(picture, asked, tpp != kTwipsPerPixel, tpp);
   ImageMarginX = fit.marginX;
   ImageMarginY = fit.marginY;
   PreviewWidth = fit.width;
   PreviewHeight = fit.height;
-  box.SetPicture(CutScratch.Image());
+  const Colour back = BackColorOfPage();
+  box.SetPictureSource([this, picture, asked, tpp, back] {
+    CutScratch.Cls();
+    StretchSkin(picture, CutScratch.hDC(), asked, tpp != kTwipsPerPixel, back, tpp);
+    return CutScratch.Image();
+  });
 }
 
 // ---------------------------------------------------------------- trying and applying

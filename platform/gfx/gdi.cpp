@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace kv {
 
@@ -51,17 +52,22 @@ bool KeyedCopy(PixelBuffer& dest, int xDest, int yDest, int wDest, int hDest, co
   if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) return false;
   if (xSrc < 0 || ySrc < 0 || xSrc + wSrc > src.width() || ySrc + hSrc > src.height()) return false;
   const uint32_t k = ColourToPixel(key & 0xFFFFFF);
-  const bool same = wDest == wSrc && hDest == hSrc;
   const int y0 = std::max(0, -yDest), y1 = std::min(hDest, dest.height() - yDest);
   const int x0 = std::max(0, -xDest), x1 = std::min(wDest, dest.width() - xDest);
+  if (x1 <= x0 || y1 <= y0) return true;
+  // The source column of each destination column, worked out once: a division for every pixel was
+  // most of the time a skin's cut took.
+  std::vector<int> columns(static_cast<size_t>(x1 - x0));
+  for (int dx = x0; dx < x1; ++dx)
+    columns[static_cast<size_t>(dx - x0)] =
+        xSrc + (wDest == wSrc ? dx : static_cast<int>(static_cast<int64_t>(dx) * wSrc / wDest));
   for (int dy = y0; dy < y1; ++dy) {
-    const int sy = ySrc + (same ? dy : static_cast<int>(static_cast<int64_t>(dy) * hSrc / hDest));
+    const int sy = ySrc + (hDest == hSrc ? dy : static_cast<int>(static_cast<int64_t>(dy) * hSrc / hDest));
     const uint32_t* srow = src.scanline(sy);
-    uint32_t* drow = dest.scanline(yDest + dy);
-    for (int dx = x0; dx < x1; ++dx) {
-      const int sx = xSrc + (same ? dx : static_cast<int>(static_cast<int64_t>(dx) * wSrc / wDest));
-      const uint32_t p = srow[sx] & 0xFFFFFF;
-      if (p != k) drow[xDest + dx] = p;
+    uint32_t* drow = dest.scanline(yDest + dy) + xDest + x0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const uint32_t p = srow[columns[i]] & 0xFFFFFF;
+      if (p != k) drow[i] = p;
     }
   }
   return true;

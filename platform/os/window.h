@@ -60,8 +60,9 @@ class WindowEvents {
   virtual void OnFocusChanged(bool gained) {}
   virtual void OnResized() {}
   virtual void OnShown() {}
-  // Just before the window is painted from its surface.
-  virtual void OnPaint() {}
+  // Just before the window paints this rectangle (client pixels: the part of it that shows) from
+  // its surface.
+  virtual void OnPaint(int x, int y, int width, int height) {}
   virtual CursorKind OnCursorQuery(int x, int y) { return CursorKind::kDefault; }
   // The user asks to close a top-level window; false keeps it open.
   virtual bool OnCloseRequest() { return true; }

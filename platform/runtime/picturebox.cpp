@@ -98,26 +98,48 @@ void PictureBox::Repaint(int x, int y, int w, int h) {
 }
 
 void PictureBox::Flush() {
+  constexpr int kAll = 1 << 30;
+  Flush({-kAll, -kAll, kAll, kAll});
+}
+
+void PictureBox::Flush(const Rect& within) {
   if (dirty_.empty()) return;
   std::vector<Rect> dirty;
   dirty.swap(dirty_);
+  std::vector<Rect> later;
+  for (const Rect& r : dirty) {
+    const Rect in{std::max(r.x0, within.x0), std::max(r.y0, within.y0), std::min(r.x1, within.x1),
+                  std::min(r.y1, within.y1)};
+    if (in.x1 <= in.x0 || in.y1 <= in.y0) {
+      later.push_back(r);
+      continue;
+    }
+    // Above, below, left and right of what is drawn now.
+    if (r.y0 < in.y0) later.push_back({r.x0, r.y0, r.x1, in.y0});
+    if (in.y1 < r.y1) later.push_back({r.x0, in.y1, r.x1, r.y1});
+    if (r.x0 < in.x0) later.push_back({r.x0, in.y0, in.x0, in.y1});
+    if (in.x1 < r.x1) later.push_back({in.x1, in.y0, r.x1, in.y1});
+    Draw(in);
+  }
+  dirty_.insert(dirty_.end(), later.begin(), later.end());
+}
+
+void PictureBox::Draw(const Rect& r) {
   PixelBuffer& px = surface_->pixels();
   const PixelBuffer* own = surface_->Picture() ? surface_->Picture()->pixels() : nullptr;
   const uint32_t back = ColourToPixel(ResolveColour(surface_->BackColor()));
-  for (const Rect& r : dirty) {
-    const int x0 = std::max(r.x0, 0), y0 = std::max(r.y0, 0);
-    const int x1 = std::min(r.x1, px.width()), y1 = std::min(r.y1, px.height());
-    if (x1 <= x0 || y1 <= y0) continue;
-    // The background under them: the back colour and the box's own picture. Graphics drawn on the
-    // box there are not kept.
-    for (int y = y0; y < y1; ++y) {
-      uint32_t* row = px.scanline(y);
-      std::fill(row + x0, row + x1, back);
-      if (own && y < own->height() && x0 < own->width())
-        std::copy(own->scanline(y) + x0, own->scanline(y) + std::min(x1, own->width()), row + x0);
-    }
-    for (const WindowlessPictureBox* child : windowless_) child->Paint(px, x0, y0, x1 - x0, y1 - y0);
+  const int x0 = std::max(r.x0, 0), y0 = std::max(r.y0, 0);
+  const int x1 = std::min(r.x1, px.width()), y1 = std::min(r.y1, px.height());
+  if (x1 <= x0 || y1 <= y0) return;
+  // The background under them: the back colour and the box's own picture. Graphics drawn on the
+  // box there are not kept.
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* row = px.scanline(y);
+    std::fill(row + x0, row + x1, back);
+    if (own && y < own->height() && x0 < own->width())
+      std::copy(own->scanline(y) + x0, own->scanline(y) + std::min(x1, own->width()), row + x0);
   }
+  for (const WindowlessPictureBox* child : windowless_) child->Paint(px, x0, y0, x1 - x0, y1 - y0);
 }
 
 const PixelBuffer& PictureBox::Pixels() {

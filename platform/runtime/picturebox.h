@@ -72,7 +72,7 @@ class PictureBox : protected WindowEvents {
   void OnMouseMove(int buttons, int shift, int x, int y) override;
   void OnMouseUp(int button, int shift, int x, int y) override;
   void OnDoubleClick(int button, int shift, int x, int y) override { OnMouseDown(button, shift, x, y); }
-  void OnPaint() override { Flush(); }
+  void OnPaint(int x, int y, int width, int height) override { Flush({x, y, x + width, y + height}); }
 
  private:
   friend class WindowlessPictureBox;
@@ -81,8 +81,14 @@ class PictureBox : protected WindowEvents {
   void ToFront(WindowlessPictureBox* child);
   // Marks a rectangle (pixels) for drawing the windowless boxes anew; Flush draws what is marked,
   // before the window paints and before the pixels are read, so building many boxes costs one pass.
+  struct Rect {
+    int x0, y0, x1, y1;
+  };
   void Repaint(int x, int y, int w, int h);
+  // Draws what is marked; within a rectangle, what is marked there, the rest staying marked.
   void Flush();
+  void Flush(const Rect& within);
+  void Draw(const Rect& r);
   WindowlessPictureBox* HitTest(int x, int y) const;
 
   double left_, top_, width_, height_;
@@ -90,9 +96,6 @@ class PictureBox : protected WindowEvents {
   std::unique_ptr<NativeWindow> window_;
   std::unique_ptr<DrawingSurface> surface_;
   std::vector<WindowlessPictureBox*> windowless_;
-  struct Rect {
-    int x0, y0, x1, y1;
-  };
   std::vector<Rect> dirty_;
   WindowlessPictureBox* pressed_ = nullptr;  // gets the mouse until the last button goes up
   bool ownPress_ = false;

@@ -45,8 +45,25 @@ void WindowlessPictureBox::SetBackColor(Colour colour) {
   if (visible_) Invalidate();
 }
 
+const PictureRef& WindowlessPictureBox::Picture() const {
+  if (make_) {
+    // Taken out first: a source that fails is not tried at every paint.
+    const std::function<PictureRef()> make = std::move(make_);
+    make_ = nullptr;
+    TryStep([&] { picture_ = make(); });
+  }
+  return picture_;
+}
+
 void WindowlessPictureBox::SetPicture(PictureRef picture) {
+  make_ = nullptr;
   picture_ = std::move(picture);
+  if (visible_) Invalidate();
+}
+
+void WindowlessPictureBox::SetPictureSource(std::function<PictureRef()> make) {
+  picture_ = nullptr;
+  make_ = std::move(make);
   if (visible_) Invalidate();
 }
 
@@ -74,7 +91,8 @@ void WindowlessPictureBox::Paint(PixelBuffer& px, int clipX, int clipY, int clip
   const int y1 = std::min({PxTop() + PxHeight(), clipY + clipH, px.height()});
   if (x1 <= x0 || y1 <= y0) return;
   px.FillRect(x0, y0, x1 - x0, y1 - y0, ResolveColour(backColor_));
-  const PixelBuffer* pic = picture_ ? picture_->pixels() : nullptr;
+  const PictureRef& picture = Picture();
+  const PixelBuffer* pic = picture ? picture->pixels() : nullptr;
   if (!pic) return;
   // The picture unscaled at the top-left corner, clipped to the box.
   const int px1 = std::min(x1, PxLeft() + pic->width()), py1 = std::min(y1, PxTop() + pic->height());

@@ -33,8 +33,12 @@ class WindowlessPictureBox {
   void SetVisible(bool on);
   Colour BackColor() const { return backColor_; }
   void SetBackColor(Colour colour);
-  const PictureRef& Picture() const { return picture_; }
+  // The picture; one still to be made is made now.
+  const PictureRef& Picture() const;
   void SetPicture(PictureRef picture);
+  // A picture made the first time it is drawn or asked for: of hundreds of boxes on a tall
+  // container, only those scrolled into view make theirs. A failure to make it leaves no picture.
+  void SetPictureSource(std::function<PictureRef()> make);
   std::wstring Tag;
   // To the front of its container's windowless boxes.
   void ZOrder();
@@ -57,7 +61,8 @@ class WindowlessPictureBox {
   double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = false;
   Colour backColor_ = kSysButtonFace;
-  PictureRef picture_;
+  mutable PictureRef picture_;
+  mutable std::function<PictureRef()> make_;
 };
 
 }  // namespace kv

@@ -42,6 +42,8 @@ void PostMouseMove(uint32_t window, int buttons, int shift, int x, int y);
 void PostMouseUp(uint32_t window, int button, int shift, int x, int y);
 void PostDoubleClick(uint32_t window, int button, int shift, int x, int y);
 void PostKeyDown(uint32_t window, int keyCode, int shift = 0);
+// The system paints the window now: it hears the part of its client area its parents leave showing.
+void Paint(uint32_t window);
 uint32_t FocusedWindow();
 uint32_t CaptureWindow();  // 0 when no window holds the mouse
 CursorKind CursorAt(uint32_t window, int x, int y);

@@ -194,6 +194,20 @@ class HeadlessWindow : public NativeWindow {
     return sx >= o.x && sy >= o.y && sx < o.x + w_ && sy < o.y + h_;
   }
   int Depth() const { return parent_ ? parent_->Depth() + 1 : 0; }
+  // The part of the client area its parents leave showing, in its own pixels (empty: none).
+  headless::Bounds Showing() const {
+    int x0 = 0, y0 = 0, x1 = w_, y1 = h_;
+    int dx = 0, dy = 0;  // from this window's client area to the ancestor's
+    for (const HeadlessWindow* w = this; w->parent_; w = w->parent_) {
+      dx += w->x_;
+      dy += w->y_;
+      x0 = std::max(x0, -dx);
+      y0 = std::max(y0, -dy);
+      x1 = std::min(x1, w->parent_->w_ - dx);
+      y1 = std::min(y1, w->parent_->h_ - dy);
+    }
+    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+  }
   WindowEvents* events() { return events_; }
   const std::wstring& text() const { return text_; }
 

@@ -96,6 +96,13 @@ void DropPostedTasks() {
 
 namespace headless {
 
+void Paint(uint32_t window) {
+  HeadlessWindow* w = internal::Find(window);
+  if (!w) return;
+  const Bounds b = w->Showing();
+  if (b.width > 0 && b.height > 0) w->events()->OnPaint(b.x, b.y, b.width, b.height);
+}
+
 void AwaitPostedTasks() {
   PostedInbox& inbox = Inbox();
   std::vector<PostedTask> taken;

@@ -365,10 +365,14 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 
 Win32Window::Answer Win32Window::OnPaint() {
   invalid_ = false;
-  if (ready_) events_->OnPaint();
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
   if (dc) {
+    // The clip box leaves out what the parents hide: a tall child scrolled in a small one is
+    // drawn only where it shows.
+    RECT shows{};
+    if (ready_ && GetClipBox(dc, &shows) != NULLREGION)
+      events_->OnPaint(shows.left, shows.top, shows.right - shows.left, shows.bottom - shows.top);
     const RECT& r = ps.rcPaint;
     BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, surface_.dc(), r.left, r.top, SRCCOPY);
   }

@@ -420,7 +420,10 @@ class StylePageAt : public ::testing::TestWithParam<int> {
   void SetUp() override {
     headless::Reset();
     app::SetTitle(L"Kelvane");
-    root = fs::temp_directory_path() / ("kv_dpi_page_" + std::to_string(GetParam()));
+    // Its own folder per test: ctest runs the tests of one resolution side by side.
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    root = fs::temp_directory_path() /
+           ("kv_dpi_page_" + test.substr(0, test.find('/')) + "_" + std::to_string(GetParam()));
     fs::remove_all(root);
     fs::create_directories(root / "app" / "themes");
     std::vector<ThemeRecordSource> records;

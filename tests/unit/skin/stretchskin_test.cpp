@@ -47,6 +47,12 @@ Args Stretch(const PictureRef& pic, Handle dc, Args a, bool smooth, Colour backg
   return {fit.marginX, fit.marginY, fit.width, fit.height};
 }
 
+// The fit alone, nothing drawn: it must settle on what the stretch settles on.
+Args Fit(const PictureRef& pic, Args a, bool smooth) {
+  const SkinFit fit = FitSkin(pic, SkinFit{a.mx, a.my, a.w, a.h}, smooth);
+  return {fit.marginX, fit.marginY, fit.width, fit.height};
+}
+
 // Width 1500 x Height 600 twips with 67-twip margins is 100 x 40 px. Corners at columns 0-3 and
 // 96-99, the stretched edge and centre at 4-94 (px(1371) = 91 wide) and column 95 left to the fill;
 // rows likewise: 0-3, 4-34, gap 35, 36-39.
@@ -188,11 +194,13 @@ TEST(StretchSkin, DefaultsAndMarginLimitsAreWrittenBack) {
   };
   for (const auto& c : cases) {
     Surface dst(8, 8);
-    const Args out = Stretch(Picture::NonBitmap(kPicMetafile, c.hmW, c.hmH), dst.dc(), c.in, false);
-    EXPECT_EQ(out.mx, c.out.mx) << c.hmW << " x " << c.hmH << ", margin " << c.in.mx;
-    EXPECT_EQ(out.my, c.out.my) << c.hmW << " x " << c.hmH << ", margin " << c.in.my;
-    EXPECT_EQ(out.w, c.out.w);
-    EXPECT_EQ(out.h, c.out.h);
+    const PictureRef pic = Picture::NonBitmap(kPicMetafile, c.hmW, c.hmH);
+    for (const Args& out : {Stretch(pic, dst.dc(), c.in, false), Fit(pic, c.in, false)}) {
+      EXPECT_EQ(out.mx, c.out.mx) << c.hmW << " x " << c.hmH << ", margin " << c.in.mx;
+      EXPECT_EQ(out.my, c.out.my) << c.hmW << " x " << c.hmH << ", margin " << c.in.my;
+      EXPECT_EQ(out.w, c.out.w);
+      EXPECT_EQ(out.h, c.out.h);
+    }
   }
   // The same limit on a real bitmap: 10 px wide is 150 twips.
   PixelBuffer narrow(10, 40);
@@ -269,6 +277,14 @@ TEST(StretchSkin, FailuresGiveEveryObjectBackAndDrawNothing) {
     EXPECT_EQ(raised, f.error) << f.what;
     EXPECT_EQ(gdi::LiveObjectCount(), before) << f.what;
     EXPECT_EQ(dst.all(), untouched) << f.what;
+    // A fit made first raises what the stretch would, so a caller can draw later without a surprise.
+    raised = 0;
+    try {
+      Fit(f.pic, f.in, f.smooth);
+    } catch (const RuntimeError& e) {
+      raised = e.number();
+    }
+    EXPECT_EQ(raised, f.error) << "fit: " << f.what;
   }
   // The narrowing belongs to the smooth path only.
   PixelBuffer skin(20, 20);

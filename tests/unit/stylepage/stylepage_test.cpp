@@ -552,5 +552,42 @@ TEST_F(StylePage, TheScrollBarMovesTheCanvas) {
   EXPECT_EQ(headless::ScrollPosition(bar), page->CanvasScroll.Max());
 }
 
+// A long theme: only the cells in view are cut and drawn when the page paints; the others are cut
+// when they scroll into view, and then show what cutting them all at once would have shown.
+TEST_F(StylePage, OnlyTheStylesInViewAreCutUntilTheyScrollIntoView) {
+  WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(100 * 3));
+  Open();
+  LetTimerRun();
+  const size_t built = gdi::LiveObjectCount();
+  headless::Paint(page->Canvas.hWnd());
+  const size_t shown = gdi::LiveObjectCount() - built;  // a picture per look of each cell in view
+  EXPECT_GT(shown, 0u);
+  EXPECT_LT(shown, 3u * 100 / 2);
+  auto place = [&](int k) {
+    const WindowlessPictureBox& cell = page->NormalCells(k);
+    return std::pair{static_cast<int>(cell.Left() / 15), static_cast<int>(cell.Top() / 15)};
+  };
+  // Drawn only into the part of the canvas that shows (its pixels read without drawing the rest).
+  const auto [x0, y0] = place(0);
+  const auto [x99, y99] = place(99);
+  EXPECT_EQ(page->Canvas.surface().pixels().Get(x99 + 3, y99 + 3), ResolveColour(page->Canvas.BackColor()));
+
+  headless::PostScroll(page->CanvasScroll.hWnd(), ScrollRequest::kBottom);
+  DoEvents();
+  headless::Paint(page->Canvas.hWnd());
+  EXPECT_TRUE(testing::ShowsAt(page->Canvas.surface().pixels(), x99, y99, *page->NormalCells(99).Picture()->pixels()));
+  EXPECT_LT(gdi::LiveObjectCount() - built, 3u * 100);
+
+  // Everything drawn at once (as reading the canvas does): every cell shows its cut.
+  const PixelBuffer& all = page->Canvas.Pixels();
+  EXPECT_EQ(gdi::LiveObjectCount() - built, 3u * 100 - 3);  // the first style's cells were there before
+  for (int k : {0, 1, 40, 77, 99}) {
+    SCOPED_TRACE(k);
+    const auto [x, y] = place(k);
+    EXPECT_TRUE(testing::ShowsAt(all, x, y, *page->NormalCells(k).Picture()->pixels()));
+  }
+  EXPECT_TRUE(testing::ShowsAt(all, x0, y0, *page->NormalCells(0).Picture()->pixels()));
+}
+
 }  // namespace
 }  // namespace kv
