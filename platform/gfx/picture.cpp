@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/gfx/errors.h"
@@ -44,6 +45,25 @@ bool JpegHuffmanTablesFit(const uint8_t* d, size_t n) {
   }
   return true;
 }
+// The decoder's buffer becomes the picture's pixels, each RGBA quad rewritten in place as 0x00RRGGBB:
+// a large picture (the window's backdrop) is neither held twice nor copied while it loads.
+std::shared_ptr<PixelBuffer> AdoptRgba(decoder::RgbaPixels rgba, int w, int h) {
+  struct Decoded {
+    Decoded(decoder::RgbaPixels from, int w, int h)
+        : bytes(std::move(from)), pixels(w, h, reinterpret_cast<uint32_t*>(bytes.get()), w) {}
+    decoder::RgbaPixels bytes;
+    PixelBuffer pixels;
+  };
+  uint8_t* quad = rgba.get();
+  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  for (size_t i = 0; i < count; ++i, quad += 4) {
+    const uint32_t pixel = (uint32_t{quad[0]} << 16) | (uint32_t{quad[1]} << 8) | quad[2];
+    std::memcpy(quad, &pixel, sizeof pixel);
+  }
+  auto decoded = std::make_shared<Decoded>(std::move(rgba), w, h);
+  return std::shared_ptr<PixelBuffer>(decoded, &decoded->pixels);
+}
+
 }  // namespace
 
 Picture::~Picture() {
@@ -75,16 +95,10 @@ PictureRef Picture::Load(const uint8_t* data, size_t size) {
   }
   // Output, 16-bit channels, JPEG block padding and an inflate buffer that may double once.
   allocLimit.Set(2 * uint64_t{len} + 16 * uint64_t(w) * uint64_t(h) + 64 * (uint64_t(w) + uint64_t(h)) + (1u << 20));
-  const decoder::RgbaPixels rgba = decoder::DecodeRgba(data, static_cast<int>(len), &w, &h);
+  decoder::RgbaPixels rgba = decoder::DecodeRgba(data, static_cast<int>(len), &w, &h);
   if (!rgba) Raise(kErrInvalidPicture);
-  auto buffer = std::make_shared<PixelBuffer>(w, h);
-  for (int y = 0; y < h; ++y) {
-    uint32_t* row = buffer->scanline(y);
-    const uint8_t* s = rgba.get() + static_cast<size_t>(y) * w * 4;
-    for (int x = 0; x < w; ++x, s += 4) row[x] = (uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2];
-  }
   PictureRef p(new Picture());
-  p->handle_ = gdi::CreateBitmapOver(std::move(buffer));
+  p->handle_ = gdi::CreateBitmapOver(AdoptRgba(std::move(rgba), w, h));
   p->kind_ = kPicBitmap;
   p->widthHimetric_ = PixelsToHimetric(w);
   p->heightHimetric_ = PixelsToHimetric(h);
