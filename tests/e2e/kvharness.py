@@ -89,11 +89,20 @@ def wine_env(display=None, extra_path=None):
     return env
 
 
+# What Wine's loader says when it could not start a program at all (seen now and then for its own
+# reg.exe on a busy machine): nothing ran, so starting it again is safe.
+NOT_STARTED = b"Application could not be started"
+
+
 def run(args, env, timeout, check=True):
-    try:
-        r = subprocess.run(args, env=env, timeout=timeout, capture_output=True, stdin=subprocess.DEVNULL)
-    except subprocess.TimeoutExpired as e:
-        raise HarnessError(f"timed out after {timeout}s: {' '.join(map(str, args))}") from e
+    for attempt in range(3):
+        try:
+            r = subprocess.run(args, env=env, timeout=timeout, capture_output=True, stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired as e:
+            raise HarnessError(f"timed out after {timeout}s: {' '.join(map(str, args))}") from e
+        if r.returncode == 0 or NOT_STARTED not in r.stdout + r.stderr:
+            break
+        time.sleep(1 + attempt)
     if check and r.returncode != 0:
         raise HarnessError(
             f"{' '.join(map(str, args))} exited {r.returncode}: {r.stdout.decode(errors='replace')}"
