@@ -1,5 +1,6 @@
 // The style page with the shipped theme of 333 styles: loading it, building its preview grid of 999
-// images, and the whole file choice (load, grid, and the canvas drawn once as shown).
+// images (all of them drawn, and only what the viewport shows, as the window paints it), and the
+// whole file choice (load, grid, and the canvas drawn whole).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -36,6 +37,19 @@ void BM_StylePage_BuildPreview(benchmark::State& state) {
   if (page.NormalCells.Count() != 333) state.SkipWithError("the grid is not whole");
 }
 BENCHMARK(BM_StylePage_BuildPreview)->Unit(benchmark::kMillisecond);
+
+// What a user waits for: the cells out of view are neither cut nor drawn.
+void BM_StylePage_BuildPreviewShown(benchmark::State& state) {
+  kv::headless::Reset();
+  kv::shtStyles page({});
+  page.Theme = kv::LoadThemeFile(BigTheme());
+  for (auto _ : state) {
+    page.BuildPreview();
+    kv::headless::Paint(page.Canvas.hWnd());
+  }
+  if (page.NormalCells.Count() != 333) state.SkipWithError("the grid is not whole");
+}
+BENCHMARK(BM_StylePage_BuildPreviewShown)->Unit(benchmark::kMillisecond);
 
 void BM_StylePage_ChooseFile(benchmark::State& state) {
   kv::headless::Reset();
