@@ -113,6 +113,8 @@ std::unique_ptr<frmindex> frmindex::Create(const FormObject& data) {
 void frmindex::Form_Load() { SetSpanish(); }
 
 int KelvaneMain(const std::wstring& commandLine) {
+  // Nothing in this program is typed into: buttons, links and lists only.
+  backend::NoInputMethod();
   const size_t first = commandLine.find_first_not_of(L' ');
   const size_t last = commandLine.find_last_not_of(L' ');
   if (first != std::wstring::npos && commandLine.substr(first, last - first + 1) == L"--drives") return DrivesMain();

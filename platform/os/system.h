@@ -22,6 +22,9 @@ bool HighContrast();
 int SystemDpi();
 // The language Windows shows its own texts in (a LANGID: the primary language in the low 10 bits).
 uint16_t DisplayLanguage();
+// For a program none of whose windows takes typed text, called before its first window: no input
+// method is set up for it (under Wine that setup, at the first activation, outlasts the first paint).
+void NoInputMethod();
 
 }  // namespace backend
 }  // namespace kv

@@ -117,6 +117,8 @@ void SetHighContrast(bool on);
 // Displays: the resolution new top-level windows start at (96 after Reset), and a move of a
 // top-level window to a display of another resolution, with the bounds the system suggests.
 void SetSystemDpi(int dpi);
+// How many windows existed when the program turned the input method off (-1: it did not).
+int WindowsBeforeNoInputMethod();
 void PostDpiChanged(uint32_t window, int dpi, int x, int y, int width, int height);
 // The same with the size the window asks for at that resolution (else its size scaled), as the
 // system finds it for a window that takes part in the move.

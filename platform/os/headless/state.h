@@ -85,6 +85,7 @@ struct State {
   bool highContrast = false;
   std::vector<headless::AccessibleAnnouncement> announcements;
   int systemDpi = 96;
+  int windowsBeforeNoInputMethod = -1;  // -1: the input method was never turned off
   uint64_t bytesRead = 0;
   uint16_t displayLanguage = 0x0409;
 };

@@ -20,6 +20,7 @@ int ScreenTwipsPerPixelX() { return 15; }
 
 bool HighContrast() { return S().highContrast; }
 int SystemDpi() { return S().systemDpi; }
+void NoInputMethod() { S().windowsBeforeNoInputMethod = static_cast<int>(S().windows.size()); }
 uint16_t DisplayLanguage() { return S().displayLanguage; }
 
 }  // namespace backend

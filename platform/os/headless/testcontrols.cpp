@@ -41,6 +41,7 @@ void Reset() {
   s.highContrast = false;
   s.announcements.clear();
   s.systemDpi = 96;
+  s.windowsBeforeNoInputMethod = -1;
   s.bytesRead = 0;
   s.displayLanguage = 0x0409;
   DropPostedTasks();
@@ -204,6 +205,7 @@ void SetHighContrast(bool on) {
 }
 
 void SetSystemDpi(int dpi) { S().systemDpi = dpi; }
+int WindowsBeforeNoInputMethod() { return S().windowsBeforeNoInputMethod; }
 
 void PostDpiChanged(uint32_t window, int dpi, int x, int y, int width, int height) {
   Enqueue([=] {

@@ -6,6 +6,7 @@
 #include "platform/os/backend.h"
 #include "platform/gfx/errors.h"
 #include "platform/os/win32/handles.h"
+#include "platform/os/win32/systemlibrary.h"
 #include "platform/os/win32/window.h"
 
 namespace kv::backend {
@@ -44,6 +45,12 @@ int TwipsPerPixel(int cap) {
 int ScreenTwipsPerPixelX() {
   static const int tpp = TwipsPerPixel(LOGPIXELSX);
   return tpp;
+}
+
+void NoInputMethod() {
+  using DisableIme = BOOL(WINAPI*)(DWORD);
+  if (auto disable = win32::ProcOf<DisableIme>(win32::LoadSystemLibrary(L"imm32.dll"), "ImmDisableIME"))
+    disable(static_cast<DWORD>(-1));  // every thread of the process
 }
 
 int SystemDpi() {

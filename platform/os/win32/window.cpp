@@ -333,6 +333,11 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   Answer answer;
   switch (msg) {
     case WM_ERASEBKGND: answer = 1; break;
+    // A child of ours has no frame: nothing to draw, but DefWindowProc would still take a device
+    // context for it, for every child, every time the top level shows.
+    case WM_NCPAINT:
+      if (!topLevel_) answer = 0;
+      break;
     case WM_PAINT: answer = OnPaint(); break;
     case WM_SIZE: answer = OnSize(wp, lp); break;
     case kWmDpiChanged: answer = OnDpiChanged(wp, lp); break;

@@ -85,6 +85,16 @@ TEST_F(MainWindow, StartsWithoutReadingTheClock) {
   EXPECT_EQ(headless::ClockReads(), 0);
 }
 
+// Both ways the program starts; the call does nothing once a window exists.
+TEST(ProgramStart, TurnsTheInputMethodOffBeforeTheFirstWindow) {
+  for (const wchar_t* args : {L"", L"--drives"}) {
+    headless::Reset();
+    EXPECT_EQ(KelvaneMain(args), 0) << args;
+    EXPECT_EQ(headless::WindowsBeforeNoInputMethod(), 0) << args;
+  }
+  headless::Reset();
+}
+
 TEST_F(MainWindow, FlagButtonsSwitchLanguage) {
   window->ctlButton1->Click();
   EXPECT_EQ(window->cmd_autorun->Caption(), L"Immunize PC");
