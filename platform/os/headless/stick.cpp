@@ -88,6 +88,8 @@ std::optional<ShortcutInfo> ReadShortcut(const std::wstring& path) {
   return info;
 }
 
+std::optional<uint32_t> EntryAttributes(const std::wstring& path) { return FileAttributesOf(path); }
+
 void RenameNoFollow(const std::wstring& from, const std::wstring& to) {
   if (IsLink(from)) RefuseLink(L"Cannot rename", from);
   RenamePath(from, to);
@@ -113,6 +115,13 @@ void PlaceShortcut(const std::wstring& path, const backend::ShortcutInfo& info) 
 }
 
 void SetLocalTime(const backend::LocalTime& time) { Clock() = time; }
+
+std::filesystem::path DeviceFile(const std::wstring& device) {
+  return std::filesystem::temp_directory_path() / ("kv-headless-device-" + ToUtf8(device));
+}
+void PlaceUnmarkedLink(const std::wstring&, const std::filesystem::path&) {}
+void DenyAttributeChange(const std::wstring&) {}
+int ShortcutReaderCalls() { return 0; }
 
 namespace detail {
 void ResetStick() { Clock() = kDefaultTime; }

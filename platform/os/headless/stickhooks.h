@@ -1,6 +1,7 @@
 #pragma once
 // Test controls for the stick parts of the headless backend: shortcuts placed with the fields the
 // system's reader would give, the local time, and a stick pulled out part-way.
+#include <filesystem>
 #include <string>
 
 #include "platform/os/stickfiles.h"
@@ -14,6 +15,20 @@ void SetLocalTime(const backend::LocalTime& time);
 // After this many more changes to the drive (creations, writes, renames, attribute changes,
 // deletions) the next one finds the medium gone, as if the stick were pulled out; 0 or less: never.
 void PullOutAfter(wchar_t letter, int changes);
+
+// Paths without "\\?\" are taken as Win32 takes them: each name loses trailing dots and spaces, and
+// a name that is a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension) reaches that
+// device, whose bytes and attributes are this host file (made empty at Reset).
+std::filesystem::path DeviceFile(const std::wstring& device);
+// A link at path (a drive path) to a host file or folder that lists and reports as a plain entry,
+// as a Unix symbolic link does under Wine 8: FileAttributesOf and ListFolder show no reparse point,
+// and the functions of files.h that act on a path act on its target. EntryAttributes and the
+// NoFollow functions see it as a link.
+void PlaceUnmarkedLink(const std::wstring& path, const std::filesystem::path& target);
+// Setting the attributes of this entry fails with Access denied, by any function.
+void DenyAttributeChange(const std::wstring& path);
+// How many shortcuts reached the system's reader (the headless one) since Reset.
+int ShortcutReaderCalls();
 
 namespace detail {
 void ResetStick();

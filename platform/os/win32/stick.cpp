@@ -144,6 +144,8 @@ std::optional<ShortcutInfo> ReadShortcut(const std::wstring& path) {
   return info;
 }
 
+std::optional<uint32_t> EntryAttributes(const std::wstring& path) { return FileAttributesOf(path); }
+
 void RenameNoFollow(const std::wstring& from, const std::wstring& to) {
   QuietDriveErrors quiet;
   const win32::UniqueFile held = OpenPlain(from, L"Cannot rename");
