@@ -13,6 +13,8 @@ using protect::DriveReport;
 using protect::DriveState;
 using protect::StickScan;
 
+// The findings a confirmation names one by one; the rest are counted.
+constexpr size_t kListedFindings = 12;
 constexpr double kMargin = 120, kListWidth = 6000, kButtonWidth = 2400, kButtonHeight = 375, kButtonGap = 105;
 constexpr double kCaptionHeight = 195, kListTop = kMargin + kCaptionHeight + 45;
 
@@ -296,50 +298,54 @@ void frmdrives::RepairCommand() {
   });
 }
 
+// The box says what the plan will do, and the repair then runs that plan or nothing.
 void frmdrives::ConfirmRepair(const StickScan& scan) {
   const std::wstring drive = DriveName(scan.letter);
   refreshPending_ = true;
-  if (!scan.NeedsRepair()) {
+  const protect::RepairPlan plan = protect::PlanRepair(scan);
+  if (plan.steps.empty()) {
     MsgBox(Fill(texts_.nothingToRepair, {drive}), kMbInformation, texts_.title);
     return;
   }
-  std::wstring found = Fill(texts_.found, {drive}) + L"\r\n";
-  size_t setAside = 0, unhide = 0, listed = 0;
-  for (const protect::Finding& f : scan.findings) {
-    setAside += f.action == protect::Action::kSetAside;
-    unhide += f.action == protect::Action::kUnhide;
-    if (listed++ < 12) found += L"\r\n- " + Visible(f.name) + L": " + texts_.kinds[static_cast<int>(f.kind)];
-  }
-  if (listed > 12) found += L"\r\n" + Fill(texts_.moreFindings, {std::to_wstring(listed - 12)});
-  std::wstring plan = std::wstring(L"\r\n\r\n") + texts_.willDo;
-  const std::wstring quarantine = drive + L"\\" + protect::kQuarantineName;
-  if (setAside) plan += L"\r\n- " + Fill(texts_.setAside, {std::to_wstring(setAside), quarantine});
-  if (unhide) plan += L"\r\n- " + Fill(texts_.unhide, {std::to_wstring(unhide)});
-  if (scan.protection != DriveState::kKelvane && scan.protection != DriveState::kOtherTool)
-    plan += std::wstring(L"\r\n- ") + texts_.protectAfter;
-  plan += std::wstring(L"\r\n\r\n") + texts_.undoLater + L"\r\n" + Fill(texts_.question, {drive});
-  if (MsgBox(found + plan, kMbYesNo + kMbQuestion, texts_.title) != kAnswerYes) return;
-  chained_ = [this, l = scan.letter](const std::atomic<bool>& cancel) -> std::function<void()> {
+  if (MsgBox(PlanText(scan, plan), kMbYesNo + kMbQuestion, texts_.title) != kAnswerYes) return;
+  chained_ = [this, plan](const std::atomic<bool>& cancel) -> std::function<void()> {
     protect::RepairOptions options;
     options.cancel = &cancel;
     protect::RepairReport report;
     try {
-      report = protect::RepairStick(l, options);
+      report = protect::RepairStick(plan, options);
     } catch (const RuntimeError& e) {
-      return [this, l, e] { Failed(l, e.description()); };
+      return [this, l = plan.letter, e] { Failed(l, e.description()); };
     }
-    size_t movedAside = 0, unhidden = 0;
-    for (const protect::RepairStep& s : report.steps) {
-      movedAside += s.kind == protect::RepairStep::Kind::kSetAside;
-      unhidden += s.kind == protect::RepairStep::Kind::kUnhide;
-    }
-    return [this, l, report, movedAside, unhidden] {
+    return [this, l = plan.letter, report] {
       refreshPending_ = true;
-      MsgBox(
-          Fill(texts_.repaired, {DriveName(l), std::to_wstring(movedAside), report.folder, std::to_wstring(unhidden)}),
-          kMbInformation, texts_.title);
+      const auto count = [&](protect::RepairStep::Kind kind) {
+        return std::to_wstring(std::count_if(report.steps.begin(), report.steps.end(),
+                                             [kind](const protect::RepairStep& s) { return s.kind == kind; }));
+      };
+      MsgBox(Fill(texts_.repaired, {DriveName(l), count(protect::RepairStep::Kind::kSetAside), report.folder,
+                                    count(protect::RepairStep::Kind::kUnhide)}),
+             kMbInformation, texts_.title);
     };
   };
+}
+
+std::wstring frmdrives::PlanText(const StickScan& scan, const protect::RepairPlan& plan) const {
+  const std::wstring drive = DriveName(scan.letter);
+  std::wstring found = Fill(texts_.found, {drive}) + L"\r\n";
+  size_t listed = 0;
+  for (const protect::Finding& f : scan.findings)
+    if (listed++ < kListedFindings)
+      found += L"\r\n- " + Visible(f.name) + L": " + texts_.kinds[static_cast<size_t>(f.kind)];
+  if (listed > kListedFindings)
+    found += L"\r\n" + Fill(texts_.moreFindings, {std::to_wstring(listed - kListedFindings)});
+  std::wstring text = found + L"\r\n\r\n" + texts_.willDo;
+  const size_t setAside = plan.Count(protect::RepairStep::Kind::kSetAside);
+  const size_t unhide = plan.Count(protect::RepairStep::Kind::kUnhide);
+  if (setAside) text += L"\r\n- " + Fill(texts_.setAside, {std::to_wstring(setAside), drive + L"\\" + plan.quarantine});
+  if (unhide) text += L"\r\n- " + Fill(texts_.unhide, {std::to_wstring(unhide)});
+  if (plan.Protects()) text += std::wstring(L"\r\n- ") + texts_.protectAfter;
+  return text + L"\r\n\r\n" + texts_.undoLater + L"\r\n" + Fill(texts_.question, {drive});
 }
 
 void frmdrives::UndoCommand() {
@@ -354,8 +360,14 @@ void frmdrives::UndoCommand() {
     }
     return [this, l, undo] {
       refreshPending_ = true;
-      MsgBox(Fill(undo.nothingToUndo ? texts_.nothingToUndo : texts_.undone, {DriveName(l), undo.id}), kMbInformation,
-             texts_.title);
+      std::wstring text = Fill(undo.nothingToUndo  ? texts_.nothingToUndo
+                               : undo.left.empty() ? texts_.undone
+                                                   : texts_.undoneInPart,
+                               {DriveName(l), undo.id});
+      for (const protect::Leftover& left : undo.left)
+        text += L"\r\n- " + Visible(left.name) + L": " + Visible(left.why);
+      if (undo.journalCutShort) text += std::wstring(L"\r\n\r\n") + texts_.journalCutShort;
+      MsgBox(text, undo.left.empty() ? kMbInformation : kMbExclamation, texts_.title);
     };
   });
 }

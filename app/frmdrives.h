@@ -55,6 +55,7 @@ class frmdrives {
   void UnprotectCommand();
   void RepairCommand();
   void ConfirmRepair(const protect::StickScan& scan);
+  std::wstring PlanText(const protect::StickScan& scan, const protect::RepairPlan& plan) const;
   void UndoCommand();
   void Failed(wchar_t letter, const std::wstring& error);
   void PlaceTexts();

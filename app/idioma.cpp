@@ -94,7 +94,11 @@ constexpr DrivesTexts kDrivesSpanish = {
     L"... y %1 más",
     {L"elemento oculto", L"acceso directo", L"programa disfrazado de carpeta o documento",
      L"programa oculto que inicia un acceso directo", L"nombre con caracteres invisibles", L"archivo autorun.inf",
-     L"enlace (no se sigue ni se toca)", L"no se pudo leer"}};
+     L"enlace (no se sigue ni se toca)", L"no se pudo leer",
+     L"no es una reparación de Kelvane (en su carpeta de cuarentena)"},
+    L"La reparación %2 de %1 se deshizo en parte. No se pudo devolver lo siguiente; vuelva a deshacerla cuando se "
+    L"pueda:",
+    L"El registro de la reparación estaba incompleto: se devolvió lo que nombra."};
 
 constexpr DrivesTexts kDrivesEnglish = {
     L"USB drives...",
@@ -131,8 +135,10 @@ constexpr DrivesTexts kDrivesEnglish = {
     L"The task could not be completed on %1:",
     L"... and %1 more",
     {L"hidden item", L"shortcut", L"program disguised as a folder or document", L"hidden program a shortcut starts",
-     L"name with invisible characters", L"autorun.inf file", L"link (never followed or changed)",
-     L"could not be read"}};
+     L"name with invisible characters", L"autorun.inf file", L"link (never followed or changed)", L"could not be read",
+     L"not a repair Kelvane made (in its quarantine folder)"},
+    L"Repair %2 of %1 was undone in part. These could not be given back; undo it again once they can be:",
+    L"The repair's journal was cut short: what it names was given back."};
 
 void Apply(const Texts& t, Language language) {
   g_language = language;

@@ -2,6 +2,8 @@
 // The user-interface texts of the main window in Spanish (the start-up language) and English.
 #include <string>
 
+#include "protect/stick.h"
+
 namespace kv {
 
 struct MessagesRecord {
@@ -31,7 +33,9 @@ struct DrivesTexts {
   const wchar_t *found, *willDo, *setAside, *unhide, *protectAfter, *undoLater, *question;
   const wchar_t *nothingToRepair, *repaired, *undone, *nothingToUndo, *notKelvane, *failed, *moreFindings;
   // Each finding kind, in FindingKind's order.
-  const wchar_t* kinds[8];
+  const wchar_t* kinds[protect::kFindingKinds];
+  // An undo that could not give everything back, and one whose journal was cut short.
+  const wchar_t *undoneInPart, *journalCutShort;
 };
 const DrivesTexts& DrivesTextsIn(Language language);
 

@@ -109,7 +109,7 @@ std::wstring StepLine(const RepairStep& s, const std::wstring& folder) {
   switch (s.kind) {
     case RepairStep::Kind::kSetAside:
       return L"  set aside " + Quote(s.name, false, kShownChars) + L" -> " +
-             Quote(folder + L"\\" + s.name + protect::kQuarantinedSuffix, false, kShownChars + 60);
+             Quote(folder + L"\\" + s.aside, false, kShownChars + 60);
     case RepairStep::Kind::kUnhide:
       return L"  unhide " + Quote(s.name, false, kShownChars) + L" (attributes 0x" + Hex(s.oldAttributes, 8) +
              L" -> 0x" + Hex(s.newAttributes, 8) + L")";
@@ -120,14 +120,18 @@ std::wstring StepLine(const RepairStep& s, const std::wstring& folder) {
 
 }  // namespace
 
+int ScanExitCode(const protect::StickScan& scan) {
+  return scan.NeedsRepair() ? kExitNotImmunized : scan.complete ? kExitDone : kExitFailure;
+}
+
 int ScanDrive(const Invocation& how, Output& out) {
   protect::ScanOptions options;
   options.allShortcuts = how.allShortcuts;
   const protect::StickScan scan = protect::ScanStick(how.drive, options);
-  const int code = scan.NeedsRepair() ? kExitNotImmunized : kExitDone;
+  const int code = ScanExitCode(scan);
   if (!scan.complete)
     out.Err(L"kelvane-cli: " + DriveName(how.drive) + L"\\ holds more than " + std::to_wstring(scan.entries) +
-            L" entries; only those were looked at\n");
+            L" entries; only those were looked at, the scan is incomplete\n");
   if (how.json) {
     out.Out(JsonLine(ScanJson(how.drive, scan, code)));
     return code;
@@ -135,7 +139,8 @@ int ScanDrive(const Invocation& how, Output& out) {
   std::wstring text = DriveName(how.drive) + L" " + std::to_wstring(scan.entries) + L" entries at the root; " +
                       ProtectionName(scan.protection) + L"\n";
   for (const Finding& f : scan.findings) text += FindingLine(f) + L"\n";
-  if (scan.findings.empty()) text += L"Nothing a worm leaves was found.\n";
+  if (scan.findings.empty())
+    text += scan.complete ? L"Nothing a worm leaves was found.\n" : L"Nothing a worm leaves was found so far.\n";
   if (scan.NeedsRepair())
     text += L"To repair: kelvane-cli repair-drive " + DriveName(how.drive) +
             L" (sets aside, never deletes; kelvane-cli undo-repair " + DriveName(how.drive) + L" gives it back)\n";
@@ -162,22 +167,38 @@ int RepairDrive(const Invocation& how, Output& out) {
   return kExitDone;
 }
 
+namespace {
+
+// What an undo could not give back goes to standard error, also with --quiet.
+int ReportLeftovers(const std::wstring& drive, const protect::UndoReport& r, Output& out) {
+  if (r.left.empty()) return kExitDone;
+  std::wstring text = L"kelvane-cli: these could not be given back; the journal is kept, run undo-repair " + drive +
+                      L" " + r.id + L" again once they can be:\n";
+  for (const protect::Leftover& l : r.left)
+    text += L"  " + Quote(l.name, false, kShownChars) + L": " + Quote(l.why, false, kShownChars * 2) + L"\n";
+  out.Err(text);
+  return kExitFailure;
+}
+
+}  // namespace
+
 int UndoRepairDrive(const Invocation& how, Output& out) {
   const protect::UndoReport r = protect::UndoRepair(how.drive, how.repairId);
   const std::wstring drive = DriveName(how.drive);
-  if (how.quiet) return kExitDone;
+  if (how.quiet) return ReportLeftovers(drive, r, out);
   if (r.nothingToUndo) {
     out.Out(L"No repair to undo on " + drive + L".\n");
     return kExitDone;
   }
-  std::wstring text =
-      L"Repair " + r.id + L" on " + drive + L" undone: " + std::to_wstring(r.undone.size()) + L" items given back.\n";
+  std::wstring text = L"Repair " + r.id + L" on " + drive + L" undone" + (r.left.empty() ? L"" : L" in part") + L": " +
+                      std::to_wstring(r.undone.size()) + L" items given back.\n";
+  if (r.journalCutShort) text += L"Its journal was cut short (no end line): what its lines name was given back.\n";
   for (const auto& [was, now] : r.renamed)
     text += L"  " + Quote(was, false, kShownChars) + L" is taken again: the one set aside is back as " +
             Quote(now, false, kShownChars) + L" (both kept)\n";
   if (r.unprotected) text += L"Kelvane's AUTORUN.INF folder, made by the repair, is removed.\n";
   out.Out(text);
-  return kExitDone;
+  return ReportLeftovers(drive, r, out);
 }
 
 }  // namespace kv::cli

@@ -3,11 +3,16 @@
 #include <cwctype>
 
 #include "platform/gfx/errors.h"
+#include "platform/os/stickfiles.h"
+#include "protect/detail/stickpaths.h"
 #include "protect/protect.h"
 
 namespace kv::protect {
 
 using backend::DriveType;
+using detail::DriveName;
+using detail::SameNoCase;
+using detail::StickRoot;
 
 namespace {
 
@@ -15,8 +20,9 @@ namespace {
 const char kMarkerSignature[] = "Kelvane made this folder";
 constexpr uint32_t kFolderAttributes = backend::kAttrHidden | backend::kAttrSystem | backend::kAttrReadOnly;
 
-std::wstring Root(wchar_t letter) { return std::wstring(1, letter) + L":\\"; }
-std::wstring MarkerPath(wchar_t letter) { return ProtectionFolder(letter) + L"\\" + kMarkerName; }
+// Where the drive code acts: names as they are, never a device or a name the system trims.
+std::wstring FolderPath(wchar_t letter) { return StickRoot(letter) + L"AUTORUN.INF"; }
+std::wstring MarkerPath(wchar_t letter) { return FolderPath(letter) + L"\\" + kMarkerName; }
 
 std::vector<uint8_t> MarkerText(wchar_t letter) {
   const std::string drive(1, static_cast<char>(letter));
@@ -35,13 +41,6 @@ bool IsKelvaneMarker(wchar_t letter) {
   return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
 }
 
-bool SameNameNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
-
 std::wstring TypeName(DriveType type) {
   switch (type) {
     case DriveType::kRemovable: return L"a removable drive";
@@ -53,27 +52,12 @@ std::wstring TypeName(DriveType type) {
   }
 }
 
-wchar_t SystemDrive() {
-  const std::wstring windows = backend::WindowsFolder();
-  return windows.size() >= 2 && windows[1] == L':' ? static_cast<wchar_t>(std::towupper(windows[0])) : L'C';
-}
-
-// The drive exists and holds a medium.
-DriveType CheckDrive(wchar_t letter) {
-  const DriveType type = backend::DriveKind(letter);
-  if (type == DriveType::kNoRootDir || type == DriveType::kUnknown)
-    Raise(kErrFileNotFound, L"There is no drive " + std::wstring(1, letter) + L":");
-  if (!backend::VolumeOf(letter))
-    Raise(static_cast<int>(0x80070015u), std::wstring(1, letter) + L": holds no medium (the device is not ready)");
-  return type;
-}
-
 // A name nothing has yet, next to the file.
 std::wstring AsideName(wchar_t letter) {
   for (int n = 1; n < 1000; ++n) {
-    std::wstring name = Root(letter) + L"autorun.inf.kelvane-disabled";
+    std::wstring name = L"autorun.inf.kelvane-disabled";
     if (n > 1) name += L"-" + std::to_wstring(n);
-    if (!backend::FileAttributesOf(name)) return name;
+    if (!backend::EntryAttributes(StickRoot(letter) + name)) return name;
   }
   Raise(kErrPathAccess, L"No free name to rename " + ProtectionFolder(letter) + L" to");
 }
@@ -87,7 +71,20 @@ std::optional<wchar_t> ParseDrive(const std::wstring& text) {
   return static_cast<wchar_t>(std::towupper(c));
 }
 
-std::wstring ProtectionFolder(wchar_t letter) { return Root(letter) + L"AUTORUN.INF"; }
+std::wstring ProtectionFolder(wchar_t letter) { return DriveName(letter) + L"\\AUTORUN.INF"; }
+
+DriveType detail::CheckRemovable(wchar_t letter, bool force, const wchar_t* what) {
+  detail::CheckMedium(letter);
+  const DriveType type = backend::DriveKind(letter);
+  const std::wstring drive = DriveName(letter);
+  if (!force && letter == detail::SystemDrive())
+    Raise(kErrInvalidCall,
+          drive + L" is the system drive; Kelvane " + what + L" removable drives (--force does it anyway)");
+  if (!force && type != DriveType::kRemovable)
+    Raise(kErrInvalidCall,
+          drive + L" is " + TypeName(type) + L"; Kelvane " + what + L" removable drives (--force does it anyway)");
+  return type;
+}
 
 DriveReport InspectDrive(wchar_t letter) {
   DriveReport report;
@@ -97,13 +94,14 @@ DriveReport InspectDrive(wchar_t letter) {
   if (!volume) return report;
   report.label = volume->label;
   report.fileSystem = volume->fileSystem;
-  const auto attributes = backend::FileAttributesOf(ProtectionFolder(letter));
+  // Through a handle on the entry: a link that lists as a plain folder or file is still a link.
+  const auto attributes = backend::EntryAttributes(FolderPath(letter));
   if (!attributes)
     report.state = DriveState::kNotProtected;
+  else if (*attributes & backend::kAttrReparsePoint)
+    report.state = DriveState::kOtherTool;  // a link to elsewhere: never followed, moved or deleted in
   else if (!(*attributes & backend::kAttrDirectory))
     report.state = DriveState::kAutorunFile;
-  else if (*attributes & backend::kAttrReparsePoint)
-    report.state = DriveState::kOtherTool;  // a link to elsewhere: never followed to delete in it
   else
     report.state = IsKelvaneMarker(letter) ? DriveState::kKelvane : DriveState::kOtherTool;
   return report;
@@ -117,52 +115,46 @@ std::vector<DriveReport> RemovableDrives() {
 }
 
 DriveProtection ProtectDrive(wchar_t letter, bool force) {
-  const DriveType type = CheckDrive(letter);
-  const std::wstring drive = std::wstring(1, letter) + L":";
-  if (!force && letter == SystemDrive())
-    Raise(kErrInvalidCall, drive + L" is the system drive; Kelvane protects removable drives (--force does it anyway)");
-  if (!force && type != DriveType::kRemovable)
-    Raise(kErrInvalidCall,
-          drive + L" is " + TypeName(type) + L"; Kelvane protects removable drives (--force does it anyway)");
-
+  detail::CheckRemovable(letter, force, L"protects");
   DriveProtection result;
   result.before = InspectDrive(letter).state;
   if (result.before == DriveState::kKelvane || result.before == DriveState::kOtherTool) return result;
 
-  const std::wstring folder = ProtectionFolder(letter), marker = MarkerPath(letter);
+  const std::wstring folder = FolderPath(letter), marker = MarkerPath(letter);
   // Never deleted: the file may be the only copy of something its owner wants to look at. A failure
   // puts it back under the name it had, its letters' case included.
-  std::wstring original = folder;
+  std::wstring original = folder, aside;
   if (result.before == DriveState::kAutorunFile) {
-    for (const std::wstring& entry : backend::FolderEntries(Root(letter)))
-      if (SameNameNoCase(entry, L"autorun.inf")) original = Root(letter) + entry;
-    result.renamedTo = AsideName(letter);
-    backend::RenamePath(original, result.renamedTo);
+    for (const std::wstring& entry : backend::FolderEntries(StickRoot(letter)))
+      if (SameNoCase(entry, L"autorun.inf")) original = StickRoot(letter) + entry;
+    aside = StickRoot(letter) + AsideName(letter);
+    result.renamedTo = detail::Shown(aside);
+    backend::RenameNoFollow(original, aside);
   }
   bool made = false;
   // Back to what the drive held; false when the file stays under its new name.
   auto undo = [&] {
     if (made) {
-      TryStep([&] { backend::SetFileAttributesOf(folder, backend::kAttrNormal); });
-      if (backend::FileAttributesOf(marker)) {
-        TryStep([&] { backend::SetFileAttributesOf(marker, backend::kAttrNormal); });
-        TryStep([&] { backend::DeleteFileAt(marker); });
+      TryStep([&] { backend::SetAttributesNoFollow(folder, backend::kAttrNormal); });
+      if (backend::EntryAttributes(marker)) {
+        TryStep([&] { backend::SetAttributesNoFollow(marker, backend::kAttrNormal); });
+        TryStep([&] { backend::DeleteNoFollow(marker); });
       }
       TryStep([&] { backend::RemoveFolder(folder); });
     }
-    return result.renamedTo.empty() || TryStep([&] { backend::RenamePath(result.renamedTo, original); });
+    return aside.empty() || TryStep([&] { backend::RenameNoFollow(aside, original); });
   };
   try {
     backend::MakeFolder(folder);
     made = true;
-    backend::WriteWholeFile(marker, MarkerText(letter));
-    backend::SetFileAttributesOf(marker, backend::kAttrReadOnly);
-    backend::SetFileAttributesOf(folder, kFolderAttributes);
+    backend::WriteNewFile(marker, MarkerText(letter));
+    backend::SetAttributesNoFollow(marker, backend::kAttrReadOnly);
+    backend::SetAttributesNoFollow(folder, kFolderAttributes);
   } catch (const RuntimeError& e) {
     // The owner must learn where their file went (a stick pulled out halfway, say).
     if (!undo())
-      Raise(e.number(),
-            e.description() + L"\n" + original + L" could not be put back: the file is now " + result.renamedTo);
+      Raise(e.number(), e.description() + L"\n" + detail::Shown(original) +
+                            L" could not be put back: the file is now " + result.renamedTo);
     throw;
   } catch (...) {
     undo();
@@ -172,26 +164,26 @@ DriveProtection ProtectDrive(wchar_t letter, bool force) {
 }
 
 DriveState UnprotectDrive(wchar_t letter) {
-  CheckDrive(letter);
+  detail::CheckMedium(letter);
   const DriveState state = InspectDrive(letter).state;
-  const std::wstring folder = ProtectionFolder(letter), marker = MarkerPath(letter);
+  const std::wstring folder = FolderPath(letter), marker = MarkerPath(letter);
   if (state == DriveState::kOtherTool)
-    Raise(kErrPathAccess, folder + L" is a folder another tool made; Kelvane removes only its own");
+    Raise(kErrPathAccess, ProtectionFolder(letter) + L" is a folder another tool made; Kelvane removes only its own");
   if (state != DriveState::kKelvane) return state;
   for (const std::wstring& entry : backend::FolderEntries(folder))
-    if (!SameNameNoCase(entry, kMarkerName))
-      Raise(kErrPathAccess, folder + L" holds files besides Kelvane's marker; it is left as it is");
-  const uint32_t folderAttributes = backend::FileAttributesOf(folder).value_or(kFolderAttributes);
+    if (!SameNoCase(entry, kMarkerName))
+      Raise(kErrPathAccess, ProtectionFolder(letter) + L" holds files besides Kelvane's marker; it is left as it is");
+  const uint32_t folderAttributes = backend::EntryAttributes(folder).value_or(kFolderAttributes);
   try {
-    backend::SetFileAttributesOf(folder, backend::kAttrNormal);
-    backend::SetFileAttributesOf(marker, backend::kAttrNormal);
-    backend::DeleteFileAt(marker);
+    backend::SetAttributesNoFollow(folder, backend::kAttrNormal);
+    backend::SetAttributesNoFollow(marker, backend::kAttrNormal);
+    backend::DeleteNoFollow(marker);
     backend::RemoveFolder(folder);
   } catch (...) {
     // Protected as before, as far as it goes.
-    if (backend::FileAttributesOf(marker))
-      TryStep([&] { backend::SetFileAttributesOf(marker, backend::kAttrReadOnly); });
-    TryStep([&] { backend::SetFileAttributesOf(folder, folderAttributes & ~uint32_t{backend::kAttrDirectory}); });
+    if (backend::EntryAttributes(marker))
+      TryStep([&] { backend::SetAttributesNoFollow(marker, backend::kAttrReadOnly); });
+    TryStep([&] { backend::SetAttributesNoFollow(folder, folderAttributes & ~uint32_t{backend::kAttrDirectory}); });
     throw;
   }
   return state;

@@ -58,7 +58,9 @@ enum class FindingKind {
   kAutorunInf,  // an autorun.inf file
   kLink,        // a link or junction: reported, never followed or changed
   kUnreadable,  // could not be looked at
+  kPlanted,     // in a quarantine folder, but not a repair Kelvane made there: reported, never undone
 };
+inline constexpr size_t kFindingKinds = static_cast<size_t>(FindingKind::kPlanted) + 1;
 enum class Action { kNone, kSetAside, kUnhide };
 
 struct Finding {
@@ -84,9 +86,14 @@ struct StickScan {
   DriveState protection = DriveState::kNoMedium;
   size_t entries = 0;
   bool complete = true;  // false: the root held more than maxEntries entries
+  bool allShortcuts = false;
   std::vector<Finding> findings;
+  // The folder at the root a repair sets aside into: kQuarantineName, or when a file or link has
+  // that name, the first free of kQuarantineName-2 ... -9 ("" when none is).
+  std::wstring quarantine;
   bool NeedsRepair() const;
 };
+inline constexpr int kMaxQuarantineFolders = 9;
 
 // Read-only. Raises when the drive is missing, holds no medium or its root cannot be listed, and
 // with kErrCancelled when cancelled.
@@ -97,9 +104,31 @@ inline constexpr int kErrCancelled = static_cast<int>(0x800704C7u);  // "The ope
 
 struct RepairStep {
   enum class Kind { kSetAside, kUnhide, kProtect } kind = Kind::kSetAside;
-  std::wstring name;  // at the root; set aside: it goes to <id>\<name>.quarantined
+  std::wstring name;  // at the root
+  // Set aside: its name in the repair's folder, <name>.quarantined, or item-<n>.quarantined when
+  // that would be too long or is taken by another item's in any case.
+  std::wstring aside;
   uint32_t oldAttributes = 0, newAttributes = 0;
+  bool operator==(const RepairStep& o) const {
+    return kind == o.kind && name == o.name && aside == o.aside && oldAttributes == o.oldAttributes &&
+           newAttributes == o.newAttributes;
+  }
 };
+
+// What a repair of the scanned stick does, worked out from the scan alone: what the window asks the
+// user about is what the repair then does.
+struct RepairPlan {
+  wchar_t letter = L'?';
+  bool allShortcuts = false;      // the scan's
+  std::wstring quarantine;        // the scan's
+  std::vector<RepairStep> steps;  // in the order they are taken: set aside, unhide, protect
+  size_t Count(RepairStep::Kind kind) const;
+  bool Protects() const { return Count(RepairStep::Kind::kProtect) > 0; }
+  bool operator==(const RepairPlan& o) const {
+    return letter == o.letter && allShortcuts == o.allShortcuts && quarantine == o.quarantine && steps == o.steps;
+  }
+};
+RepairPlan PlanRepair(const StickScan& scan);
 
 struct RepairOptions {
   bool allShortcuts = false;
@@ -116,10 +145,19 @@ struct RepairReport {
   bool protectedDrive = false;    // made Kelvane's AUTORUN.INF folder
 };
 
-// Sets aside what the scan marked, clears the hidden items' attributes and protects the drive, each
-// step written in the journal before it is taken. A failure puts back what was done and raises; when
-// even that fails (a stick pulled out), the journal stays for UndoRepair and the error says so.
+// Scans, plans and repairs: sets aside what the scan marked, clears the hidden items' attributes
+// and protects the drive, each step written in the journal before it is taken. A failure puts back
+// what was done and raises, saying exactly what is left when some of it could not be put back (a
+// stick pulled out); the journal then stays for UndoRepair.
 RepairReport RepairStick(wchar_t letter, const RepairOptions& options = {});
+// The same for a plan made earlier (the one a user agreed to): the stick is scanned again and the
+// repair refused, changing nothing, when the plan made now differs.
+RepairReport RepairStick(const RepairPlan& plan, const RepairOptions& options = {});
+
+// An item an undo or a rollback could not give back, and why.
+struct Leftover {
+  std::wstring name, why;
+};
 
 struct UndoReport {
   std::wstring id;
@@ -128,11 +166,18 @@ struct UndoReport {
   std::vector<std::pair<std::wstring, std::wstring>> renamed;  // original, given
   bool unprotected = false;
   bool nothingToUndo = false;
+  bool journalCutShort = false;  // the journal had no end line: what its lines name was given back
+  // What could not be given back; the journal and folder then stay, and an undo again retries.
+  std::vector<Leftover> left;
 };
-// The repairs kept on the stick, oldest first.
-std::vector<std::wstring> RepairsOnStick(wchar_t letter);
+struct RepairOnStick {
+  std::wstring id, quarantine;  // quarantine: the folder at the root that holds it
+};
+// The repairs Kelvane made on the stick (ids of its own form only), oldest first by the time in them.
+std::vector<RepairOnStick> RepairsOnStick(wchar_t letter);
 // Gives back the named repair (or the last one): names, bytes and attributes, and the protection it
-// made; then removes its journal and folder, and the quarantine folder when it holds no other. The
+// made; goes on past an item that cannot be given back and names it in left. Then, when nothing is
+// left, removes its journal and folder, and the quarantine folder when it holds no other. The
 // journal is read as untrusted: only names at the root and in that repair's folder are touched.
 UndoReport UndoRepair(wchar_t letter, const std::wstring& id = L"");
 

@@ -6,18 +6,16 @@
 #include <unordered_set>
 
 #include "platform/gfx/errors.h"
+#include "protect/detail/journal.h"
+#include "protect/detail/stickpaths.h"
 #include "protect/stick.h"
 
 namespace kv::protect {
 
 namespace {
 
-std::wstring Lower(std::wstring s) {
-  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
-}
-
-bool SameNoCase(const std::wstring& a, const std::wstring& b) { return a.size() == b.size() && Lower(a) == Lower(b); }
+using detail::Lower;
+using detail::SameNoCase;
 
 std::wstring Extension(const std::wstring& name) {
   const size_t dot = name.rfind(L'.');
@@ -293,6 +291,7 @@ const wchar_t* KindName(FindingKind kind) {
     case FindingKind::kAutorunInf: return L"autorun-inf";
     case FindingKind::kLink: return L"link";
     case FindingKind::kUnreadable: return L"unreadable";
+    case FindingKind::kPlanted: return L"planted";
   }
   return L"?";
 }
@@ -312,10 +311,18 @@ bool IsHiddenEntry(const backend::FolderEntry& e) {
   return (e.attributes & (backend::kAttrHidden | backend::kAttrSystem)) && !(e.attributes & backend::kAttrReparsePoint);
 }
 
+// KELVANE-QUARANTINE, KELVANE-QUARANTINE-2, ... -9.
+bool IsQuarantineName(const std::wstring& name) {
+  const std::wstring base = kQuarantineName;
+  if (SameNoCase(name, base)) return true;
+  return name.size() == base.size() + 2 && SameNoCase(name.substr(0, base.size()), base) && name[base.size()] == L'-' &&
+         name.back() >= L'2' && name.back() <= L'0' + kMaxQuarantineFolders;
+}
+
 // The volume's and Kelvane's own folders are not the user's hidden items.
 bool IsOwnFolder(const backend::FolderEntry& e) {
   if (!(e.attributes & backend::kAttrDirectory) || (e.attributes & backend::kAttrReparsePoint)) return false;
-  return IsVolumeFolder(e.name) || SameNoCase(e.name, L"AUTORUN.INF") || SameNoCase(e.name, kQuarantineName);
+  return IsVolumeFolder(e.name) || SameNoCase(e.name, L"AUTORUN.INF") || IsQuarantineName(e.name);
 }
 
 // What the root holds that the judging of each entry looks up.
@@ -414,13 +421,28 @@ bool JudgeProgram(Finding& f, const backend::FolderEntry& e, const RootIndex& in
   return true;
 }
 
+// An entry the scan reads or a repair would change: looked at through a handle on it too, since
+// a link can list as a plain entry (a Unix symbolic link under Wine).
+bool WorthALook(const backend::FolderEntry& e) {
+  return (e.attributes & (backend::kAttrHidden | backend::kAttrSystem)) || SameNoCase(e.name, L"autorun.inf") ||
+         Extension(e.name) == L"lnk" || IsProgramName(e.name) || NameLies(e.name);
+}
+
 // Nothing when the entry is nothing to report.
-std::optional<Finding> JudgeEntry(const backend::FolderEntry& e, const RootIndex& index) {
+std::optional<Finding> JudgeEntry(backend::FolderEntry e, const RootIndex& index) {
   Finding f;
   f.name = e.name;
+  const std::wstring path = detail::StickRoot(index.letter) + e.name;
+  if (!(e.attributes & backend::kAttrReparsePoint) && WorthALook(e)) {
+    if (!TryStep([&] { e.attributes |= backend::EntryAttributes(path).value_or(0) & backend::kAttrReparsePoint; })) {
+      f.kind = FindingKind::kUnreadable;
+      f.attributes = e.attributes;
+      f.reason = L"could not be looked at";
+      return f;
+    }
+  }
   f.attributes = e.attributes;
   f.lyingName = NameLies(e.name);
-  const std::wstring path = std::wstring(1, index.letter) + L":\\" + e.name;
   bool found = true;
   if (e.attributes & backend::kAttrReparsePoint) {
     f.kind = FindingKind::kLink;
@@ -457,19 +479,56 @@ void MarkPayloads(StickScan& scan) {
   }
 }
 
+// What is in a quarantine folder that is not a repair of Kelvane's: a folder made by hand to pass
+// as one is never taken for the last repair.
+void ReportPlanted(StickScan& scan, const std::wstring& quarantine) {
+  const std::wstring folder = detail::StickRoot(scan.letter) + quarantine;
+  std::vector<backend::FolderEntry> entries;
+  if (!TryStep([&] { entries = backend::ListFolder(folder, kMaxRootEntries).entries; })) return;
+  for (const auto& e : entries) {
+    const bool repair = (e.attributes & backend::kAttrDirectory) && !(e.attributes & backend::kAttrReparsePoint) &&
+                        detail::ValidId(e.name);
+    if (repair) continue;
+    Finding f;
+    f.kind = FindingKind::kPlanted;
+    f.name = quarantine + L"\\" + e.name;
+    f.attributes = e.attributes;
+    f.lyingName = NameLies(e.name);
+    f.reason = L"in the quarantine folder but not a repair Kelvane made: left as it is";
+    scan.findings.push_back(std::move(f));
+  }
+}
+
+// The quarantine folders there are (plain folders, checked through their handle), and the one a
+// repair would use: the first that is such a folder or is free.
+void LookAtQuarantine(StickScan& scan, const std::vector<backend::FolderEntry>& entries) {
+  for (int n = 1; n <= kMaxQuarantineFolders && scan.quarantine.empty(); ++n) {
+    const std::wstring name = kQuarantineName + (n > 1 ? L"-" + std::to_wstring(n) : L"");
+    const bool listed =
+        std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return SameNoCase(e.name, name); });
+    std::optional<uint32_t> attributes;
+    if (listed && !TryStep([&] { attributes = backend::EntryAttributes(detail::StickRoot(scan.letter) + name); }))
+      continue;
+    if (!attributes || detail::PlainFolder(attributes)) scan.quarantine = name;
+  }
+  for (const auto& e : entries)
+    if (IsQuarantineName(e.name) && detail::PlainFolder(e.attributes)) {
+      std::optional<uint32_t> attributes;
+      if (TryStep([&] { attributes = backend::EntryAttributes(detail::StickRoot(scan.letter) + e.name); }) &&
+          detail::PlainFolder(attributes))
+        ReportPlanted(scan, e.name);
+    }
+}
+
 }  // namespace
 
 StickScan ScanStick(wchar_t letter, const ScanOptions& options) {
   StickScan scan;
   scan.letter = letter;
-  const std::wstring drive = std::wstring(1, letter) + L":";
-  const backend::DriveType type = backend::DriveKind(letter);
-  if (type == backend::DriveType::kNoRootDir || type == backend::DriveType::kUnknown)
-    Raise(kErrFileNotFound, L"There is no drive " + drive);
-  if (!backend::VolumeOf(letter))
-    Raise(static_cast<int>(0x80070015u), drive + L" holds no medium (the device is not ready)");
+  scan.allShortcuts = options.allShortcuts;
+  detail::CheckMedium(letter);
   scan.protection = InspectDrive(letter).state;
-  const backend::FolderListing listing = backend::ListFolder(drive + L"\\", options.maxEntries);
+  const backend::FolderListing listing = backend::ListFolder(detail::StickRoot(letter), options.maxEntries);
   scan.entries = listing.entries.size();
   scan.complete = listing.complete;
   const RootIndex index = IndexRoot(letter, options, listing.entries);
@@ -478,6 +537,7 @@ StickScan ScanStick(wchar_t letter, const ScanOptions& options) {
     if (auto finding = JudgeEntry(e, index)) scan.findings.push_back(std::move(*finding));
   }
   MarkPayloads(scan);
+  LookAtQuarantine(scan, listing.entries);
   return scan;
 }
 

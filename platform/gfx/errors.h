@@ -22,6 +22,7 @@ enum ErrorNumber : int {
   // System errors reach the run time as the HRESULTs of their Win32 codes (0x8007xxxx).
   kErrSystemFileNotFound = static_cast<int>(0x80070002u),
   kErrSystemAccessDenied = static_cast<int>(0x80070005u),
+  kErrNotReady = static_cast<int>(0x80070015u),  // "The device is not ready."
   kErrSystemKeyHasSubkeys = static_cast<int>(0x800703FCu),
 };
 

@@ -121,6 +121,7 @@ std::filesystem::path DeviceFile(const std::wstring& device) {
 }
 void PlaceUnmarkedLink(const std::wstring&, const std::filesystem::path&) {}
 void DenyAttributeChange(const std::wstring&) {}
+void AllowAttributeChange(const std::wstring&) {}
 int ShortcutReaderCalls() { return 0; }
 
 namespace detail {

@@ -25,8 +25,9 @@ std::filesystem::path DeviceFile(const std::wstring& device);
 // and the functions of files.h that act on a path act on its target. EntryAttributes and the
 // NoFollow functions see it as a link.
 void PlaceUnmarkedLink(const std::wstring& path, const std::filesystem::path& target);
-// Setting the attributes of this entry fails with Access denied, by any function.
+// Setting the attributes of this entry fails with Access denied, by any function; until allowed.
 void DenyAttributeChange(const std::wstring& path);
+void AllowAttributeChange(const std::wstring& path);
 // How many shortcuts reached the system's reader (the headless one) since Reset.
 int ShortcutReaderCalls();
 

@@ -142,6 +142,44 @@ TEST_F(DrivesWindow, RepairSaysWhatItFoundAndChangesNothingUntilConfirmedThenUnd
   EXPECT_EQ(headless::MessageBoxes().back().prompt, L"There is no repair to undo on K:.");
 }
 
+// The box says what the repair will do: with autorun.inf a link the drive cannot be protected, so
+// the box does not promise it and the repair does not do it.
+TEST_F(DrivesWindow, TheConfirmationIsTheRepairsOwnPlan) {
+  fs::create_directories(stick_ / "Photos");
+  backend::SetFileAttributesOf(L"K:\\Photos", backend::kAttrHidden | backend::kAttrSystem);
+  std::ofstream(temp_ / "elsewhere.inf") << "[autorun]\r\nopen=x.exe\r\n";
+  fs::create_symlink(temp_ / "elsewhere.inf", stick_ / "autorun.inf");
+  Open();
+  headless::QueueMessageBoxAnswer(kAnswerYes);
+  Click(window->RepairButton);
+  ASSERT_EQ(headless::MessageBoxes().size(), 2u);
+  const std::wstring box = headless::MessageBoxes()[0].prompt;
+  EXPECT_NE(box.find(L"unhide 1 item(s)"), std::wstring::npos) << box;
+  EXPECT_EQ(box.find(L"protect the drive"), std::wstring::npos) << box;
+  EXPECT_EQ(box.find(L"set aside"), std::wstring::npos) << box;
+  EXPECT_FALSE(fs::is_directory(stick_ / "AUTORUN.INF"));
+  EXPECT_TRUE(fs::is_symlink(stick_ / "autorun.inf"));
+  EXPECT_EQ(backend::FileAttributesOf(L"K:\\Photos").value_or(0) & backend::kAttrHidden, 0u);
+}
+
+// Closed while its worker still runs: the window goes, nothing hangs, and the stick is left whole.
+TEST_F(DrivesWindow, ClosingTheWindowDuringAJobIsSafe) {
+  fs::create_directories(stick_ / "Photos");
+  backend::SetFileAttributesOf(L"K:\\Photos", backend::kAttrHidden | backend::kAttrSystem);
+  Open();
+  headless::QueueMessageBoxAnswer(kAnswerYes);
+  headless::PostButtonClick(window->RepairButton.hWnd());
+  backend::DoEvents();
+  window.reset();
+  backend::DoEvents();
+  const auto attributes = backend::FileAttributesOf(L"K:\\Photos").value_or(0);
+  if (attributes & backend::kAttrHidden) {
+    EXPECT_FALSE(fs::exists(stick_ / "KELVANE-QUARANTINE"));
+  } else {
+    EXPECT_TRUE(fs::exists(stick_ / "KELVANE-QUARANTINE"));  // repaired whole: undo can give it back
+  }
+}
+
 TEST_F(DrivesWindow, FollowsDrivesAsTheyComeAndGoAlsoWhileBusy) {
   Open();
   window->Refresh();

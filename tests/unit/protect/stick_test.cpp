@@ -10,8 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "cli_fixture.h"
-#include "temp_fixture.h"
+#include "protect/stick_fixture.h"
 #include "platform/gfx/text.h"
 #include "platform/os/headless/headless.h"
 #include "platform/os/headless/stickhooks.h"
@@ -24,88 +23,11 @@ namespace fs = std::filesystem;
 using backend::ShortcutInfo;
 using protect::Action;
 using protect::FindingKind;
-
-constexpr uint32_t kHiddenSystem = backend::kAttrHidden | backend::kAttrSystem;
-
+using testing::kHiddenSystem;
+using testing::ReadHost;
 using testing::Result;
 using testing::RunCli;
-
-std::string ReadHost(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-class Stick : public ::testing::Test {
- protected:
-  void SetUp() override {
-    headless::Reset();
-    temp_ = testing::FreshTestFolder("kv-stick-");
-    fs::create_directories(temp_ / "E");
-    fs::create_directories(temp_ / "elsewhere");
-    Mount();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(temp_, ec);
-  }
-  // E: on a fresh host folder, or again after it was pulled out (its attributes are kept).
-  void Mount(headless::Drive drive = {}) {
-    drive.folder = (temp_ / "E").wstring();
-    drive.label = L"STICK";
-    headless::AddDrive(L'E', drive);
-  }
-  fs::path Host(std::wstring name) const {
-    for (auto& c : name)
-      if (c == L'\\') c = L'/';
-    return temp_ / "E" / ToUtf8(name);
-  }
-  void Put(const std::wstring& name, const std::string& bytes, uint32_t attributes = 0) {
-    std::ofstream(Host(name), std::ios::binary) << bytes;
-    if (attributes) backend::SetFileAttributesOf(L"E:\\" + name, attributes);
-  }
-  void Folder(const std::wstring& name, uint32_t attributes = 0) {
-    fs::create_directories(Host(name));
-    if (attributes) backend::SetFileAttributesOf(L"E:\\" + name, attributes);
-  }
-  void Shortcut(const std::wstring& name, const ShortcutInfo& info, uint32_t attributes = 0) {
-    headless::PlaceShortcut(L"E:\\" + name, info);
-    if (attributes) backend::SetFileAttributesOf(L"E:\\" + name, attributes);
-  }
-  // What the worm leaves: the user's folder hidden, a shortcut in its place that runs a hidden
-  // script first, and a copy of itself named as the folder.
-  void Infect() {
-    Folder(L"Photos", kHiddenSystem);
-    Put(L"Photos\\beach.jpg", "JPEG bytes");
-    Put(L"~$WDF1.vbs", "worm script", kHiddenSystem);
-    Shortcut(L"Photos.lnk", {L"C:\\Windows\\system32\\cmd.exe",
-                             L"/c start wscript /e:VBScript.Encode ~$WDF1.vbs & start explorer Photos & exit", L"",
-                             L"%SystemRoot%\\system32\\shell32.dll", 4});
-    Put(L"Photos.exe", "MZ copy");
-    Put(L"autorun.inf", "[autorun]\r\nopen=Photos.exe\r\nicon=Photos.exe,0\r\n", kHiddenSystem);
-    Put(L"notes.txt", "the user's own");
-  }
-  // Every entry on the stick, each with its bytes and attributes: what the user would find.
-  std::map<std::wstring, std::string> Snapshot() const {
-    std::map<std::wstring, std::string> all;
-    const fs::path root = temp_ / "E";
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-      const std::wstring rel = FromUtf8(fs::relative(it->path(), root).string());
-      std::wstring drivePath = L"E:\\" + rel;
-      for (auto& c : drivePath)
-        if (c == L'/') c = L'\\';
-      const auto attributes = backend::FileAttributesOf(drivePath);
-      all[rel] = (it->is_directory() ? std::string("<folder>") : ReadHost(it->path())) + " attributes " +
-                 std::to_string(attributes.value_or(0xFFFFFFFF));
-    }
-    return all;
-  }
-  const protect::Finding* Find(const protect::StickScan& scan, const std::wstring& name) {
-    for (const auto& f : scan.findings)
-      if (f.name == name) return &f;
-    return nullptr;
-  }
-  fs::path temp_;
-};
+using Stick = testing::StickFixture;
 
 // ---------------------------------------------------------------- the scan
 
@@ -524,7 +446,9 @@ TEST_F(Stick, UndoTakesTheLastOrTheNamedRepairAndKeepsTheOthers) {
   Folder(L"Second", backend::kAttrHidden);
   headless::SetLocalTime({2024, 5, 2, 9, 5, 7});
   ASSERT_EQ(RunCli({L"repair-drive", L"E:"}).code, 0);
-  EXPECT_EQ(protect::RepairsOnStick(L'E'), (std::vector<std::wstring>{L"20240501-120000", L"20240502-090507"}));
+  std::vector<std::wstring> ids;
+  for (const auto& repair : protect::RepairsOnStick(L'E')) ids.push_back(repair.id);
+  EXPECT_EQ(ids, (std::vector<std::wstring>{L"20240501-120000", L"20240502-090507"}));
   const Result u = RunCli({L"undo-repair", L"E:", L"20240502-090507"});
   EXPECT_EQ(u.code, 0) << ToUtf8(u.err);
   auto now = Snapshot();
@@ -573,9 +497,11 @@ TEST_F(Stick, AFailureHalfWayPutsBackWhatWasDone) {
 }
 
 // The stick pulled out after each change the repair makes, then put back in and the repair undone.
+// A repair that says nothing was changed must have changed nothing.
 TEST_F(Stick, ARepairInterruptedAfterEachStepIsUndoneExactly) {
   bool finished = false;
-  for (int changes = 0; !finished && changes < 60; ++changes) {
+  int interrupted = 0;
+  for (int changes = 1; !finished && changes < 60; ++changes) {
     SCOPED_TRACE("pulled out after " + std::to_string(changes) + " changes");
     fs::remove_all(temp_ / "E");
     fs::create_directories(temp_ / "E");
@@ -590,14 +516,19 @@ TEST_F(Stick, ARepairInterruptedAfterEachStepIsUndoneExactly) {
     finished = r.code == 0;
     Mount();  // back in
     if (!finished) {
+      ++interrupted;
       EXPECT_EQ(r.code, 4);
       EXPECT_TRUE(r.Says(L"The device is not ready.")) << ToUtf8(r.err);
+      if (r.Says(L"Nothing on E: was changed.")) {
+        EXPECT_EQ(Snapshot(), before) << ToUtf8(r.err);
+      }
     }
     const Result u = RunCli({L"undo-repair", L"E:"});
     EXPECT_EQ(u.code, 0) << ToUtf8(u.out + u.err);
     EXPECT_EQ(Snapshot(), before);
   }
   EXPECT_TRUE(finished);
+  EXPECT_GE(interrupted, 8) << "every step was interrupted once";
 }
 
 // ---------------------------------------------------------------- the journal as an attacker left it
@@ -634,7 +565,10 @@ INSTANTIATE_TEST_SUITE_P(
                       JournalCase{"AnotherDrive", "drive E:", "drive C:"},
                       JournalCase{"DriveInAName", "unhide Photos", "unhide C:x"},
                       JournalCase{"BadAttributes", "0x00000016", "0x16"},
-                      JournalCase{"UnknownStep", "protect", "delete other.txt"}),
+                      JournalCase{"UnknownStep", "protect", "delete other.txt"},
+                      JournalCase{"OnlyDots", "set-aside Photos.exe", "set-aside ..."},
+                      JournalCase{"LinesAfterTheEnd", "end\r\n", "end\r\nunhide other.txt 0x00000006 0x00000020\r\n"},
+                      JournalCase{"NotAnId", "id 20240501-120000", "id zzzz"}),
     [](const ::testing::TestParamInfo<JournalCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// Paths on a stick as the stick code builds them: "\\?\E:\" and names as they are, so that a name
+// the system would otherwise read as a device (COM1.lnk) or as another name ("Report.docx.") is
+// that file and no other. What a person reads drops the prefix.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/os/files.h"
+
+namespace kv::protect::detail {
+
+inline constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
+
+// "\\?\E:\"
+inline std::wstring StickRoot(wchar_t letter) { return kLongPrefix + std::wstring(1, letter) + L":\\"; }
+// "E:"
+inline std::wstring DriveName(wchar_t letter) { return std::wstring(1, letter) + L":"; }
+// A path as a person reads it: without the "\\?\" prefix.
+inline std::wstring Shown(const std::wstring& path) {
+  const std::wstring prefix = kLongPrefix;
+  return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+}
+
+// The attributes SetFileAttributes takes (the rest, folder, link, ..., are the system's); normal
+// when none is left.
+inline uint32_t Settable(uint32_t attributes) {
+  constexpr uint32_t kSettable = backend::kAttrReadOnly | backend::kAttrHidden | backend::kAttrSystem |
+                                 backend::kAttrArchive | 0x100u /* temporary */ | 0x1000u /* offline */ |
+                                 0x2000u /* not content indexed */;
+  const uint32_t a = attributes & kSettable;
+  return a ? a : uint32_t{backend::kAttrNormal};
+}
+
+bool SameNoCase(const std::wstring& a, const std::wstring& b);
+std::wstring Lower(std::wstring s);
+// A folder that is no link: what the stick code creates in and lists.
+inline bool PlainFolder(const std::optional<uint32_t>& attributes) {
+  return attributes && (*attributes & backend::kAttrDirectory) && !(*attributes & backend::kAttrReparsePoint);
+}
+
+// The drive is there and holds a medium; raises File not found or Device not ready.
+void CheckMedium(wchar_t letter);
+// Refuses the system drive and a drive that is not removable unless forced ("Kelvane <what>
+// removable drives"); returns the drive's type.
+backend::DriveType CheckRemovable(wchar_t letter, bool force, const wchar_t* what);
+// The drive Windows is on ('C' when it cannot be told).
+wchar_t SystemDrive();
+
+}  // namespace kv::protect::detail

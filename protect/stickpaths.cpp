@@ -1,0 +1,35 @@
+// What the drive and stick code share.
+#include <algorithm>
+#include <cwctype>
+
+#include "platform/gfx/errors.h"
+#include "platform/os/backend.h"
+#include "protect/detail/stickpaths.h"
+
+namespace kv::protect::detail {
+
+std::wstring Lower(std::wstring s) {
+  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return s;
+}
+
+bool SameNoCase(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+         });
+}
+
+void CheckMedium(wchar_t letter) {
+  const backend::DriveType type = backend::DriveKind(letter);
+  if (type == backend::DriveType::kNoRootDir || type == backend::DriveType::kUnknown)
+    Raise(kErrFileNotFound, L"There is no drive " + DriveName(letter));
+  if (!backend::VolumeOf(letter))
+    Raise(kErrNotReady, DriveName(letter) + L" holds no medium (the device is not ready)");
+}
+
+wchar_t SystemDrive() {
+  const std::wstring windows = backend::WindowsFolder();
+  return windows.size() >= 2 && windows[1] == L':' ? static_cast<wchar_t>(std::towupper(windows[0])) : L'C';
+}
+
+}  // namespace kv::protect::detail
