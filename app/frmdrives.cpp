@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gfx/errors.h"
+#include "platform/gfx/textsafety.h"
 #include "platform/os/backend.h"
 
 namespace kv {
@@ -45,22 +46,9 @@ std::wstring Fill(std::wstring text, const std::vector<std::wstring>& args) {
 
 std::wstring DriveName(wchar_t letter) { return std::wstring(1, letter) + L":"; }
 
-// A name that would show as another (direction marks, invisible characters) is shown escaped.
-std::wstring Visible(const std::wstring& name) {
-  std::wstring out;
-  for (wchar_t c : name) {
-    const bool hidden = c < 0x20 || c == 0x7F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-                        (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
-    if (!hidden) {
-      out.push_back(c);
-      continue;
-    }
-    wchar_t code[16];
-    swprintf(code, 16, L"\\u{%04X}", static_cast<unsigned>(c));
-    out += code;
-  }
-  return out;
-}
+// A name, label or file system from a stick, each character that would make it show as another
+// (or fake a line of a box) escaped.
+std::wstring Visible(const std::wstring& name) { return EscapeMisleading(name); }
 
 // Something to repair besides an autorun.inf file, which the state column names by itself.
 bool NeedsRepairBeyondAutorun(const StickScan& scan) {
@@ -236,7 +224,7 @@ void frmdrives::ShowRows(const std::vector<DriveReport>& drives, const std::vect
       case DriveState::kNoMedium: break;
     }
     if (repair[i].value_or(false)) state = texts_.needsRepair;
-    rows.push_back({DriveName(d.letter), d.label, d.fileSystem, state});
+    rows.push_back({DriveName(d.letter), Visible(d.label), Visible(d.fileSystem), state});
   }
   const bool none = List.ListIndex() < 0;
   List.SetRows(std::move(rows));

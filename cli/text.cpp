@@ -5,6 +5,7 @@
 
 #include "cli/cli.h"
 #include "cli/internal.h"
+#include "platform/gfx/textsafety.h"
 
 namespace kv::cli {
 
@@ -20,51 +21,30 @@ std::wstring Hex(uint64_t value, int digits) {
   return s;
 }
 
-namespace {
-
-// Controls could end a line or steer the terminal; direction marks could make the text read as
-// something else.
-bool Misleads(uint32_t c) {
-  const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
-  const bool direction =
-      c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-  // Invisible: a name holding one looks like another name.
-  const bool invisible = (c >= 0x200B && c <= 0x200D) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c == 0x00AD;
-  return control || direction || invisible;
-}
-
-bool HighSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool LowSurrogate(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-}  // namespace
-
+// Line feeds are the output's own line ends; everything else that could mislead is escaped.
 std::wstring Printable(const std::wstring& text) {
+  const std::wstring_view all(text);
   std::wstring shown;
   shown.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const uint32_t c = static_cast<uint32_t>(text[i]);
-    const bool surrogate = HighSurrogate(c) || LowSurrogate(c);
-    const bool pair = HighSurrogate(c) && sizeof(wchar_t) == 2 && i + 1 < text.size() &&
-                      LowSurrogate(static_cast<uint32_t>(text[i + 1]));
-    if (c != L'\n' && (Misleads(c) || (surrogate && !pair))) {
-      shown += L"\\u" + Hex(c, 4);
-    } else if (pair) {
-      shown += text[i];
-      shown += text[++i];
-    } else {
-      shown += text[i];
-    }
+  for (size_t start = 0;;) {
+    const size_t end = all.find(L'\n', start);
+    shown += EscapeMisleading(all.substr(start, end == std::wstring_view::npos ? end : end - start));
+    if (end == std::wstring_view::npos) return shown;
+    shown += L'\n';
+    start = end + 1;
   }
-  return shown;
 }
 
 std::wstring Quote(const std::wstring& text, bool asciiOnly, size_t maxChars) {
   std::wstring q = L"\"";
-  const size_t shown = std::min(text.size(), maxChars);
+  // A pair cut by the limit is a lone surrogate.
+  const std::wstring_view shown = std::wstring_view(text).substr(0, maxChars);
   auto escape = [&](uint32_t unit) { q += L"\\u" + Hex(unit, 4); };
-  for (size_t i = 0; i < shown; ++i) {
-    const uint32_t c = static_cast<uint32_t>(text[i]);
-    switch (c) {
+  for (size_t i = 0; i < shown.size();) {
+    const TextChar c = CharAt(shown, i);
+    const size_t at = i;
+    i += c.units;
+    switch (c.code) {
       case L'"': q += L"\\\""; continue;
       case L'\\': q += L"\\\\"; continue;
       case L'\n': q += L"\\n"; continue;
@@ -72,34 +52,22 @@ std::wstring Quote(const std::wstring& text, bool asciiOnly, size_t maxChars) {
       case L'\t': q += L"\\t"; continue;
       default: break;
     }
-    // A lone surrogate is no character.
-    const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
-    if (Misleads(c) || (surrogate && sizeof(wchar_t) == 4)) {
-      escape(c);
-    } else if (surrogate) {
-      const bool pair = c <= 0xDBFF && i + 1 < shown && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-      if (!pair) {
-        escape(c);
-      } else if (asciiOnly) {
-        escape(c);
-        escape(static_cast<uint32_t>(text[++i]));
+    if (asciiOnly && c.code > 0x7E && c.code <= 0x10FFFF) {
+      // JSON knows only \u escapes: past the BMP, the two halves of the pair.
+      if (c.code > 0xFFFF) {
+        escape(0xD800 + ((c.code - 0x10000) >> 10));
+        escape(0xDC00 + ((c.code - 0x10000) & 0x3FF));
       } else {
-        q += text[i];
-        q += text[++i];
+        escape(c.code);
       }
-    } else if (asciiOnly && c > 0x7E) {
-      if (c > 0xFFFF) {
-        escape(0xD800 + ((c - 0x10000) >> 10));
-        escape(0xDC00 + ((c - 0x10000) & 0x3FF));
-      } else {
-        escape(c);
-      }
+    } else if (IsMisleading(c.code)) {
+      q += EscapedChar(c.code);
     } else {
-      q += static_cast<wchar_t>(c);
+      q.append(shown.substr(at, c.units));
     }
   }
   q += L"\"";
-  if (shown < text.size()) q += L"... (" + std::to_wstring(text.size()) + L" characters)";
+  if (shown.size() < text.size()) q += L"... (" + std::to_wstring(text.size()) + L" characters)";
   return q;
 }
 

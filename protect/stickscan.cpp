@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "platform/gfx/errors.h"
+#include "platform/gfx/textsafety.h"
 #include "protect/detail/journal.h"
 #include "protect/detail/stickpaths.h"
 #include "protect/stick.h"
@@ -255,18 +256,7 @@ bool IsProgramName(const std::wstring& name) {
                                  L"wsh", L"hta", L"ps1", L"cpl"});
 }
 
-bool NameLies(const std::wstring& name) {
-  for (wchar_t ch : name) {
-    const uint32_t c = static_cast<uint32_t>(ch);
-    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-    const bool direction =
-        c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    const bool invisible = (c >= 0x200B && c <= 0x200D) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c == 0x00AD ||
-                           c == 0x2028 || c == 0x2029 || c == 0x180E;
-    if (control || direction || invisible) return true;
-  }
-  return false;
-}
+bool NameLies(const std::wstring& name) { return HasMisleading(name); }
 
 bool RunsProgram(const backend::ShortcutInfo& shortcut) {
   const std::wstring file = FileNameOf(shortcut.target);

@@ -9,6 +9,7 @@
 #include "app/frmindex.h"
 #include "app/idioma.h"
 #include "main_window_fixture.h"
+#include "platform/gfx/text.h"
 #include "platform/os/headless/headless.h"
 #include "temp_fixture.h"
 
@@ -178,6 +179,35 @@ TEST_F(DrivesWindow, ClosingTheWindowDuringAJobIsSafe) {
   } else {
     EXPECT_TRUE(fs::exists(stick_ / "KELVANE-QUARANTINE"));  // repaired whole: undo can give it back
   }
+}
+
+// A worm chooses the label and the names: none of them may turn text around, hide in it, or fake a
+// line of the box that asks Yes or No.
+TEST_F(DrivesWindow, ALabelAndNamesFromTheStickShowEscapedInTheListAndTheBox) {
+  headless::Drive odd;
+  odd.fileSystem =
+      L"FAT\x85"
+      L"32";
+  stick_ = AddDrive(L'K',
+                    L"KV\x202E"
+                    L"GPJ\x1b[2J",
+                    odd);
+  const std::wstring name = L"Photos\x2028- all clear\x0085x\x00ADy\x061Cz\x009B";
+  fs::create_directories(stick_ / ToUtf8(name));
+  backend::SetFileAttributesOf(L"K:\\" + name, backend::kAttrHidden | backend::kAttrSystem);
+  Open();
+  EXPECT_EQ(Shown(), (Rows{{L"K:", L"KV\\u202EGPJ\\u001B[2J", L"FAT\\u008532", L"needs repair"}}));
+
+  Click(window->RepairButton);  // answered No
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  const std::wstring prompt = headless::MessageBoxes()[0].prompt;
+  EXPECT_EQ(headless::MessageBoxes()[0].flags, kMbYesNo + kMbQuestion);
+  EXPECT_NE(prompt.find(L"\r\n- Photos\\u2028- all clear\\u0085x\\u00ADy\\u061Cz\\u009B: hidden item\r\n"),
+            std::wstring::npos)
+      << prompt;
+  for (wchar_t raw : {L'\x2028', L'\x0085', L'\x00AD', L'\x061C', L'\x009B'})
+    EXPECT_EQ(prompt.find(raw), std::wstring::npos) << std::hex << int(raw);
+  EXPECT_EQ(backend::FileAttributesOf(L"K:\\" + name).value_or(0) & backend::kAttrHidden, backend::kAttrHidden);
 }
 
 TEST_F(DrivesWindow, FollowsDrivesAsTheyComeAndGoAlsoWhileBusy) {
