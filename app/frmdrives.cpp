@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gfx/errors.h"
+#include "platform/gfx/text.h"
 #include "platform/gfx/textsafety.h"
 #include "platform/os/backend.h"
 
@@ -235,7 +236,10 @@ void frmdrives::ShowRows(const std::vector<DriveReport>& drives, const std::vect
 // ---------------------------------------------------------------- the commands
 
 void frmdrives::Failed(wchar_t letter, const std::wstring& error) {
-  MsgBox(Fill(texts_.failed, {letter == L'?' ? std::wstring(L"?") : DriveName(letter)}) + L"\r\n\r\n" + error,
+  // The error may quote a name from the stick: each of its lines is shown escaped, as the names are.
+  std::wstring shown;
+  for (const std::wstring& line : SplitLines(error)) shown += (shown.empty() ? L"" : L"\r\n") + Visible(line);
+  MsgBox(Fill(texts_.failed, {letter == L'?' ? std::wstring(L"?") : DriveName(letter)}) + L"\r\n\r\n" + shown,
          kMbCritical, texts_.title);
   refreshPending_ = true;
 }

@@ -65,6 +65,9 @@ class Output {
   virtual ~Output() = default;
   virtual void Out(const std::wstring& lines) = 0;
   virtual void Err(const std::wstring& lines) = 0;
+  // One line that replaces the last, for a person watching a long job ("" clears it); only a
+  // console shows it: a pipe or a file gets nothing.
+  virtual void Progress(const std::wstring& line) { (void)line; }
 };
 
 // Runs the command the arguments name; returns the exit code.

@@ -44,6 +44,16 @@ class StandardStreams : public kv::cli::Output {
  public:
   void Out(const std::wstring& lines) override { Write(STD_OUTPUT_HANDLE, lines); }
   void Err(const std::wstring& lines) override { Write(STD_ERROR_HANDLE, lines); }
+  void Progress(const std::wstring& line) override {
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) return;
+    const size_t width = std::max(line.size(), shown_);
+    Write(STD_ERROR_HANDLE, L"\r" + line + std::wstring(width - line.size(), L' ') + (line.empty() ? L"\r" : L""));
+    shown_ = line.size();
+  }
+
+ private:
+  size_t shown_ = 0;
 };
 
 }  // namespace

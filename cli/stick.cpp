@@ -17,6 +17,18 @@ using protect::RepairStep;
 
 constexpr size_t kShownChars = 200;
 
+// The progress line goes when the job ends, also when it fails.
+class ProgressLine {
+ public:
+  explicit ProgressLine(Output& out) : out_(out) {}
+  ~ProgressLine() { out_.Progress(L""); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+ private:
+  Output& out_;
+};
+
 std::wstring DriveName(wchar_t letter) { return std::wstring(1, letter) + L":"; }
 
 const wchar_t* ProtectionName(protect::DriveState s) {
@@ -127,7 +139,13 @@ int ScanExitCode(const protect::StickScan& scan) {
 int ScanDrive(const Invocation& how, Output& out) {
   protect::ScanOptions options;
   options.allShortcuts = how.allShortcuts;
-  const protect::StickScan scan = protect::ScanStick(how.drive, options);
+  options.progress = [&](const protect::Progress& p) {
+    out.Progress(L"Scanning " + DriveName(how.drive) + L" " + std::to_wstring(p.done) + L" entries");
+  };
+  const protect::StickScan scan = [&] {
+    const ProgressLine line(out);
+    return protect::ScanStick(how.drive, options);
+  }();
   const int code = ScanExitCode(scan);
   if (!scan.complete)
     out.Err(L"kelvane-cli: " + DriveName(how.drive) + L"\\ holds more than " + std::to_wstring(scan.entries) +
@@ -153,7 +171,14 @@ int RepairDrive(const Invocation& how, Output& out) {
   options.allShortcuts = how.allShortcuts;
   options.dryRun = how.dryRun;
   options.force = how.force;
-  const protect::RepairReport r = protect::RepairStick(how.drive, options);
+  options.progress = [&](const protect::Progress& p) {
+    out.Progress(L"Repairing " + DriveName(how.drive) + L" " + std::to_wstring(p.done) + L" of " +
+                 std::to_wstring(p.total) + L" changes");
+  };
+  const protect::RepairReport r = [&] {
+    const ProgressLine line(out);
+    return protect::RepairStick(how.drive, options);
+  }();
   const std::wstring drive = DriveName(how.drive);
   if (how.quiet) return kExitDone;
   if (r.steps.empty()) {

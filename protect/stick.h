@@ -5,6 +5,7 @@
 // kMaxRootEntries entries, and each call stops between entries or steps when asked to.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,10 +76,20 @@ struct Finding {
   std::optional<AutorunInf> autorun;
 };
 
+// How far a long scan or repair has come, for a line a person watches. Called on the thread doing
+// the work, between entries or steps, every so many of them and once at the end.
+struct Progress {
+  size_t done = 0;
+  size_t total = 0;  // 0: not known (a scan does not know how many entries there are)
+};
+using ProgressSink = std::function<void(const Progress&)>;
+inline constexpr size_t kProgressEvery = 256;
+
 struct ScanOptions {
   bool allShortcuts = false;  // also set aside program shortcuts that are otherwise left
   const std::atomic<bool>* cancel = nullptr;
   size_t maxEntries = kMaxRootEntries;
+  ProgressSink progress;
 };
 
 struct StickScan {
@@ -135,6 +146,7 @@ struct RepairOptions {
   bool dryRun = false;
   bool force = false;  // a drive that is not removable, or the system drive, as ProtectDrive
   const std::atomic<bool>* cancel = nullptr;
+  ProgressSink progress;  // the repair's steps; its scan is silent
 };
 
 struct RepairReport {

@@ -164,6 +164,8 @@ void TakeSteps(Run& run, const RepairPlan& plan, const RepairOptions& options, R
         report.protectedDrive = true;
         break;
     }
+    if (options.progress && ((run.done + 1) % kProgressEvery == 0 || run.done + 1 == plan.steps.size()))
+      options.progress({run.done + 1, plan.steps.size()});
   }
 }
 

@@ -522,10 +522,13 @@ StickScan ScanStick(wchar_t letter, const ScanOptions& options) {
   scan.entries = listing.entries.size();
   scan.complete = listing.complete;
   const RootIndex index = IndexRoot(letter, options, listing.entries);
+  size_t seen = 0;
   for (const auto& e : listing.entries) {
     if (options.cancel && options.cancel->load()) Cancelled();
     if (auto finding = JudgeEntry(e, index)) scan.findings.push_back(std::move(*finding));
+    if (options.progress && ++seen % kProgressEvery == 0) options.progress({seen, 0});
   }
+  if (options.progress) options.progress({listing.entries.size(), 0});
   MarkPayloads(scan);
   LookAtQuarantine(scan, listing.entries);
   return scan;

@@ -9,20 +9,23 @@ namespace kv::testing {
 
 struct Captured : cli::Output {
   std::wstring out, err;
+  std::vector<std::wstring> progress;
   void Out(const std::wstring& lines) override { out += lines; }
   void Err(const std::wstring& lines) override { err += lines; }
+  void Progress(const std::wstring& line) override { progress.push_back(line); }
 };
 
 struct Result {
   int code;
   std::wstring out, err;
+  std::vector<std::wstring> progress;
   bool Says(const std::wstring& text) const { return (out + err).find(text) != std::wstring::npos; }
 };
 
 inline Result RunCli(const std::vector<std::wstring>& args) {
   Captured c;
   const int code = cli::Run(args, c);
-  return {code, c.out, c.err};
+  return {code, c.out, c.err, c.progress};
 }
 
 }  // namespace kv::testing

@@ -531,6 +531,22 @@ TEST_F(Stick, ARepairInterruptedAfterEachStepIsUndoneExactly) {
   EXPECT_GE(interrupted, 8) << "every step was interrupted once";
 }
 
+// A long scan and repair say how far they have come, on a line of their own that goes at the end.
+TEST_F(Stick, ALongScanAndRepairShowTheirProgress) {
+  for (int i = 0; i < 600; ++i) Put(L"f" + std::to_wstring(i) + L".txt", "x", backend::kAttrHidden);
+  const Result scan = RunCli({L"scan-drive", L"E:"});
+  ASSERT_GE(scan.progress.size(), 3u);
+  EXPECT_EQ(scan.progress[0], L"Scanning E: 256 entries");
+  EXPECT_EQ(scan.progress.back(), L"");
+  const Result r = RunCli({L"repair-drive", L"E:"});
+  ASSERT_EQ(r.code, 0) << ToUtf8(r.err);
+  ASSERT_GE(r.progress.size(), 4u);
+  EXPECT_EQ(r.progress[0], L"Repairing E: 256 of 601 changes");
+  EXPECT_EQ(r.progress[r.progress.size() - 2], L"Repairing E: 601 of 601 changes");
+  EXPECT_EQ(r.progress.back(), L"");
+  EXPECT_EQ(r.out.find(L"Repairing"), std::wstring::npos) << "never in what a script reads";
+}
+
 // ---------------------------------------------------------------- the journal as an attacker left it
 
 struct JournalCase {
