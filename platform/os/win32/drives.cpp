@@ -219,7 +219,7 @@ void RenamePath(const std::wstring& from, const std::wstring& to) {
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data{};
-  win32::UniqueFind search(FindFirstFileW((folder + L"\\*").c_str(), &data));
+  win32::UniqueFind search(FindFirstFileW(win32::EntriesPattern(folder).c_str(), &data));
   if (!search) {
     const DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_NO_MORE_FILES) return names;
@@ -286,26 +286,15 @@ void WriteNewFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
 }
 
 void DeleteNoFollow(const std::wstring& path) {
-  // SetFileInformationByHandle came with Vista; before it, the handle deletes when closed.
-  using SetInformation = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
-  static const auto setInformation = [] {
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    return kernel ? reinterpret_cast<SetInformation>(
-                        reinterpret_cast<void*>(GetProcAddress(kernel, "SetFileInformationByHandle")))
-                  : nullptr;
-  }();
-  const DWORD flags =
-      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT | (setInformation ? 0 : FILE_FLAG_DELETE_ON_CLOSE);
-  win32::UniqueFile f(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, flags, nullptr));
-  if (!f) Fail(GetLastError(), L"Cannot delete", path);
-  if (!setInformation) return;
-  struct {
-    BOOLEAN deleteFile;
-  } disposition{TRUE};
-  constexpr int kFileDispositionInfo = 4;
-  if (!setInformation(f.get(), kFileDispositionInfo, &disposition, sizeof disposition))
-    Fail(GetLastError(), L"Cannot delete", path);
+  QuietDriveErrors quiet;
+  const win32::OpenedEntry entry = win32::OpenEntry(path, DELETE);
+  if (!entry.file) Fail(entry.error, L"Cannot delete", path);
+  // A link or junction opened as itself goes; a handle that went through one (a Unix link under Wine) is refused.
+  if (entry.elsewhere) win32::FailAsLink(L"Cannot delete", path);
+  BOOLEAN deleteFile = TRUE;  // FILE_DISPOSITION_INFORMATION
+  if (const DWORD e = win32::SetEntryInformation(entry.file.get(), &deleteFile, sizeof deleteFile,
+                                                 win32::kFileDispositionInformation))
+    Fail(e, L"Cannot delete", path);
 }
 
 }  // namespace kv::backend

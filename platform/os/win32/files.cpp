@@ -6,6 +6,7 @@
 
 #include "platform/os/backend.h"
 #include "platform/gfx/errors.h"
+#include "platform/os/win32/drivefiles.h"
 #include "platform/os/win32/handles.h"
 #include "platform/os/win32/window.h"
 
@@ -102,22 +103,18 @@ std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
 
 std::vector<uint8_t> ReadFileStart(const std::wstring& path, size_t maxBytes) {
   if (path.empty()) Raise(kErrFileNotFound);
-  win32::UniqueFile f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!f) {
-    const DWORD e = GetLastError();
+  const win32::OpenedEntry f = win32::OpenEntry(path, GENERIC_READ);
+  if (!f.file) {
+    const DWORD e = f.error;
     Raise(e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME ? kErrFileNotFound
                                                                                             : kErrPathAccess);
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(f.get(), &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
-    Raise(kErrPathAccess);
+  if (f.elsewhere || (f.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) Raise(kErrPathAccess);
   std::vector<uint8_t> bytes(std::min<size_t>(maxBytes, 1u << 24));
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD got = 0;
-    if (!ReadFile(f.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr))
+    if (!ReadFile(f.file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr))
       Raise(kErrPathAccess);
     if (got == 0) break;
     done += got;
