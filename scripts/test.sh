@@ -9,6 +9,10 @@ fuzz_seconds="${KV_FUZZ_SECONDS:-20}"
 
 bash scripts/setup.sh
 
+echo "== source checks"
+# The two checks below, on made-up sources: each way of hiding a long body or a wrong include is caught.
+python3 scripts/test_checks.py
+
 echo "== layers"
 python3 scripts/check_layers.py
 
