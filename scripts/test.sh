@@ -52,7 +52,12 @@ done
 echo "== tests"
 export KV_E2E_REQUIRED=1
 # --no-tests=error: a label or configure that selects nothing must not pass as "all tests passed".
-ctest --test-dir build/native --output-on-failure --no-tests=error -j 1
+ctest --test-dir build/native --output-on-failure --no-tests=error -j 1 | tee build/native/ctest.log
+# A test that exits 77 reads as skipped to ctest, not failed: in this run none may.
+if grep -q "The following tests did not run" build/native/ctest.log; then
+  echo "test.sh: tests were skipped (above); this run must run them all" >&2
+  exit 1
+fi
 
 echo "== unit tests under the sanitizers"
 ctest --test-dir build/asan -L unit --output-on-failure --no-tests=error -j "$jobs"

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""The source checks (check_function_length.py, check_layers.py) on small made-up sources: each way
-of hiding a long body or a wrong include is caught, and the usual forms pass.
+"""The project's own checks on made-up input: the source checks (check_function_length.py,
+check_layers.py) catch each way of hiding a long body or a wrong include and pass the usual forms;
+the end-to-end harness's verdict lets no skip pass in a run that must run every test.
 
     python3 scripts/test_checks.py
 """
+import contextlib
+import io
+import os
 import pathlib
 import sys
 import tempfile
@@ -13,6 +17,9 @@ import unittest
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import check_function_length  # noqa: E402
 import check_layers  # noqa: E402
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+import kvharness  # noqa: E402
 
 BODY = "".join(f"  step{i}();\n" for i in range(5))  # 5 lines between the braces
 
@@ -127,6 +134,59 @@ class Includes(unittest.TestCase):
         for name, line in cases:
             with self.subTest(name=name, line=line):
                 self.assertEqual(self.faults(name, line), [])
+
+
+class HarnessVerdict(unittest.TestCase):
+    """kvharness.verdict: the exit code an end-to-end script ends with (ctest reads 77 as skipped)."""
+
+    class Sample(unittest.TestCase):
+        def test_passes(self):
+            pass
+
+        def test_skips(self):
+            self.skipTest("no removable drive here")
+
+        def test_skips_silently(self):
+            self.skipTest("")
+
+        def test_fails(self):
+            self.fail("broken")
+
+    def verdict(self, names, required):
+        suite = unittest.TestSuite(self.Sample(n) for n in names)
+        result = unittest.TestResult()
+        suite.run(result)
+        old = os.environ.pop("KV_E2E_REQUIRED", None)
+        try:
+            if required:
+                os.environ["KV_E2E_REQUIRED"] = "1"
+            with contextlib.redirect_stdout(io.StringIO()) as out:
+                code = kvharness.verdict(result)
+        finally:
+            os.environ.pop("KV_E2E_REQUIRED", None)
+            if old is not None:
+                os.environ["KV_E2E_REQUIRED"] = old
+        return code, out.getvalue()
+
+    def test_exit_codes(self):
+        cases = [
+            (["test_passes"], False, 0),
+            (["test_passes"], True, 0),
+            (["test_passes", "test_skips"], False, 0),
+            (["test_passes", "test_skips"], True, 1),
+            (["test_skips"], False, kvharness.SKIP),
+            (["test_skips"], True, 1),
+            (["test_passes", "test_skips_silently"], False, 1),
+            (["test_passes", "test_fails"], False, 1),
+            ([], False, 1),
+        ]
+        for names, required, expected in cases:
+            with self.subTest(names=names, required=required):
+                self.assertEqual(self.verdict(names, required)[0], expected)
+
+    def test_each_skip_is_named_with_its_reason(self):
+        _, out = self.verdict(["test_passes", "test_skips"], False)
+        self.assertIn("test_skips: no removable drive here", out)
 
 
 if __name__ == "__main__":

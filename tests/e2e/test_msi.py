@@ -344,9 +344,7 @@ class TableCheck(unittest.TestCase):
 def main():
     missing = [str(p) for p in MSI.values() if not p.is_file()]
     if missing:
-        word = "FAIL" if os.environ.get("KV_E2E_REQUIRED") else "SKIP"
-        print(f"{word}: missing {', '.join(missing)} (bash scripts/package.sh makes them)")
-        sys.exit(1 if word == "FAIL" else kvharness.SKIP)
+        kvharness.skip_whole(f"missing {', '.join(missing)} (bash scripts/package.sh makes them)")
     kvharness.main()
 
 
