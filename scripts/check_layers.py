@@ -59,7 +59,7 @@ CXX_HEADERS = set("""
     threads.h time.h uchar.h wchar.h wctype.h
 """.split())
 # The libraries the build brings besides the OS's: googletest, Google Benchmark, nlohmann/json, stb.
-THIRD_PARTY = re.compile(r"(gtest|gmock|benchmark|nlohmann)/|stb_\w+\.h$")
+THIRD_PARTY = re.compile(r"(gtest|gmock|benchmark|nlohmann|stb)/|stb_\w+\.h$")
 
 
 def layer_of(parts: tuple) -> str:

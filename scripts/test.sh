@@ -40,6 +40,7 @@ KV_SIGN_CERT=build/ci-signing/cert.pem KV_SIGN_KEY=build/ci-signing/key.pem \
 
 echo "== Kelvane.exe's load-time DLLs"
 # Each DLL Windows loads with the program delays its first window; any other is loaded when first used.
+# The import table only: what the process holds by the first paint is tests/e2e/test_startdlls.py's.
 for arch in win64:x86_64 win32:i686; do
   exe="build/${arch%%:*}/app/Kelvane.exe"
   dlls="$("${arch##*:}-w64-mingw32-objdump" -p "$exe" | awk '/DLL Name/ {print toupper($3)}' | sort | tr '\n' ' ')"

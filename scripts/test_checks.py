@@ -126,6 +126,7 @@ class Includes(unittest.TestCase):
             ("tools/tool.cpp", "#include <benchmark/benchmark.h>"),
             ("tools/tool.cpp", "#include <nlohmann/json.hpp>"),
             ("platform/gfx/pixels.h", "#include <stb_image.h>"),
+            ("platform/gfx/pixels.h", "#include <stb/stb_image.h>"),
             ("protect/immunize.h", "#include <vector>"),
             ("protect/immunize.h", "#include <cstdint>"),
             ("protect/immunize.h", "#include <stdint.h>"),
