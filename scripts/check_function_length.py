@@ -3,7 +3,8 @@
 
 A body's length is the number of lines between its opening and its closing brace. Bodies are found
 by matching braces in the sources with comments, strings and preprocessor lines blanked, so the
-check needs nothing but Python. Functions named in EXCEPTIONS may be longer; each exception names
+check needs nothing but Python; a lambda outside any function (a variable's or a member's start, a
+constructor's initialisers) is a body of its own, named "lambda in" what it starts. Functions named in EXCEPTIONS may be longer; each exception names
 a function by file and name as this script prints it. Run from anywhere; exits 1 and names every
 function over the limit, and every exception that no longer names a long function.
 
@@ -137,11 +138,121 @@ def function_name(head: str) -> str:
     return ""
 
 
+def collapsed(head: str) -> str:
+    """The head with what stands between braces taken out ("a_{1}" reads "a_{}"), so that what is
+    inside a braced start or a lambda neither counts as parentheses nor ends the head."""
+    out, depth = [], 0
+    for c in head:
+        if c == "{":
+            out += c if depth == 0 else ""
+            depth += 1
+        elif c == "}":
+            depth -= 1
+            out += c if depth == 0 else ""
+        elif depth == 0:
+            out.append(c)
+    return "".join(out)
+
+
+LAMBDA_SPECIFIERS = re.compile(r"\s*(?:(?:mutable|constexpr|consteval|static|noexcept)\b\s*(?:\((?:[^()]|\([^()]*\))*\)\s*)?)*")
+LAMBDA_RETURN = re.compile(r"\s*(?:->[^;{}=]*)?\s*")
+
+
+def closing(text: str, at: int, end: int) -> int:
+    """Where the bracket opening at `at` closes (before `end`), or -1."""
+    pairs = {"[": "]", "(": ")", "<": ">"}
+    opening, depth = text[at], 0
+    for k in range(at, end):
+        if text[k] == opening:
+            depth += 1
+        elif text[k] == pairs[opening]:
+            depth -= 1
+            if depth == 0:
+                return k
+    return -1
+
+
+def skip_space(text: str, at: int, end: int) -> int:
+    while at < end and text[at].isspace():
+        at += 1
+    return at
+
+
+def lambda_start(text: str, floor: int, brace: int) -> int:
+    """Where the lambda whose body opens at `brace` starts (its "["), or -1 when the brace opens no
+    lambda's body. The introducer stands where a value may start: not after a name (an array), a
+    closing bracket (an index) or another "[" (an attribute)."""
+    j = brace
+    while j > max(floor, brace - 2000):
+        j = text.rfind("[", max(floor, brace - 2000), j)
+        if j < 0:
+            return -1
+        b = j - 1
+        while b >= 0 and text[b].isspace():
+            b -= 1
+        word = re.search(r"\w+$", text[max(0, b - 20):b + 1])
+        if b >= 0 and (text[b] in "])[" or word and word.group(0) not in {"return", "co_return", "co_yield"}):
+            continue
+        k = closing(text, j, brace)
+        if k < 0:
+            continue
+        k = skip_space(text, k + 1, brace)
+        if text[k] == "<":  # template parameters
+            k = closing(text, k, brace)
+            k = -1 if k < 0 else skip_space(text, k + 1, brace)
+        if k >= 0 and text[k] == "(":
+            k = closing(text, k, brace)
+            k = -1 if k < 0 else k + 1
+        if k < 0:
+            continue
+        k = LAMBDA_SPECIFIERS.match(text, k, brace).end()
+        if LAMBDA_RETURN.match(text, k, brace).end() == brace:
+            return j
+    return -1
+
+
+def declared_name(head: str) -> str:
+    """The name a head declares or defines (the variable a lambda starts, the function whose
+    initialisers hold it), or "" when none shows."""
+    head = collapsed(head)
+    name = r"(~?\w+(?:\s*::\s*~?\w+)*)"
+    found = re.search(name + r"\s*(?:\[[^\]]*\]\s*)*=(?!=)", head) or re.search(name + r"\s*[({]", head)
+    return re.sub(r"\s+", "", found.group(1)) if found else ""
+
+
 def long_bodies(path: pathlib.Path, shown: str) -> list:
-    """(name, first line, body lines) of every function body in the file."""
+    """(name, first line, body lines) of every function body in the file: functions, and lambdas
+    outside them (a variable's or a member's start, a constructor's initialisers, a default argument)."""
     text = blank(path.read_text(encoding="utf-8"))
     found = []
     scopes = []  # class names, "" for a namespace or extern block
+
+    def owned(name: str) -> str:
+        owner = next((s for s in reversed(scopes) if s), "")
+        return f"{owner}::{name}" if owner and "::" not in name else name
+
+    def body(name: str, opening: int, close: int) -> None:
+        first = text.count("\n", 0, opening) + 1
+        found.append((name, first, max(0, text.count("\n", opening, close) - 1)))
+
+    def lambda_at(floor: int, k: int) -> int:
+        """The end of the lambda whose body opens at k, after noting it; -1 when k opens none."""
+        start = lambda_start(text, floor, k)
+        if start < 0:
+            return -1
+        close = matching(text, k, "{", "}")
+        body(f"lambda in {owned(declared_name(text[floor:start]) or '?')}", k, close)
+        return close
+
+    def lambdas_within(floor: int, opening: int, close: int) -> None:
+        """Notes the lambdas inside a brace that opens no body: a braced start, braces in a call."""
+        k = opening + 1
+        while k < close:
+            if text[k] == "{":
+                end = lambda_at(floor, k)
+                k = end if end >= 0 else k
+            k += 1
+
     head_start = 0
     k = 0
     while k < len(text):
@@ -153,31 +264,35 @@ def long_bodies(path: pathlib.Path, shown: str) -> list:
                 scopes.pop()
             head_start = k + 1
         elif c == "{":
-            head = text[head_start:k]
             close = matching(text, k, "{", "}")
             if close < 0:
                 raise ValueError(f"{shown}: a brace on line {text.count(chr(10), 0, k) + 1} is never closed")
+            if lambda_at(head_start, k) >= 0:
+                k = close + 1  # the head goes on: the lambda is part of a start or a call
+                continue
+            head = collapsed(text[head_start:k])
             bare = without_templates(head)
             parens = head.count("(") - head.count(")")
             scope = SCOPE_HEAD.match(bare) if parens == 0 else None
-            last = bare.split()[-1] if bare.split() else ""
             if scope and "(" not in bare.split(":")[0]:
                 scopes.append(scope.group(2).split("::")[-1] if scope.group(1) in {"class", "struct", "union"} else "")
                 head_start = k + 1
                 k += 1
                 continue
             name = function_name(bare) if parens == 0 else ""
-            member_init = (name and re.search(r"\)\s*:", bare) and last not in QUALIFIERS and not last.endswith(")")
-                           and not re.search(r"->", bare.split(")")[-1]))
-            if parens > 0 or member_init:
-                k = close + 1  # a lambda or braces in a call, or a member's braced start: the head goes on
+            # After a constructor's "):", a brace that follows a name (not a ")" or "}" that ends
+            # the previous initialiser) is that member's braced start.
+            initialisers = re.search(r"\)\s*:(?!:)", bare) and not re.search(r"->", bare.split(")")[-1])
+            last = bare.split()[-1] if bare.split() else ""
+            member_start = initialisers and re.search(r"[\w>]$", bare) and last not in QUALIFIERS
+            if parens > 0 or (name and member_start):
+                lambdas_within(head_start, k, close)
+                k = close + 1  # braces in a call, or a member's braced start: the head goes on
                 continue
             if name:
-                owner = next((s for s in reversed(scopes) if s), "")
-                if owner and "::" not in name:
-                    name = f"{owner}::{name}"
-                first = text.count("\n", 0, k) + 1
-                found.append((name, first, max(0, text.count("\n", k, close) - 1)))
+                body(owned(name), k, close)
+            else:
+                lambdas_within(head_start, k, close)  # a variable's braced start
             k = close + 1
             head_start = k
             continue

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Checks that every layer includes only downwards, and that OS headers stay in the OS layer.
+"""Checks that every layer includes only downwards, and that OS headers stay in the Windows backend.
 
 Each source in a layer (platform/<layer>/ or a module folder: skin/, button/, ..., designer/) may
 include the project's headers of its own layer and of the layers LAYERS gives it; each backend of
-platform/os keeps its headers to itself. No source outside platform/os includes an OS header,
-except the programs' entry points and the Windows-only tools named in ENTRY_POINTS. Run from
-anywhere; exits 1 and names every wrong-way include.
+platform/os keeps its headers to itself. A project header is included with quotes by its path from
+the repository's top, or by its bare name from the same folder; never through "..", never in angle
+brackets. Any angle-bracket header that is neither the C or C++ library's nor one of THIRD_PARTY is
+the OS's: only platform/os/win32 and the programs' entry points and Windows-only tools named in
+ENTRY_POINTS include one. Run from anywhere; exits 1 and names every wrong include.
 """
 import pathlib
 import re
@@ -38,9 +40,26 @@ ENTRY_POINTS = {
     "tests/e2e/probe/probe.cpp",
 }
 BACKENDS = {"win32", "headless"}
-OS_HEADER = re.compile(r"#\s*include\s*<(windows|windowsx|commctrl|commdlg|shellapi|shlobj|oleacc|mmsystem|unistd)\.h>",
-                       re.IGNORECASE)
-PROJECT_INCLUDE = re.compile(r'#\s*include\s*"([^"]+/[^"]+)"')
+# The OS headers' home: the Windows backend.
+OS_LAYER = "platform/os/win32/"
+# Folders whose sources also find headers in another folder by bare name (the build adds it).
+SHARED_FOLDERS = {"tests/unit": "tests/unit"}
+INCLUDE = re.compile(r'#\s*include\b\s*(?:"([^"]*)"|<([^>]*)>|(.*))')
+CXX_HEADERS = set("""
+    algorithm any array atomic barrier bit bitset cassert ccomplex cctype cerrno cfenv cfloat charconv chrono cinttypes
+    ciso646 climits clocale cmath codecvt compare complex concepts condition_variable coroutine csetjmp csignal
+    cstdalign cstdarg cstdbool cstddef cstdint cstdio cstdlib cstring ctgmath ctime cuchar cwchar cwctype deque
+    exception execution expected filesystem format forward_list fstream functional future initializer_list iomanip ios
+    iosfwd iostream istream iterator latch limits list locale map memory memory_resource mutex new numbers numeric
+    optional ostream queue random ranges ratio regex scoped_allocator semaphore set shared_mutex source_location span
+    sstream stack stdexcept stop_token streambuf string string_view strstream syncstream system_error thread tuple
+    type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector version
+    assert.h complex.h ctype.h errno.h fenv.h float.h inttypes.h iso646.h limits.h locale.h math.h setjmp.h signal.h
+    stdalign.h stdarg.h stdatomic.h stdbool.h stddef.h stdint.h stdio.h stdlib.h stdnoreturn.h string.h tgmath.h
+    threads.h time.h uchar.h wchar.h wctype.h
+""".split())
+# The libraries the build brings besides the OS's: googletest, Google Benchmark, nlohmann/json, stb.
+THIRD_PARTY = re.compile(r"(gtest|gmock|benchmark|nlohmann|stb)/|stb_\w+\.h$")
 
 
 def layer_of(parts: tuple) -> str:
@@ -51,14 +70,12 @@ def layer_of(parts: tuple) -> str:
     return parts[0] if len(parts) >= 2 and parts[0] in LAYERS else ""
 
 
-def include_faults(source: str, layer: str, backend: str, line: str) -> list:
-    found = PROJECT_INCLUDE.match(line)
-    if not found:
-        return []
-    parts = tuple(found.group(1).split("/"))
+def layer_faults(source: str, layer: str, backend: str, path: str) -> list:
+    """What is wrong with a layer's source including the project's header at `path` (from the top)."""
+    parts = tuple(path.split("/"))
     target = layer_of(parts)
     if parts[0] == "platform" and not target:
-        return [f"{source}: includes {'/'.join(parts)}, which is in no layer ({', '.join(sorted(PLATFORM))})"]
+        return [f"{source}: includes {path}, which is in no layer ({', '.join(sorted(PLATFORM))})"]
     if not target:
         if parts[0] in {"tests", "tools", "bench"}:
             return [f"{source}: {layer} includes {parts[0]}/, which builds on it"]
@@ -67,8 +84,50 @@ def include_faults(source: str, layer: str, backend: str, line: str) -> list:
     if target != layer and target not in LAYERS[layer]:
         faults.append(f"{source}: {layer} includes {target}; it may include only {sorted(LAYERS[layer] | {layer})}")
     if target == "platform/os" and len(parts) > 3 and parts[2] in BACKENDS and parts[2] != backend:
-        faults.append(f"{source}: a backend's header outside it ({line})")
+        faults.append(f"{source}: a backend's header outside it ({path})")
     return faults
+
+
+def is_os_header(path: str) -> bool:
+    return path not in CXX_HEADERS and not THIRD_PARTY.match(path)
+
+
+def include_faults(top: pathlib.Path, name: str, source: str, line: str) -> list:
+    """What is wrong with one line of the source `name` (from the top), when it is an include."""
+    found = INCLUDE.match(line)
+    if not found:
+        return []
+    quoted, angled, other = found.groups()
+    if other is not None:
+        return [f"{source}: an include this check cannot read ({line})"]
+    path = quoted if quoted is not None else angled
+    parts = tuple(path.split("/"))
+    if ".." in parts or "." in parts:
+        return [f"{source}: a relative include ({line}); name the header by its path from the top"]
+    folder = pathlib.PurePosixPath(name).parent.as_posix()
+    layer = layer_of(tuple(pathlib.PurePosixPath(name).parts))
+    backend = ""
+    if layer == "platform/os" and name.count("/") > 2 and name.split("/")[2] in BACKENDS:
+        backend = name.split("/")[2]
+    project = (top / path).is_file() or (top / parts[0]).is_dir() and len(parts) > 1
+    if angled is not None:
+        if project:
+            faults = [f"{source}: a project header in angle brackets ({line}); include it with quotes"]
+            return faults + (layer_faults(source, layer, backend, path) if layer else [])
+        if is_os_header(path) and not name.startswith(OS_LAYER) and name not in ENTRY_POINTS:
+            return [f"{source}: an OS header outside {OS_LAYER} and the entry points ({line})"]
+        return []
+    if len(parts) == 1:
+        shared = next((f for prefix, f in SHARED_FOLDERS.items() if name.startswith(prefix + "/")), None)
+        if (top / folder / path).is_file() or shared and (top / shared / path).is_file():
+            return []
+        return [f"{source}: {path} is no file of its own folder ({folder}): name a project header by its path from "
+                "the top; an OS header goes in angle brackets"]
+    if folder != "." and (top / folder / path).is_file():
+        return [f"{source}: {path} reaches a file of its own folder ({folder}/{path}) before the one from the top"]
+    if not (top / path).is_file():
+        return [f"{source}: {path} is no file from the repository's top"]
+    return layer_faults(source, layer, backend, path) if layer else []
 
 
 def tracked_sources(top: pathlib.Path) -> list:
@@ -91,14 +150,8 @@ def main() -> int:
         if parts[0] == "platform" and not layer:
             faults.append(f"{name}: a platform source outside the layers ({', '.join(sorted(PLATFORM))})")
             continue
-        backend = parts[2] if layer == "platform/os" and len(parts) > 3 and parts[2] in BACKENDS else ""
         for number, raw in enumerate((top / name).read_text(encoding="utf-8").splitlines(), 1):
-            line = raw.strip()
-            source = f"{name}:{number}"
-            if layer:
-                faults += include_faults(source, layer, backend, line)
-            if layer != "platform/os" and name not in ENTRY_POINTS and OS_HEADER.match(line):
-                faults.append(f"{source}: an OS header outside the os layer and the entry points ({line})")
+            faults += include_faults(top, name, f"{name}:{number}", raw.strip())
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0

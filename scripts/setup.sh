@@ -9,7 +9,7 @@ packages=(
   wine wine64 fonts-wine xvfb xdotool x11-utils imagemagick
   clang libclang-rt-14-dev clang-format
   python3 python3-pil fonts-dejavu-core
-  msitools wixl osslsigncode openssl
+  msitools wixl osslsigncode openssl liblnk-utils
 )
 
 missing=()

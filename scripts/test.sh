@@ -9,6 +9,10 @@ fuzz_seconds="${KV_FUZZ_SECONDS:-20}"
 
 bash scripts/setup.sh
 
+echo "== source checks"
+# The two checks below, on made-up sources: each way of hiding a long body or a wrong include is caught.
+python3 scripts/test_checks.py
+
 echo "== layers"
 python3 scripts/check_layers.py
 
@@ -36,6 +40,7 @@ KV_SIGN_CERT=build/ci-signing/cert.pem KV_SIGN_KEY=build/ci-signing/key.pem \
 
 echo "== Kelvane.exe's load-time DLLs"
 # Each DLL Windows loads with the program delays its first window; any other is loaded when first used.
+# The import table only: what the process holds by the first paint is tests/e2e/test_startdlls.py's.
 for arch in win64:x86_64 win32:i686; do
   exe="build/${arch%%:*}/app/Kelvane.exe"
   dlls="$("${arch##*:}-w64-mingw32-objdump" -p "$exe" | awk '/DLL Name/ {print toupper($3)}' | sort | tr '\n' ' ')"
@@ -48,7 +53,12 @@ done
 echo "== tests"
 export KV_E2E_REQUIRED=1
 # --no-tests=error: a label or configure that selects nothing must not pass as "all tests passed".
-ctest --test-dir build/native --output-on-failure --no-tests=error -j 1
+ctest --test-dir build/native --output-on-failure --no-tests=error -j 1 | tee build/native/ctest.log
+# A test that exits 77 reads as skipped to ctest, not failed: in this run none may.
+if grep -q "The following tests did not run" build/native/ctest.log; then
+  echo "test.sh: tests were skipped (above); this run must run them all" >&2
+  exit 1
+fi
 
 echo "== unit tests under the sanitizers"
 ctest --test-dir build/asan -L unit --output-on-failure --no-tests=error -j "$jobs"

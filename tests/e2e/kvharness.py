@@ -61,15 +61,22 @@ def missing_requirements():
     return missing
 
 
+def required():
+    """Whether this run must run every test (the full test command sets KV_E2E_REQUIRED=1): then what
+    would skip fails instead."""
+    return os.environ.get("KV_E2E_REQUIRED", "") not in ("", "0")
+
+
+def skip_whole(why):
+    """Ends a test script that cannot run here: SKIP (77) with the reason, or a failure when required."""
+    print(f"{'FAIL' if required() else 'SKIP'}: {why}")
+    sys.exit(1 if required() else SKIP)
+
+
 def skip_if_unavailable():
     missing = missing_requirements()
     if missing:
-        # The full test command sets KV_E2E_REQUIRED: there a missing piece is a failure.
-        if os.environ.get("KV_E2E_REQUIRED"):
-            print("FAIL: missing " + ", ".join(missing))
-            sys.exit(1)
-        print("SKIP: missing " + ", ".join(missing))
-        sys.exit(SKIP)
+        skip_whole("missing " + ", ".join(missing))
 
 
 def wine_env(display=None, extra_path=None):
@@ -670,20 +677,30 @@ def main():
 
     skip_if_unavailable()
     program = unittest.main(module="__main__", exit=False, verbosity=2)
-    result = program.result
+    sys.exit(verdict(program.result))
+
+
+def verdict(result):
+    """The exit code for a unittest result: 0, 1, or SKIP when every test skipped itself and the run is
+    not required. Every skip is named with its reason; a skip without one fails."""
+    for test, reason in result.skipped:
+        print(f"SKIP: {test.id()}: {reason.strip() or '(no reason given)'}")
     if not result.wasSuccessful():
-        sys.exit(1)
+        return 1
     # A filter that matches nothing, or tests that all skip themselves, must not read as a pass.
     if result.testsRun == 0:
         print("FAIL: no test ran")
-        sys.exit(1)
+        return 1
+    if any(not reason.strip() for _, reason in result.skipped):
+        print("FAIL: a test skipped without saying why")
+        return 1
+    if result.skipped and required():
+        print(f"FAIL: {len(result.skipped)} test(s) skipped in a run that must run them all")
+        return 1
     if len(result.skipped) == result.testsRun:
-        if os.environ.get("KV_E2E_REQUIRED"):
-            print("FAIL: every test was skipped")
-            sys.exit(1)
         print("SKIP: every test was skipped")
-        sys.exit(SKIP)
-    sys.exit(0)
+        return SKIP
+    return 0
 
 
 if __name__ == "__main__":

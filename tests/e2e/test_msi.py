@@ -7,6 +7,7 @@ that it installs its files where 32-bit programs go, and that the two replace ea
 import os
 import re
 import shutil
+import subprocess
 import sys
 import unittest
 import zipfile
@@ -30,6 +31,7 @@ DRIVE_C = kvharness.PREFIX / "drive_c"
 INSTALLED = {"win64": DRIVE_C / "Program Files" / "Kelvane", "win32": DRIVE_C / "Program Files (x86)" / "Kelvane"}
 MAIN_FILES = ["Kelvane.exe", "README.txt", "kelvane-cli.exe"]
 CUSTOM, CUSTOM_WIN = DRIVE_C / "Tools" / "Kelvane", "C:\\Tools\\Kelvane"
+PROGRAM_FILES_WIN = "C:\\Program Files\\Kelvane"
 SAVED_DIR = r"HKLM\SOFTWARE\Tavro\Kelvane"
 CACHE = r"Software\Microsoft\Windows\CurrentVersion\Explorer\MountPoints2"
 # A drive remembered by another profile than the installer's own.
@@ -43,11 +45,24 @@ def product_code(arch, ver=VERSION):
     return "{" + package.product_code(arch, ver) + "}"
 
 
-def shortcuts():
-    """Kelvane.lnk wherever a Start menu's Programs folder holds it. (Wine puts the shortcuts of a
+# The Start-menu shortcuts, each with the arguments it starts Kelvane.exe with.
+LINKS = {"Kelvane": "", "Kelvane - USB drives": "--drives"}
+
+
+def shortcuts(name):
+    """NAME.lnk wherever a Start menu's Programs folder holds it. (Wine puts the shortcuts of a
     per-machine package into the user's Start menu; Windows into the one of all users.)"""
-    found = list(DRIVE_C.glob("users/*/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Kelvane.lnk"))
-    return found + list(DRIVE_C.glob("ProgramData/Microsoft/Windows/Start Menu/Programs/Kelvane.lnk"))
+    found = list(DRIVE_C.glob(f"users/*/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/{name}.lnk"))
+    return found + list(DRIVE_C.glob(f"ProgramData/Microsoft/Windows/Start Menu/Programs/{name}.lnk"))
+
+
+def link_fields(path):
+    """The link information of a shortcut file as lnkinfo reads it ({"Local path": ..., ...})."""
+    r = subprocess.run(["lnkinfo", str(path)], capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL)
+    if r.returncode != 0:
+        raise AssertionError(f"lnkinfo cannot read {path}: {r.stdout}{r.stderr}")
+    section = r.stdout.split("Link information:\n", 1)[-1].split("\n\n", 1)[0]
+    return dict(m.groups() for m in re.finditer(r"^\t(\w[^\t:]*?)\t*: ?(.*)$", section, re.M))
 
 
 def files_under(folder):
@@ -125,6 +140,21 @@ class Packages(unittest.TestCase):
         self.addCleanup(self.msiexec, "/x", code, "/qn")
         return got
 
+    def assert_shortcuts(self, folder):
+        """Each Start-menu shortcut there once, starting the Kelvane.exe installed in folder (as Windows
+        names it) with its arguments, in that folder."""
+        for name, arguments in LINKS.items():
+            links = shortcuts(name)
+            self.assertEqual(len(links), 1, f"{name}.lnk: {links}")
+            info = link_fields(links[0])
+            self.assertEqual(info.get("Local path"), folder + "\\Kelvane.exe", f"{name}.lnk: {info}")
+            self.assertEqual(info.get("Command line arguments", ""), arguments, f"{name}.lnk: {info}")
+            self.assertEqual(info.get("Working directory", "").rstrip("\\"), folder, f"{name}.lnk: {info}")
+
+    def assert_no_shortcuts(self):
+        for name in LINKS:
+            self.assertEqual(shortcuts(name), [], name)
+
     def arp(self, code):
         return kvharness.reg_query(self.env, UNINSTALL + code)
 
@@ -149,9 +179,7 @@ class Packages(unittest.TestCase):
         self.assertEqual(files_under(folder), MAIN_FILES, "the designer is not installed by default")
         for name in MAIN_FILES:
             self.assertEqual((folder / name).read_bytes(), self.archived[name], name)
-        links = shortcuts()
-        self.assertEqual(len(links), 1, links)
-        self.assertIn(b"C:\\Program Files\\Kelvane\\Kelvane.exe", links[0].read_bytes())
+        self.assert_shortcuts(PROGRAM_FILES_WIN)
 
         entry = self.arp(code)
         self.assertIsNotNone(entry, "no Apps & Features entry")
@@ -169,7 +197,7 @@ class Packages(unittest.TestCase):
 
         self.assertEqual(self.msiexec("/x", kvharness.windows_path(MSI["win64"]), "/qn"), 0)
         self.assertFalse(folder.exists(), files_under(folder))
-        self.assertEqual(shortcuts(), [])
+        self.assert_no_shortcuts()
         self.assertIsNone(self.arp(code))
         self.assertFalse(icon.exists())
 
@@ -211,7 +239,7 @@ class Packages(unittest.TestCase):
         self.assertIn(self.msiexec("/i", kvharness.windows_path(broken), "/qn", "IMMUNIZE=1"), (INSTALL_FAILURE, 1627 & 0xFF))
         self.assertFalse(INSTALLED["win64"].exists(), files_under(INSTALLED["win64"]))
         self.assertIsNone(self.arp(product_code("win64")))
-        self.assertEqual(shortcuts(), [])
+        self.assert_no_shortcuts()
         self.assertIsNone(kvharness.reg_query(self.env, KEY))
 
     def test_upgrade_replaces_older_and_downgrade_is_refused(self):
@@ -224,7 +252,7 @@ class Packages(unittest.TestCase):
         self.assertIsNone(self.arp(old_code), "the older version stays installed")
         self.assertEqual(self.arp(code)["DisplayVersion"], VERSION)
         self.assertEqual(files_under(INSTALLED["win64"]), MAIN_FILES)
-        self.assertEqual(len(shortcuts()), 1)
+        self.assert_shortcuts(PROGRAM_FILES_WIN)
 
         self.assertEqual(self.install(newer, code=new_code), 0)
         self.assertIsNone(self.arp(code))
@@ -251,9 +279,7 @@ class Packages(unittest.TestCase):
         self.assertEqual(files_under(CUSTOM), MAIN_FILES)
         self.assertFalse(INSTALLED["win64"].exists(), "the upgrade moved Kelvane back to Program Files")
         self.assertEqual(self.arp(code).get("InstallLocation"), CUSTOM_WIN + "\\")
-        links = shortcuts()
-        self.assertEqual(len(links), 1, links)
-        self.assertIn(CUSTOM_WIN.encode() + b"\\Kelvane.exe", links[0].read_bytes())
+        self.assert_shortcuts(CUSTOM_WIN)
 
         # A repair puts a lost file back there, and with IMMUNIZE=1 immunizes an installed PC.
         (CUSTOM / "README.txt").unlink()
@@ -266,7 +292,7 @@ class Packages(unittest.TestCase):
         self.assertEqual(self.msiexec("/x", code, "/qn"), 0)
         self.assertFalse(CUSTOM.exists(), files_under(CUSTOM))
         self.assertIsNone(kvharness.reg_query(self.env, SAVED_DIR))
-        self.assertEqual(shortcuts(), [])
+        self.assert_no_shortcuts()
 
     def test_intune_scripts_install_immunize_and_uninstall_with_the_installed_program(self):
         folder = WORK / "intune"
@@ -302,7 +328,7 @@ class Packages(unittest.TestCase):
         self.assertEqual(self.install(MSI["win64"], code=x64), 0)
         self.assertFalse(INSTALLED["win32"].exists(), "the x86 package stays beside the x64 one")
         self.assertEqual(files_under(INSTALLED["win64"]), MAIN_FILES)
-        self.assertEqual(len(shortcuts()), 1)
+        self.assert_shortcuts(PROGRAM_FILES_WIN)
 
 
 class TableCheck(unittest.TestCase):
@@ -342,11 +368,11 @@ class TableCheck(unittest.TestCase):
 
 
 def main():
+    if not shutil.which("lnkinfo"):
+        kvharness.skip_whole("missing lnkinfo (liblnk-utils: bash scripts/setup.sh installs it)")
     missing = [str(p) for p in MSI.values() if not p.is_file()]
     if missing:
-        word = "FAIL" if os.environ.get("KV_E2E_REQUIRED") else "SKIP"
-        print(f"{word}: missing {', '.join(missing)} (bash scripts/package.sh makes them)")
-        sys.exit(1 if word == "FAIL" else kvharness.SKIP)
+        kvharness.skip_whole(f"missing {', '.join(missing)} (bash scripts/package.sh makes them)")
     kvharness.main()
 
 
