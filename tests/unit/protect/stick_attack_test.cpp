@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/stick.h"
-#include "protect/stick_fixture.h"
+#include "stick_fixture.h"
 
 namespace kv {
 namespace {

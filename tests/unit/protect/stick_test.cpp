@@ -10,7 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "protect/stick_fixture.h"
+#include "stick_fixture.h"
 #include "platform/gfx/text.h"
 #include "platform/os/headless/headless.h"
 #include "platform/os/headless/stickhooks.h"
