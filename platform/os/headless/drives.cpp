@@ -5,6 +5,8 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
+#include <type_traits>
 #include <utility>
 
 #include "platform/os/backend.h"
@@ -27,7 +29,9 @@ struct DriveState {
   std::wstring temp;
   bool mappingHonoured = true;
   std::wstring failRenamesTo;
-  std::map<wchar_t, int> pullOut;  // changes left before the drive loses its medium
+  std::map<wchar_t, int> pullOut;                          // changes left before the drive loses its medium
+  std::map<std::wstring, std::filesystem::path> unmarked;  // a link that lists as plain, by key: its target
+  std::set<std::wstring> denied;                           // keys whose attributes cannot be set
 };
 
 DriveState& D() {
@@ -52,15 +56,25 @@ DriveState& D() {
   Raise(static_cast<int>(0x80070000u | code), std::wstring(action) + L" \"" + path + L"\": " + text);
 }
 
+constexpr std::wstring_view kAsItIs = L"\\\\?\\";
+
+// The path without "\\?\", and whether it had it.
+std::wstring_view WithoutPrefix(const std::wstring& path, bool* asItIs = nullptr) {
+  const bool prefixed = std::wstring_view(path).substr(0, kAsItIs.size()) == kAsItIs;
+  if (asItIs) *asItIs = prefixed;
+  return std::wstring_view(path).substr(prefixed ? kAsItIs.size() : 0);
+}
+
 const headless::Drive* DriveOf(const std::wstring& path) {
-  if (path.size() < 2 || path[1] != L':') return nullptr;
-  auto it = D().drives.find(static_cast<wchar_t>(std::towupper(path[0])));
+  const std::wstring_view p = WithoutPrefix(path);
+  if (p.size() < 2 || p[1] != L':') return nullptr;
+  auto it = D().drives.find(static_cast<wchar_t>(std::towupper(p[0])));
   return it == D().drives.end() ? nullptr : &it->second;
 }
 
 std::filesystem::path Host(const std::wstring& path) {
   if (auto onDrive = headless::detail::DrivePath(path)) return *onDrive;
-  std::wstring p = path;
+  std::wstring p(WithoutPrefix(path));
   std::replace(p.begin(), p.end(), L'\\', L'/');
   return std::filesystem::path(p);
 }
@@ -73,6 +87,88 @@ uint32_t StoredAttributes(const std::filesystem::path& p, uint32_t fallback) {
 }
 
 bool ReadOnly(const std::filesystem::path& p) { return StoredAttributes(p, 0) & backend::kAttrReadOnly; }
+
+// What is kept by key for an entry, and for the entries inside it, follows it to its new name.
+template <class Keyed>
+void MoveKeys(Keyed& keyed, const std::wstring& from, const std::wstring& to) {
+  std::vector<typename Keyed::node_type> moved;
+  for (auto it = keyed.begin(); it != keyed.end();) {
+    const std::wstring& key = [&]() -> const std::wstring& {
+      if constexpr (std::is_same_v<typename Keyed::key_type, typename Keyed::value_type>)
+        return *it;
+      else
+        return it->first;
+    }();
+    const bool inside = key.size() > from.size() && key.compare(0, from.size(), from) == 0 && key[from.size()] == L'/';
+    if (key == from || inside)
+      moved.push_back(keyed.extract(it++));
+    else
+      ++it;
+  }
+  for (auto& node : moved) {
+    if constexpr (std::is_same_v<typename Keyed::key_type, typename Keyed::value_type>)
+      node.value() = to + node.value().substr(from.size());
+    else
+      node.key() = to + node.key().substr(from.size());
+    keyed.insert(std::move(node));
+  }
+}
+
+void ForgetKey(const std::filesystem::path& p) {
+  D().attributes.erase(AttributeKey(p));
+  D().denied.erase(AttributeKey(p));
+}
+
+// The device a name reaches without "\\?\": its part before the first dot, without trailing
+// spaces, names one.
+std::optional<std::wstring> DeviceName(const std::wstring& name) {
+  std::wstring base = name.substr(0, name.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  for (auto& c : base) c = static_cast<wchar_t>(std::towupper(c));
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") return base;
+  if (base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) && base[3] >= L'1' &&
+      base[3] <= L'9')
+    return base;
+  return std::nullopt;
+}
+
+// A name as Win32 takes it from a path without "\\?\": without its trailing dots and spaces.
+std::wstring Win32Name(std::wstring name) {
+  while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+  return name;
+}
+
+// The names of a path after its drive, "/" and "\\" alike, without empty ones.
+std::vector<std::wstring> PathNames(std::wstring_view rest) {
+  std::vector<std::wstring> names;
+  size_t at = 0;
+  while (at <= rest.size()) {
+    size_t end = rest.find_first_of(L"\\/", at);
+    if (end == std::wstring_view::npos) end = rest.size();
+    if (end > at) names.emplace_back(rest.substr(at, end - at));
+    at = end + 1;
+  }
+  return names;
+}
+
+// One step down from an entry: the name as it is there (found regardless of case when it is not),
+// through a link that lists as plain to its target.
+headless::detail::DriveEntry Step(const headless::detail::DriveEntry& at, const std::wstring& name, bool last) {
+  std::filesystem::path chosen = headless::detail::HostName(name);
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(at.host / chosen, ec)))
+    for (const auto& entry : std::filesystem::directory_iterator(at.host, ec))
+      if (Lower(headless::detail::WideName(entry.path().filename())) == Lower(name)) chosen = entry.path().filename();
+  headless::detail::DriveEntry next{at.host / chosen, at.linked};
+  auto link = D().unmarked.find(AttributeKey(next.host));
+  if (link != D().unmarked.end()) {
+    next.host = link->second;
+    next.linked = true;
+  } else if (!last && std::filesystem::is_symlink(next.host, ec)) {
+    next.linked = true;
+  }
+  return next;
+}
 
 std::wstring Trim(const std::wstring& s) {
   const size_t a = s.find_first_not_of(L" \t");
@@ -136,15 +232,7 @@ std::optional<VolumeInfo> VolumeOf(wchar_t letter) {
 std::optional<uint32_t> FileAttributesOf(const std::wstring& path) {
   const headless::Drive* drive = DriveOf(path);
   if (drive && !drive->medium) return std::nullopt;
-  const auto p = Host(path);
-  std::error_code ec;
-  const uint32_t link =
-      std::filesystem::is_symlink(p, ec) ? uint32_t{kAttrReparsePoint} : 0u;  // a junction, on Windows
-  if (std::filesystem::is_directory(p, ec)) return kAttrDirectory | link | StoredAttributes(p, 0);
-  // A link to a file (or to nothing) is there as a link, as Windows reports one.
-  if (link) return link | StoredAttributes(p, kAttrArchive);
-  if (std::filesystem::exists(p, ec)) return StoredAttributes(p, kAttrArchive);
-  return std::nullopt;
+  return headless::detail::HostAttributes(Host(path));
 }
 
 void SetFileAttributesOf(const std::wstring& path, uint32_t attributes) {
@@ -152,6 +240,7 @@ void SetFileAttributesOf(const std::wstring& path, uint32_t attributes) {
   const auto p = Host(path);
   std::error_code ec;
   if (!std::filesystem::exists(p, ec)) FileFail(2, L"Cannot set the attributes of", path);
+  if (D().denied.count(AttributeKey(p))) FileFail(5, L"Cannot set the attributes of", path);
   D().attributes[AttributeKey(p)] = attributes & ~uint32_t{kAttrDirectory};
 }
 
@@ -171,7 +260,7 @@ void RemoveFolder(const std::wstring& path) {
   if (ReadOnly(p)) FileFail(5, L"Cannot remove", path);
   if (!std::filesystem::is_empty(p, ec)) FileFail(145, L"Cannot remove", path);
   if (!std::filesystem::remove(p, ec)) FileFail(5, L"Cannot remove", path);
-  D().attributes.erase(AttributeKey(p));
+  ForgetKey(p);
 }
 
 void DeleteFileAt(const std::wstring& path) {
@@ -181,7 +270,7 @@ void DeleteFileAt(const std::wstring& path) {
   if (!std::filesystem::is_regular_file(p, ec)) FileFail(2, L"Cannot delete", path);
   if (ReadOnly(p)) FileFail(5, L"Cannot delete", path);
   if (!std::filesystem::remove(p, ec)) FileFail(5, L"Cannot delete", path);
-  D().attributes.erase(AttributeKey(p));
+  ForgetKey(p);
 }
 
 void RenamePath(const std::wstring& from, const std::wstring& to) {
@@ -195,11 +284,9 @@ void RenamePath(const std::wstring& from, const std::wstring& to) {
   if (std::filesystem::exists(b, ec)) FileFail(183, L"Cannot rename", from);
   std::filesystem::rename(a, b, ec);
   if (ec) FileFail(5, L"Cannot rename", from);
-  auto it = D().attributes.find(AttributeKey(a));
-  if (it != D().attributes.end()) {
-    D().attributes[AttributeKey(b)] = it->second;
-    D().attributes.erase(AttributeKey(a));
-  }
+  MoveKeys(D().attributes, AttributeKey(a), AttributeKey(b));
+  MoveKeys(D().denied, AttributeKey(a), AttributeKey(b));
+  MoveKeys(D().unmarked, AttributeKey(a), AttributeKey(b));
 }
 
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
@@ -281,13 +368,15 @@ void WriteNewFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
 
 void DeleteNoFollow(const std::wstring& path) {
   headless::detail::CheckWritable(L"Cannot delete", path, false);
+  const auto entry = headless::detail::FindEntry(path);
+  if (entry && entry->linked) headless::detail::RefuseLink(L"Cannot delete", path);
   const auto p = Host(path);
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(p, ec);
   if (!std::filesystem::exists(status)) FileFail(2, L"Cannot delete", path);
   if (std::filesystem::is_directory(status) && !std::filesystem::is_empty(p, ec)) FileFail(145, L"Cannot delete", path);
   if (!std::filesystem::remove(p, ec)) FileFail(5, L"Cannot delete", path);
-  D().attributes.erase(AttributeKey(p));
+  ForgetKey(p);
 }
 
 }  // namespace backend
@@ -310,47 +399,76 @@ void PullOutAfter(wchar_t letter, int changes) {
     D().pullOut.erase(drive);
 }
 
+void PlaceUnmarkedLink(const std::wstring& path, const std::filesystem::path& target) {
+  const auto at = detail::FindEntry(path);
+  if (!at) Raise(kErrPathAccess, L"\"" + path + L"\" is on no drive");
+  const auto absolute = std::filesystem::absolute(target).lexically_normal();
+  std::filesystem::create_symlink(absolute, at->host);
+  D().unmarked[AttributeKey(at->host)] = absolute;
+}
+
+void DenyAttributeChange(const std::wstring& path) { D().denied.insert(AttributeKey(Host(path))); }
+void AllowAttributeChange(const std::wstring& path) { D().denied.erase(AttributeKey(Host(path))); }
+
 namespace detail {
 
 std::filesystem::path HostName(const std::wstring& name) { return std::filesystem::path(ToUtf8(name)); }
 std::wstring WideName(const std::filesystem::path& p) { return FromUtf8(p.string()); }
 
 // Each existing name is found regardless of case; ".." never leaves the drive.
-std::optional<std::filesystem::path> DrivePath(const std::wstring& path) {
+std::optional<DriveEntry> FindEntry(const std::wstring& path) {
   const headless::Drive* drive = DriveOf(path);
   if (!drive) return std::nullopt;
-  std::vector<std::filesystem::path> parts;
-  std::wstring rest = path.substr(2);
-  std::replace(rest.begin(), rest.end(), L'/', L'\\');
-  size_t at = 0;
-  while (at <= rest.size()) {
-    size_t end = rest.find(L'\\', at);
-    if (end == std::wstring::npos) end = rest.size();
-    const std::wstring part = rest.substr(at, end - at);
-    at = end + 1;
-    if (part.empty() || part == L".") continue;
-    if (part == L"..") {
-      if (!parts.empty()) parts.pop_back();
+  bool asItIs = false;
+  const std::vector<std::wstring> names = PathNames(WithoutPrefix(path, &asItIs).substr(2));
+  std::vector<DriveEntry> way{{HostName(drive->folder), false}};
+  for (size_t i = 0; i < names.size(); ++i) {
+    const bool last = i + 1 == names.size();
+    if (names[i] == L"." || names[i] == L"..") {
+      if (asItIs) Raise(kErrPathAccess, L"\"" + path + L"\": with \\\\?\\ no name is . or ..");
+      if (names[i] == L".." && way.size() > 1) way.pop_back();
       continue;
     }
-    std::filesystem::path here = HostName(drive->folder);
-    for (const auto& p : parts) here /= p;
-    std::filesystem::path chosen = HostName(part);
-    std::error_code ec;
-    if (!std::filesystem::exists(here / chosen, ec))
-      for (const auto& entry : std::filesystem::directory_iterator(here, ec))
-        if (Lower(WideName(entry.path().filename())) == Lower(part)) chosen = entry.path().filename();
-    parts.push_back(chosen);
+    if (asItIs) {
+      way.push_back(Step(way.back(), names[i], last));
+      continue;
+    }
+    if (last)
+      if (const auto device = DeviceName(names[i])) return DriveEntry{headless::DeviceFile(*device), false};
+    const std::wstring name = Win32Name(names[i]);
+    if (!name.empty()) way.push_back(Step(way.back(), name, last));
   }
-  std::filesystem::path result = HostName(drive->folder);
-  for (const auto& p : parts) result /= p;
-  return result;
+  return way.back();
+}
+
+std::optional<std::filesystem::path> DrivePath(const std::wstring& path) {
+  if (auto entry = FindEntry(path)) return entry->host;
+  return std::nullopt;
+}
+
+// As a listing reports the entry: a link that lists as plain is its target, a link Windows sees is
+// a reparse point (a junction, on Windows) whatever it leads to.
+std::optional<uint32_t> HostAttributes(const std::filesystem::path& entry) {
+  std::filesystem::path p = entry;
+  auto unmarked = D().unmarked.find(AttributeKey(p));
+  if (unmarked != D().unmarked.end()) p = unmarked->second;
+  std::error_code ec;
+  const uint32_t link = std::filesystem::is_symlink(p, ec) ? uint32_t{backend::kAttrReparsePoint} : 0u;
+  if (std::filesystem::is_directory(p, ec)) return backend::kAttrDirectory | link | StoredAttributes(p, 0);
+  // A link to a file (or to nothing) is there as a link, as Windows reports one.
+  if (link) return link | StoredAttributes(p, backend::kAttrArchive);
+  if (std::filesystem::exists(p, ec)) return StoredAttributes(p, backend::kAttrArchive);
+  return std::nullopt;
+}
+
+[[noreturn]] void RefuseLink(const wchar_t* action, const std::wstring& path) {
+  Raise(kErrPathAccess, std::wstring(action) + L" \"" + path + L"\": it is a link or junction; never followed");
 }
 
 void CheckWritable(const wchar_t* action, const std::wstring& path, bool fileData) {
   const headless::Drive* drive = DriveOf(path);
   if (!drive) return;
-  const wchar_t letter = static_cast<wchar_t>(std::towupper(path[0]));
+  const wchar_t letter = static_cast<wchar_t>(std::towupper(WithoutPrefix(path)[0]));
   auto pull = D().pullOut.find(letter);
   if (pull != D().pullOut.end() && drive->medium && pull->second-- <= 0) {
     D().pullOut.erase(pull);
@@ -368,6 +486,8 @@ void ResetDrives() {
   D().mappingHonoured = true;
   D().failRenamesTo.clear();
   D().pullOut.clear();
+  D().unmarked.clear();
+  D().denied.clear();
   ResetStick();
 }
 

@@ -30,7 +30,7 @@ namespace {
 // Windows paths in tests: a backslash separates folders as a slash does.
 std::filesystem::path Native(const std::wstring& path) {
   if (auto onDrive = headless::detail::DrivePath(path)) return *onDrive;
-  std::wstring p = path;
+  std::wstring p = path.compare(0, 4, L"\\\\?\\") == 0 ? path.substr(4) : path;
   std::replace(p.begin(), p.end(), L'\\', L'/');
   return std::filesystem::path(p);
 }
@@ -68,7 +68,10 @@ bool FolderExists(const std::wstring& path) {
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
-  std::ifstream in(Native(path), std::ios::binary);
+  const auto p = Native(path);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) Raise(kErrFileNotFound);  // a folder opens on the host
+  std::ifstream in(p, std::ios::binary);
   if (!in) Raise(kErrFileNotFound);
   std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
   S().bytesRead += bytes.size();

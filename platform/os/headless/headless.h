@@ -191,7 +191,20 @@ namespace detail {
 // Host names as UTF-8 bytes whatever the C++ library's locale: a stick's names hold any character.
 std::filesystem::path HostName(const std::wstring& name);
 std::wstring WideName(const std::filesystem::path& p);
-std::optional<std::filesystem::path> DrivePath(const std::wstring& path);
+// Where a drive path leads on the host. With "\\?\" every name is taken as it is (and "." or ".."
+// raises); without it as Win32 takes names: trailing dots and spaces dropped, a device name as the
+// last one reaching the device's file. A link that lists as plain is followed to its target, as
+// Win32 calls on the path follow it; linked says the entry is not where the path says: such a link
+// lies on the way or is the entry, or a link or junction lies on the way.
+struct DriveEntry {
+  std::filesystem::path host;
+  bool linked = false;
+};
+std::optional<DriveEntry> FindEntry(const std::wstring& path);
+std::optional<std::filesystem::path> DrivePath(const std::wstring& path);  // FindEntry's host
+// The attributes a listing gives for a host entry.
+std::optional<uint32_t> HostAttributes(const std::filesystem::path& entry);
+[[noreturn]] void RefuseLink(const wchar_t* action, const std::wstring& path);
 void CheckWritable(const wchar_t* action, const std::wstring& path, bool fileData);
 void FailIfRegistry(RegistryFailure failure, const wchar_t* action, backend::RegistryRoot root,
                     const std::wstring& subKey, backend::RegistryView view);

@@ -1,14 +1,18 @@
-// Headless stick parts: listings with each entry's own attributes, shortcuts kept as their fields,
-// and a settable local time.
+// Headless stick parts: listings with each entry's own attributes, shortcuts kept as their fields
+// or read from their bytes, the devices a path without "\\?\" can reach, and a settable local time.
+#include <algorithm>
 #include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "platform/gfx/errors.h"
 #include "platform/gfx/text.h"
 #include "platform/os/backend.h"
 #include "platform/os/headless/headless.h"
 #include "platform/os/headless/stickhooks.h"
+#include "platform/os/shelllink.h"
 #include "platform/os/stickfiles.h"
 
 namespace kv {
@@ -16,7 +20,7 @@ namespace {
 
 // What the system's reader would give for the file, behind a signature no real shortcut starts with.
 const char kShortcutSignature[] = "KV-HEADLESS-SHORTCUT";
-constexpr size_t kShortcutMaxBytes = 1u << 16;
+int readerCalls = 0;
 
 const backend::LocalTime kDefaultTime{2024, 5, 1, 12, 0, 0};
 backend::LocalTime& Clock() {
@@ -24,21 +28,126 @@ backend::LocalTime& Clock() {
   return now;
 }
 
-std::filesystem::path Host(const std::wstring& path) {
-  if (auto onDrive = headless::detail::DrivePath(path)) return *onDrive;
-  std::wstring p = path;
+headless::detail::DriveEntry Entry(const std::wstring& path) {
+  if (auto onDrive = headless::detail::FindEntry(path)) return *onDrive;
+  std::wstring p = path.compare(0, 4, L"\\\\?\\") == 0 ? path.substr(4) : path;
   for (auto& c : p)
     if (c == L'\\') c = L'/';
-  return headless::detail::HostName(p);
+  return {headless::detail::HostName(p), false};
 }
 
-bool IsLink(const std::wstring& path) {
-  const auto attributes = backend::FileAttributesOf(path);
-  return attributes && (*attributes & backend::kAttrReparsePoint);
+std::filesystem::path Host(const std::wstring& path) { return Entry(path).host; }
+
+// What a handle opened on the entry itself would show: a link or junction, or not the entry the
+// path names.
+bool NotItself(const std::wstring& path) {
+  const auto entry = Entry(path);
+  std::error_code ec;
+  return entry.linked || std::filesystem::is_symlink(entry.host, ec);
 }
 
-[[noreturn]] void RefuseLink(const wchar_t* action, const std::wstring& path) {
-  Raise(kErrPathAccess, std::wstring(action) + L" \"" + path + L"\": it is a link or junction; never followed");
+void RefuseIfLink(const wchar_t* action, const std::wstring& path) {
+  if (NotItself(path)) headless::detail::RefuseLink(action, path);
+}
+
+// The devices Win32 reaches by name, each a file of this process's own folder.
+class DeviceFiles {
+ public:
+  DeviceFiles() {
+    std::random_device random;
+    folder = std::filesystem::temp_directory_path() /
+             ("kv-headless-devices-" + std::to_string(random()) + "-" + std::to_string(random()));
+    Empty();
+  }
+  ~DeviceFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  // Every device there again, holding nothing.
+  void Empty() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    for (const char* name : {"CON", "PRN", "AUX", "NUL"}) std::ofstream(folder / name, std::ios::binary);
+    for (const char* kind : {"COM", "LPT"})
+      for (char digit = '1'; digit <= '9'; ++digit)
+        std::ofstream(folder / (kind + std::string(1, digit)), std::ios::binary);
+  }
+  std::filesystem::path folder;
+};
+
+DeviceFiles& Devices() {
+  static DeviceFiles devices;
+  return devices;
+}
+
+uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
+  if (at > b.size() || b.size() - at < 4) return 0;
+  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(b[at + 3]) << 24;
+}
+uint16_t U16At(const std::vector<uint8_t>& b, size_t at) {
+  if (at > b.size() || b.size() - at < 2) return 0;
+  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// Characters from at: count of them, or up to a NUL when count is npos; 1-byte ones as Latin-1,
+// 2-byte ones as UTF-16LE.
+std::wstring TextAt(const std::vector<uint8_t>& b, size_t at, size_t count, bool wide) {
+  std::u16string units;
+  for (size_t i = 0; i < count && at < b.size(); ++i) {
+    const char16_t unit = wide ? U16At(b, at) : b[at];
+    if (count == std::wstring::npos && unit == 0) break;
+    units.push_back(unit);
+    at += wide ? 2 : 1;
+  }
+  std::wstring text;
+  for (size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (sizeof(wchar_t) == 4 && u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      text.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00)));
+      continue;
+    }
+    text.push_back(static_cast<wchar_t>(u));
+  }
+  return text;
+}
+
+// The target as the link info keeps it: the local path, in Unicode when there is one, and the
+// common suffix.
+std::wstring LinkInfoTarget(const std::vector<uint8_t>& b, size_t info) {
+  if (!(U32At(b, info + 8) & 0x1)) return L"";
+  const bool wide = U32At(b, info + 4) >= 0x24;
+  const uint32_t local = U32At(b, info + (wide ? 0x1C : 0x10));
+  const uint32_t suffix = U32At(b, info + (wide ? 0x20 : 0x18));
+  return TextAt(b, info + local, std::wstring::npos, wide) + TextAt(b, info + suffix, std::wstring::npos, wide);
+}
+
+// The fields the system's reader gives for a shortcut that fits its format; without a local path
+// in its link info the target is not known here (it would come from the item id list).
+backend::ShortcutInfo ShellLinkFields(const std::vector<uint8_t>& b) {
+  backend::ShortcutInfo info;
+  const uint32_t flags = U32At(b, 0x14);
+  info.iconIndex = static_cast<int32_t>(U32At(b, 0x38));
+  size_t at = 0x4C;
+  if (flags & 0x1) at += 2 + size_t{U16At(b, at)};
+  if (flags & 0x2) {
+    info.target = LinkInfoTarget(b, at);
+    at += U32At(b, at);
+  }
+  const bool wide = flags & 0x80;
+  std::wstring strings[5];  // name, relative path, working folder, arguments, icon
+  for (int i = 0; i < 5; ++i) {
+    if (!(flags & (0x4u << i))) continue;
+    const size_t count = U16At(b, at);
+    strings[i] = TextAt(b, at + 2, count, wide);
+    at += 2 + count * (wide ? 2 : 1);
+  }
+  info.workingFolder = strings[2];
+  info.arguments = strings[3];
+  info.icon = strings[4];
+  return info;
 }
 
 }  // namespace
@@ -51,8 +160,6 @@ FolderListing ListFolder(const std::wstring& folder, size_t maxEntries) {
   std::error_code ec;
   std::filesystem::directory_iterator it(host, ec), end;
   if (ec) Raise(kErrPathAccess, L"Cannot list \"" + folder + L"\"");
-  std::wstring base = folder;
-  if (!base.empty() && base.back() != L'\\') base += L'\\';
   for (; it != end; it.increment(ec)) {
     if (ec) Raise(kErrPathAccess, L"Cannot list \"" + folder + L"\"");
     if (listing.entries.size() >= maxEntries) {
@@ -61,7 +168,7 @@ FolderListing ListFolder(const std::wstring& folder, size_t maxEntries) {
     }
     FolderEntry entry;
     entry.name = headless::detail::WideName(it->path().filename());
-    entry.attributes = FileAttributesOf(base + entry.name).value_or(kAttrArchive);
+    entry.attributes = headless::detail::HostAttributes(it->path()).value_or(kAttrArchive);
     if (!(entry.attributes & (kAttrDirectory | kAttrReparsePoint))) entry.size = it->file_size(ec);
     listing.entries.push_back(std::move(entry));
   }
@@ -69,11 +176,18 @@ FolderListing ListFolder(const std::wstring& folder, size_t maxEntries) {
 }
 
 std::optional<ShortcutInfo> ReadShortcut(const std::wstring& path) {
-  if (IsLink(path)) RefuseLink(L"Cannot read", path);
+  RefuseIfLink(L"Cannot read", path);
   const std::vector<uint8_t> bytes = ReadFileStart(path, kShortcutMaxBytes);
+  const uint8_t header[4] = {0x4C, 0, 0, 0};
+  if (bytes.size() >= 4 && std::equal(header, header + 4, bytes.begin())) {
+    if (!ShellLinkFits(bytes.data(), bytes.size())) return std::nullopt;
+    ++readerCalls;
+    return ShellLinkFields(bytes);
+  }
   const std::string text(bytes.begin(), bytes.end());
   const std::string signature(kShortcutSignature, sizeof kShortcutSignature);  // with its NUL
   if (text.compare(0, signature.size(), signature) != 0) return std::nullopt;
+  ++readerCalls;
   std::vector<std::wstring> fields;
   size_t at = signature.size();
   while (at < text.size()) {
@@ -88,15 +202,20 @@ std::optional<ShortcutInfo> ReadShortcut(const std::wstring& path) {
   return info;
 }
 
-std::optional<uint32_t> EntryAttributes(const std::wstring& path) { return FileAttributesOf(path); }
+std::optional<uint32_t> EntryAttributes(const std::wstring& path) {
+  const auto attributes = FileAttributesOf(path);  // nothing too when the medium is gone
+  if (attributes && Entry(path).linked) return *attributes | kAttrReparsePoint;
+  return attributes;
+}
 
 void RenameNoFollow(const std::wstring& from, const std::wstring& to) {
-  if (IsLink(from)) RefuseLink(L"Cannot rename", from);
+  RefuseIfLink(L"Cannot rename", from);
+  if (Entry(to).linked) headless::detail::RefuseLink(L"Cannot rename to", to);
   RenamePath(from, to);
 }
 
 void SetAttributesNoFollow(const std::wstring& path, uint32_t attributes) {
-  if (IsLink(path)) RefuseLink(L"Cannot set the attributes of", path);
+  RefuseIfLink(L"Cannot set the attributes of", path);
   SetFileAttributesOf(path, attributes);
 }
 
@@ -117,15 +236,19 @@ void PlaceShortcut(const std::wstring& path, const backend::ShortcutInfo& info) 
 void SetLocalTime(const backend::LocalTime& time) { Clock() = time; }
 
 std::filesystem::path DeviceFile(const std::wstring& device) {
-  return std::filesystem::temp_directory_path() / ("kv-headless-device-" + ToUtf8(device));
+  std::wstring name = device;
+  for (auto& c : name) c = static_cast<wchar_t>(std::towupper(c));
+  return Devices().folder / headless::detail::HostName(name);
 }
-void PlaceUnmarkedLink(const std::wstring&, const std::filesystem::path&) {}
-void DenyAttributeChange(const std::wstring&) {}
-void AllowAttributeChange(const std::wstring&) {}
-int ShortcutReaderCalls() { return 0; }
+
+int ShortcutReaderCalls() { return readerCalls; }
 
 namespace detail {
-void ResetStick() { Clock() = kDefaultTime; }
+void ResetStick() {
+  Clock() = kDefaultTime;
+  readerCalls = 0;
+  Devices().Empty();
+}
 }  // namespace detail
 
 }  // namespace headless

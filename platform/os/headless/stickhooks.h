@@ -21,14 +21,21 @@ void PullOutAfter(wchar_t letter, int changes);
 // device, whose bytes and attributes are this host file (made empty at Reset).
 std::filesystem::path DeviceFile(const std::wstring& device);
 // A link at path (a drive path) to a host file or folder that lists and reports as a plain entry,
-// as a Unix symbolic link does under Wine 8: FileAttributesOf and ListFolder show no reparse point,
-// and the functions of files.h that act on a path act on its target. EntryAttributes and the
-// NoFollow functions see it as a link.
+// as a Unix symbolic link does under Wine 8: FileAttributesOf, ListFolder and FolderEntries show no
+// reparse point, and the functions of files.h that act on a path act on its target (RenamePath
+// moves the target, attributes are the target's, a path inside a linked folder lies in the
+// target). EntryAttributes adds kAttrReparsePoint for it and for any path through it;
+// RenameNoFollow (from it, or into a folder through it), SetAttributesNoFollow, ReadShortcut and
+// DeleteNoFollow raise Path/File access error. Reset forgets which links are unmarked.
 void PlaceUnmarkedLink(const std::wstring& path, const std::filesystem::path& target);
-// Setting the attributes of this entry fails with Access denied, by any function; until allowed.
+// Setting the attributes of this entry fails with Access denied (0x80070005), by any function,
+// also after the entry was renamed; until allowed again or Reset.
 void DenyAttributeChange(const std::wstring& path);
 void AllowAttributeChange(const std::wstring& path);
-// How many shortcuts reached the system's reader (the headless one) since Reset.
+// How many shortcuts reached the system's reader (the headless one) since Reset: those written by
+// PlaceShortcut, and real ones (starting 4C 00 00 00) that ShellLinkFits lets through, for which it
+// gives the strings, the icon index and the link info's local path as the target. A shortcut that
+// does not fit never reaches it.
 int ShortcutReaderCalls();
 
 namespace detail {
