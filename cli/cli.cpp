@@ -581,6 +581,7 @@ class PrintableOutput : public Output {
   explicit PrintableOutput(Output& to) : to_(to) {}
   void Out(const std::wstring& lines) override { to_.Out(Printable(lines)); }
   void Err(const std::wstring& lines) override { to_.Err(Printable(lines)); }
+  void Progress(const std::wstring& line) override { to_.Progress(Printable(line)); }
 
  private:
   Output& to_;

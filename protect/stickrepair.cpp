@@ -179,8 +179,8 @@ std::vector<Leftover> RollBack(const Run& run, const RepairPlan& plan) {
   if (!left.empty()) return left;
   try {
     if (run.madeFolder) left = RemoveRepairFolder(run.quarantine, run.folder);
-    if (run.madeQuarantine && backend::EntryAttributes(run.quarantine) &&
-        backend::ListFolder(run.quarantine, 1).entries.empty())
+    // Raises when the stick is gone: the folder made is then still there, and said so.
+    if (run.madeQuarantine && !run.madeFolder && backend::ListFolder(run.quarantine, 1).entries.empty())
       backend::RemoveFolder(run.quarantine);
   } catch (const RuntimeError& e) {
     left.push_back({Shown(run.madeFolder ? run.folder : run.quarantine), Described(e)});
@@ -191,13 +191,18 @@ std::vector<Leftover> RollBack(const Run& run, const RepairPlan& plan) {
 [[noreturn]] void Stopped(const RuntimeError& e, const Run& run, const RepairReport& report,
                           const std::vector<Leftover>& left) {
   const std::wstring drive = DriveName(run.letter);
-  if (left.empty()) Raise(e.number(), e.description() + L"\nNothing on " + drive + L" was changed.");
+  // An item on the stick that refused a change is no reason to run elevated: Access denied here is
+  // a path error like any other.
+  const int number = e.number() == kErrSystemAccessDenied ? kErrPathAccess : e.number();
+  if (left.empty()) Raise(number, e.description() + L"\nNothing on " + drive + L" was changed.");
   std::wstring text = e.description() + L"\nThe repair stopped after " + std::to_wstring(run.done) + L" of " +
                       std::to_wstring(report.steps.size()) + L" changes and could not put back:" + Names(left);
   if (run.wroteJournal)
     text += L"\nkelvane-cli undo-repair " + drive + L" " + report.id + L" gives back what was done (its journal is " +
             Shown(run.journal) + L")";
-  Raise(e.number(), text);
+  else
+    text += L"\nkelvane-cli undo-repair " + drive + L" removes the empty folders the repair made";
+  Raise(number, text);
 }
 
 void Execute(const RepairPlan& plan, const RepairOptions& options, RepairReport& report) {
@@ -259,6 +264,19 @@ RepairReport RepairStick(const RepairPlan& plan, const RepairOptions& options) {
 
 // ---------------------------------------------------------------- undo
 
+namespace {
+
+// What a repair stopped before its journal leaves: an empty quarantine folder.
+void RemoveEmptyQuarantines(wchar_t letter) {
+  for (int n = 1; n <= kMaxQuarantineFolders; ++n) {
+    const std::wstring quarantine = StickRoot(letter) + kQuarantineName + (n > 1 ? L"-" + std::to_wstring(n) : L"");
+    if (PlainFolder(backend::EntryAttributes(quarantine)) && backend::ListFolder(quarantine, 1).entries.empty())
+      backend::RemoveFolder(quarantine);
+  }
+}
+
+}  // namespace
+
 std::vector<RepairOnStick> RepairsOnStick(wchar_t letter) {
   std::vector<RepairOnStick> repairs;
   for (int n = 1; n <= kMaxQuarantineFolders; ++n) {
@@ -283,6 +301,7 @@ UndoReport UndoRepair(wchar_t letter, const std::wstring& wanted) {
   const std::vector<RepairOnStick> repairs = RepairsOnStick(letter);
   if (wanted.empty() && repairs.empty()) {
     report.nothingToUndo = true;
+    RemoveEmptyQuarantines(letter);
     return report;
   }
   const auto it = wanted.empty() ? repairs.end() - 1

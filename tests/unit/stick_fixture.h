@@ -85,7 +85,7 @@ class StickFixture : public ::testing::Test {
     std::map<std::wstring, std::string> all;
     const fs::path root = temp_ / "E";
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-      const std::wstring rel = FromUtf8(fs::relative(it->path(), root).string());
+      const std::wstring rel = FromUtf8(it->path().lexically_relative(root).string());
       std::wstring drivePath = kRoot + rel;
       for (auto& c : drivePath)
         if (c == L'/') c = L'\\';

@@ -62,6 +62,7 @@ TEST_F(StickAttack, LinksThatListAsPlainEntriesAreNeverFollowed) {
   headless::PlaceUnmarkedLink(L"E:\\Report.lnk", outside_);
   backend::SetFileAttributesOf(L"E:\\Report.lnk", kHiddenSystem);
   headless::PlaceUnmarkedLink(L"E:\\Documents", temp_ / "elsewhere" / "Documents");
+  backend::SetFileAttributesOf(L"E:\\Documents", kHiddenSystem);  // the link's target, as Wine lists it
   const auto before = OutsideSnapshot();
 
   const auto scan = protect::ScanStick(L'E');
@@ -244,6 +245,7 @@ TEST_F(StickAttack, AFailureAtTheFirstAMiddleOrTheLastStepPutsBackWhatWasDone) {
     headless::Reset();
     Mount();
     Infect();
+    fs::remove(Host(L"autorun.inf"));  // else the drive's AUTORUN.INF would be this file, set aside first
     Folder(L"Music", kHiddenSystem);
     const protect::RepairPlan plan = protect::PlanRepair(protect::ScanStick(L'E'));
     ASSERT_GE(plan.steps.size(), 3u);
@@ -350,9 +352,11 @@ TEST_F(StickAttack, AWormCannotMakeTheRepairImpossible) {
 TEST_F(StickAttack, ShortcutsDifferingOnlyInCaseAreBothSetAsideAndGivenBack) {
   Folder(L"helper", kHiddenSystem);
   Shortcut(L"Photos.lnk", {L"C:\\Windows\\System32\\wscript.exe", L"helper\\a.vbs", L"", L"", 0});
-  Shortcut(L"PHOTOS.lnk", {L"C:\\Windows\\System32\\wscript.exe", L"helper\\b.vbs", L"", L"", 0});
+  Shortcut(L"other.lnk", {L"C:\\Windows\\System32\\wscript.exe", L"helper\\b.vbs", L"", L"", 0});
+  fs::rename(Host(L"other.lnk"), Host(L"PHOTOS.lnk"));  // the backend would find Photos.lnk by that name
   const Result r = RunCli({L"repair-drive", L"E:"});
   ASSERT_EQ(r.code, 0) << ToUtf8(r.err);
+  EXPECT_TRUE(r.Says(L"item-2.quarantined")) << ToUtf8(r.out);
   EXPECT_FALSE(fs::exists(Host(L"Photos.lnk")));
   EXPECT_FALSE(fs::exists(Host(L"PHOTOS.lnk")));
   const Result u = RunCli({L"undo-repair", L"E:"});
@@ -406,7 +410,7 @@ TEST_F(StickAttack, RepairRefusesFixedAndSystemDrives) {
     backend::SetFileAttributesOf(path, kHiddenSystem);
     const Result r = RunCli({L"repair-drive", std::wstring(1, letter) + L":"});
     EXPECT_EQ(r.code, 4) << ToUtf8(r.out);
-    EXPECT_TRUE(r.Says(letter == L'C' ? L"is the system drive" : L"is not a removable drive")) << ToUtf8(r.err);
+    EXPECT_TRUE(r.Says(letter == L'C' ? L"is the system drive" : L"is a fixed disk")) << ToUtf8(r.err);
     EXPECT_EQ(*backend::FileAttributesOf(path) & kHiddenSystem, kHiddenSystem);
     EXPECT_FALSE(fs::exists(folder / "KELVANE-QUARANTINE"));
   }
