@@ -2,7 +2,7 @@
 """What a stick repair and its undo cost per item under 64-bit Wine, against a plain attribute change.
 
     python3 bench/wine/stickrepair.py [--files 20000] [--runs 2] [--build build/win64] [--letter K]
-    python3 bench/wine/stickrepair.py --files 200 --relay LOG   # the Win32 calls of one repair and undo
+    python3 bench/wine/stickrepair.py --files 200 --relay LOG   # the calls of a repair, its undo, a plain change
 
 Makes a stick of FILES empty files, all hidden and system (Wine keeps DOS attributes in the
 user.DOSATTRIB extended attribute, written here directly), behind a drive letter of a Wine prefix of
@@ -17,9 +17,9 @@ Each time is a whole process's, less the median start of that program doing noth
 median milliseconds per item of each, and the ratios repair/clear and undo/hide, as one JSON object;
 a busy machine moves the times, the ratios less.
 
-With --relay LOG, runs one repair and one undo under WINEDEBUG=+relay instead, writes the log to LOG
-and prints the calls per item from the program (its calls into kernel32, kernelbase and ntdll) and
-all calls into ntdll per item.
+With --relay LOG, runs one repair, its undo and one plainattrs clearing under WINEDEBUG=+relay instead,
+writes their logs to LOG and prints, per item, the program's own calls into the system (those made
+half as often as there are items or more) and all calls into ntdll, where Wine's file work is done.
 """
 
 import argparse
@@ -157,46 +157,51 @@ def one_run(a, env, stick, cli, plainattrs, drive, base):
     return times
 
 
-CALL = re.compile(r"^([0-9a-f]+):Call ([\w.]+)\(")
-RET = re.compile(r"^([0-9a-f]+):Ret  ([\w.]+)\(")
+CALL = re.compile(r"^[0-9a-f]+:Call ([\w.]+)\(.*\) ret=([0-9a-f]+)$")
+# Where mingw-w64 loads a 64-bit program: calls returning there are the program's own.
+PROGRAM_IMAGE = range(0x140000000, 0x150000000)
 
 
 def relay_counts(log):
-    """Calls made from the program itself (outermost on their thread) and all calls into ntdll."""
-    outer, ntdll = collections.Counter(), collections.Counter()
-    depth = collections.Counter()
+    """The calls the program makes itself, and all calls into ntdll (from the system's DLLs too)."""
+    program, ntdll = collections.Counter(), collections.Counter()
     with open(log, encoding="utf-8", errors="replace") as f:
         for line in f:
-            line = line.split(" ", 1)[-1] if line[:1].isdigit() and "." in line.split(":", 1)[0] else line
-            m = CALL.match(line)
-            if m:
-                thread, name = m.groups()
-                if depth[thread] == 0:
-                    outer[name] += 1
-                if name.startswith("ntdll."):
-                    ntdll[name] += 1
-                depth[thread] += 1
-            elif RET.match(line):
-                depth[RET.match(line).group(1)] -= 1
-    return outer, ntdll
+            m = CALL.match(line.rstrip("\n"))
+            if not m:
+                continue
+            name, back = m.group(1), int(m.group(2), 16)
+            if back in PROGRAM_IMAGE and not name.startswith("msvcrt."):
+                program[name] += 1
+            if name.startswith("ntdll."):
+                ntdll[name] += 1
+    return program, ntdll
 
 
-def relay_profile(a, env, stick, cli, letter):
-    make_stick(stick, a.files, HIDDEN_SYSTEM)
+def relay_profile(a, env, stick, cli, plainattrs, drive):
+    """One repair, its undo, and plainattrs clearing the same files, each under +relay."""
+    letter = drive[0]
     relay = dict(env, WINEDEBUG="+relay,+tid")
     result = {"files": a.files}
+    runs = {"repair": [cli, "repair-drive", f"{letter}:", "--quiet"],
+            "undo": [cli, "undo-repair", f"{letter}:", "--quiet"],
+            "clear": [plainattrs, drive]}
     with open(a.relay, "w", encoding="utf-8") as log:
-        for command in ("repair-drive", "undo-repair"):
-            log.write(f"### {command}\n")
-            log.flush()
-            one = Path(f"{a.relay}.{command}")
+        for name, args in runs.items():
+            if name != "undo":
+                make_stick(stick, a.files, HIDDEN_SYSTEM)
+            one = Path(f"{a.relay}.{name}")
             with open(one, "wb") as out:
-                subprocess.run([WINE, cli, command, f"{letter}:", "--quiet"], env=relay, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=out, timeout=3600, check=True)
-            outer, ntdll = relay_counts(one)
-            per = lambda c: {k: round(v / a.files, 2) for k, v in c.most_common() if v >= a.files / 2}
-            result[command] = {"program_calls_per_item": per(outer), "ntdll_calls_per_item": per(ntdll),
-                               "ntdll_calls_total_per_item": round(sum(ntdll.values()) / a.files, 1)}
+                subprocess.run([WINE, *args], env=relay, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=out, timeout=3600, check=True)
+            program, ntdll = relay_counts(one)
+
+            def per(counts):
+                return {k: round(v / a.files, 2) for k, v in counts.most_common() if v >= a.files / 2}
+
+            result[name] = {"program_calls_per_item": per(program), "ntdll_calls_per_item": per(ntdll),
+                            "ntdll_calls_all_per_item": round(sum(ntdll.values()) / a.files, 1)}
+            log.write(f"### {name}: {' '.join(map(str, args))}\n")
             log.write(one.read_text(encoding="utf-8", errors="replace"))
             one.unlink()
     print(json.dumps(result, indent=1))
@@ -229,7 +234,7 @@ def main():
         try:
             written = check_format(stick, wine.env, plainattrs, drive)
             if a.relay:
-                relay_profile(a, wine.env, stick, cli, letter)
+                relay_profile(a, wine.env, stick, cli, plainattrs, drive)
                 return
             base = {"cli": start_cost([WINE, cli, "--version"], wine.env),
                     "plain": start_cost([WINE, plainattrs, str(empty)], wine.env)}
