@@ -37,6 +37,7 @@ ENTRY_POINTS = {
     "designer/main.cpp",
     "bench/wine/pagetime.cpp",
     "bench/wine/minwindow.cpp",
+    "bench/wine/plainattrs.cpp",
     "tests/e2e/probe/probe.cpp",
 }
 BACKENDS = {"win32", "headless"}
