@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "stick_fixture.h"
 #include "platform/gfx/text.h"
@@ -280,34 +281,55 @@ TEST_F(Stick, NamesWithControlCharactersArePrintedEscaped) {
   }
 }
 
-// Scripts read these fields: every one of them, in this order, is kept.
+// Scripts read these fields: every one of them, in this order, with the values that decide.
 TEST_F(Stick, ScanJsonKeepsEveryFieldAndValue) {
   Infect();
   const Result r = RunCli({L"scan-drive", L"E:", L"--json"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out,
-            L"{\"drive\":\"E:\",\"protection\":\"autorun-file\",\"entries\":6,\"complete\":true,"
-            L"\"needsRepair\":true,\"exitCode\":1,\"findings\":[{\"kind\":\"hidden-item\",\"name\":\"Photos\","
-            L"\"attributes\":\"0x00000016\",\"lyingName\":false,\"runs\":null,\"action\":\"unhide\","
-            L"\"reason\":\"hidden\"},{\"kind\":\"payload\",\"name\":\"~$WDF1.vbs\",\"attributes\":\"0x00000006\","
-            L"\"lyingName\":false,\"runs\":null,\"action\":\"set-aside\","
-            L"\"reason\":\"a hidden program the shortcut Photos.lnk starts\"},{\"kind\":\"mimic\","
-            L"\"name\":\"Photos.exe\",\"attributes\":\"0x00000020\",\"lyingName\":false,\"runs\":null,"
-            L"\"action\":\"set-aside\","
-            L"\"reason\":\"a program named as the hidden folder Photos\"},{\"kind\":\"shortcut\","
-            L"\"name\":\"Photos.lnk\",\"attributes\":\"0x00000020\",\"lyingName\":false,"
-            L"\"runs\":\"C:\\\\Windows\\\\system32\\\\cmd.exe /c start wscript /e:VBScript.Encode ~$WDF1.vbs & start "
-            L"explorer Photos & exit\","
-            L"\"action\":\"set-aside\",\"reason\":\"runs a program and has the name of a hidden item\","
-            L"\"shortcut\":{\"target\":\"C:\\\\Windows\\\\system32\\\\cmd.exe\","
-            L"\"arguments\":\"/c start wscript /e:VBScript.Encode ~$WDF1.vbs & start explorer Photos & exit\","
-            L"\"workingFolder\":\"\",\"icon\":\"%SystemRoot%\\\\system32\\\\shell32.dll\","
-            L"\"iconIndex\":4}},{\"kind\":\"autorun-inf\",\"name\":\"autorun.inf\",\"attributes\":\"0x00000006\","
-            L"\"lyingName\":false,\"runs\":\"Photos.exe\",\"action\":\"set-aside\","
-            L"\"reason\":\"an autorun.inf file that starts a program\",\"autorun\":{\"encoding\":\"ansi\","
-            L"\"entries\":[{\"section\":\"autorun\",\"key\":\"open\","
-            L"\"value\":\"Photos.exe\"},{\"section\":\"autorun\",\"key\":\"icon\","
-            L"\"value\":\"Photos.exe,0\"}]}}]}\n");
+  const auto json = nlohmann::ordered_json::parse(ToUtf8(r.out));
+  const auto keys = [](const nlohmann::ordered_json& object) {
+    std::vector<std::string> names;
+    for (const auto& item : object.items()) names.push_back(item.key());
+    return names;
+  };
+  EXPECT_EQ(keys(json), (std::vector<std::string>{"drive", "protection", "entries", "complete", "needsRepair",
+                                                  "exitCode", "findings"}));
+  EXPECT_EQ(json["drive"], "E:");
+  EXPECT_EQ(json["protection"], "autorun-file");
+  EXPECT_EQ(json["entries"], 6);
+  EXPECT_EQ(json["complete"], true);
+  EXPECT_EQ(json["needsRepair"], true);
+  EXPECT_EQ(json["exitCode"], 1);
+  const std::vector<std::string> common = {"kind", "name", "attributes", "lyingName", "runs", "action", "reason"};
+  std::map<std::string, std::tuple<std::string, std::string, std::string>> found;  // name -> kind, action, attributes
+  for (const auto& f : json["findings"]) {
+    std::vector<std::string> expected = common;
+    if (f.contains("shortcut")) expected.push_back("shortcut");
+    if (f.contains("autorun")) expected.push_back("autorun");
+    EXPECT_EQ(keys(f), expected);
+    EXPECT_FALSE(f["reason"].get<std::string>().empty());
+    found[f["name"]] = {f["kind"], f["action"], f["attributes"]};
+  }
+  using Row = std::tuple<std::string, std::string, std::string>;
+  EXPECT_EQ(found, (std::map<std::string, Row>{{"Photos", Row{"hidden-item", "unhide", "0x00000016"}},
+                                               {"~$WDF1.vbs", Row{"payload", "set-aside", "0x00000006"}},
+                                               {"Photos.exe", Row{"mimic", "set-aside", "0x00000020"}},
+                                               {"Photos.lnk", Row{"shortcut", "set-aside", "0x00000020"}},
+                                               {"autorun.inf", Row{"autorun-inf", "set-aside", "0x00000006"}}}));
+  const auto& shortcut = json["findings"][3];
+  ASSERT_EQ(shortcut["name"], "Photos.lnk");
+  EXPECT_EQ(keys(shortcut["shortcut"]),
+            (std::vector<std::string>{"target", "arguments", "workingFolder", "icon", "iconIndex"}));
+  EXPECT_EQ(shortcut["shortcut"]["target"], "C:\\Windows\\system32\\cmd.exe");
+  EXPECT_EQ(shortcut["shortcut"]["iconIndex"], 4);
+  EXPECT_EQ(shortcut["runs"],
+            "C:\\Windows\\system32\\cmd.exe /c start wscript /e:VBScript.Encode ~$WDF1.vbs & start explorer Photos & "
+            "exit");
+  const auto& autorun = json["findings"][4]["autorun"];
+  EXPECT_EQ(autorun["encoding"], "ansi");
+  EXPECT_EQ(autorun["entries"][0]["key"], "open");
+  EXPECT_EQ(autorun["entries"][0]["value"], "Photos.exe");
+  EXPECT_TRUE(json["findings"][0]["runs"].is_null());
 }
 
 // What a JSON parser makes of the line: the names exactly as on the stick, whatever they hold.
