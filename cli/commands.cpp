@@ -75,7 +75,7 @@ const std::vector<CommandForm>& Commands() {
 namespace {
 
 const wchar_t kUsageLead[] = L"Usage: kelvane-cli ";
-// The usage line wraps before this column.
+// No line of the usage text is wider than this.
 constexpr size_t kUsageWidth = 100;
 // Where --help starts each command's description: on the synopsis's line when it leaves a gap of
 // two spaces, else on the next.
@@ -95,7 +95,10 @@ std::wstring HelpEntry(const CommandForm& c) {
   const std::wstring indent(kHelpColumn, L' ');
   std::wstring entry = L"  kelvane-cli " + Synopsis(c);
   entry += entry.size() + kHelpGap <= kHelpColumn ? std::wstring(kHelpColumn - entry.size(), L' ') : L"\n" + indent;
-  for (const wchar_t* p = c.help; *p; ++p) entry += *p == L'\n' ? L"\n" + indent : std::wstring(1, *p);
+  for (const wchar_t* p = c.help; *p; ++p) {
+    entry += *p;
+    if (*p == L'\n') entry += indent;
+  }
   return entry + L"\n";
 }
 
