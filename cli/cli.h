@@ -2,7 +2,6 @@
 // kelvane-cli: the protection from a script. Everything but the Windows entry point lives here
 // (arguments, messages, exit codes, JSON), over the shared protection and the
 // platform backend, so the unit tests run it on the headless backend.
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,43 +20,6 @@ enum ExitCode : int {
   kExitFailure = 4,
   kExitUsage = 64,
 };
-
-enum class Command {
-  kStatus,
-  kImmunize,
-  kRemove,
-  kPolicyStatus,
-  kPolicyApply,
-  kPolicyRestore,
-  kDrives,
-  kProtectDrive,
-  kUnprotectDrive,
-  kScanDrive,
-  kRepairDrive,
-  kUndoRepair,
-  kHelp,
-  kShowVersion
-};
-
-struct Invocation {
-  Command command = Command::kHelp;
-  bool json = false;
-  bool quiet = false;
-  bool allUsers = false;      // immunize: every loaded profile's cache of drives seen before
-  bool force = false;         // protect-drive: a drive that is not removable, or the system drive
-  bool denyExecute = false;   // policy apply: also no program runs off removable disks
-  wchar_t drive = 0;          // protect-drive, unprotect-drive, scan-drive, repair-drive, undo-repair
-  bool dryRun = false;        // repair-drive: print the plan only
-  bool allShortcuts = false;  // scan-drive, repair-drive: every program shortcut is set aside
-  std::wstring repairId{};    // undo-repair: which one ("" for the last)
-};
-
-// The arguments after the program name: an invocation, or what is wrong with them.
-struct ParsedArguments {
-  std::optional<Invocation> invocation;
-  std::wstring error;
-};
-ParsedArguments ParseArguments(const std::vector<std::wstring>& args);
 
 // Where the program's text goes: whole lines, each ending in "\n".
 class Output {

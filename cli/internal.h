@@ -1,16 +1,46 @@
 #pragma once
 // What the parts of kelvane-cli share among themselves.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "cli/cli.h"
+#include "cli/commands.h"
+
 namespace kv::cli {
 
-extern const wchar_t kUsage[];
-std::wstring HelpText();
+// A foreign text (a value, a name on a stick) is shown this long at the most; --json gives it whole.
+constexpr size_t kShownChars = 200;
+// An argument the command line refused is shown this long at the most.
+constexpr size_t kShownArgumentChars = 60;
+
 std::wstring Lower(std::wstring s);
 std::wstring Hex(uint64_t value, int digits);  // upper-case digits, zero-padded
+std::wstring DriveName(wchar_t letter);        // "E:"
 // How the key is named to people: "HKLM\..."
 std::wstring VaccineKeyShown();
 std::wstring Shown(const wchar_t* machineSubKey);
+
+// A line of a command's report: printed unless --quiet.
+struct Say {
+  const Invocation& how;
+  Output& out;
+  void operator()(const std::wstring& line) const {
+    if (!how.quiet) out.Out(line + L"\n");
+  }
+};
+
+// Every text kelvane-cli prints passes here: messages carry names any user chose (a remembered
+// drive's key), and this one may run as SYSTEM with its output in a log.
+class PrintableOutput : public Output {
+ public:
+  explicit PrintableOutput(Output& to) : to_(to) {}
+  void Out(const std::wstring& lines) override { to_.Out(Printable(lines)); }
+  void Err(const std::wstring& lines) override { to_.Err(Printable(lines)); }
+  void Progress(const std::wstring& line) override { to_.Progress(Printable(line)); }
+
+ private:
+  Output& to_;
+};
 
 }  // namespace kv::cli

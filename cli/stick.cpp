@@ -2,6 +2,7 @@
 // as text or JSON. Every name is quoted: a worm chose some of them.
 #include "cli/stick.h"
 
+#include "cli/drives.h"
 #include "cli/internal.h"
 #include "cli/json.h"
 #include "protect/stick.h"
@@ -15,7 +16,13 @@ using protect::Finding;
 using protect::FindingKind;
 using protect::RepairStep;
 
-constexpr size_t kShownChars = 200;
+// An autorun.inf's section and key names are shown this long at the most (values: kShownChars).
+constexpr size_t kShownSectionChars = 40;
+constexpr size_t kShownKeyChars = 60;
+// An item set aside is shown with the quarantine folder before its name.
+constexpr size_t kShownAsideChars = kShownChars + 60;
+// Why an item could not be given back: a system message, often long.
+constexpr size_t kShownWhyChars = kShownChars * 2;
 
 // The progress line goes when the job ends, also when it fails.
 class ProgressLine {
@@ -28,19 +35,6 @@ class ProgressLine {
  private:
   Output& out_;
 };
-
-std::wstring DriveName(wchar_t letter) { return std::wstring(1, letter) + L":"; }
-
-const wchar_t* ProtectionName(protect::DriveState s) {
-  switch (s) {
-    case protect::DriveState::kAutorunFile: return L"autorun-file";
-    case protect::DriveState::kKelvane: return L"protected-by-kelvane";
-    case protect::DriveState::kOtherTool: return L"protected-by-other-tool";
-    case protect::DriveState::kNotProtected: return L"not-protected";
-    case protect::DriveState::kNoMedium: return L"no-medium";
-  }
-  return L"?";
-}
 
 const wchar_t* EncodingName(protect::AutorunInf::Encoding e) {
   switch (e) {
@@ -89,7 +83,7 @@ Json FindingJson(const Finding& f) {
 Json ScanJson(wchar_t drive, const protect::StickScan& scan, int code) {
   Json j, findings = Json::array();
   j["drive"] = JsonText(DriveName(drive));
-  j["protection"] = JsonText(ProtectionName(scan.protection));
+  j["protection"] = JsonText(DriveStateName(scan.protection));
   j["entries"] = scan.entries;
   j["complete"] = scan.complete;
   j["needsRepair"] = scan.NeedsRepair();
@@ -109,8 +103,8 @@ std::wstring FindingLine(const Finding& f) {
             Quote(f.shortcut->icon, false, kShownChars);
   if (f.autorun)
     for (const auto& e : f.autorun->entries)
-      line += L"\n      [" + Quote(e.section, false, 40) + L"] " + Quote(e.key, false, 60) + L" = " +
-              Quote(e.value, false, kShownChars);
+      line += L"\n      [" + Quote(e.section, false, kShownSectionChars) + L"] " + Quote(e.key, false, kShownKeyChars) +
+              L" = " + Quote(e.value, false, kShownChars);
   const wchar_t* what = f.action == Action::kSetAside ? L"set aside"
                         : f.action == Action::kUnhide ? L"unhide"
                                                       : L"leave";
@@ -121,7 +115,7 @@ std::wstring StepLine(const RepairStep& s, const std::wstring& folder) {
   switch (s.kind) {
     case RepairStep::Kind::kSetAside:
       return L"  set aside " + Quote(s.name, false, kShownChars) + L" -> " +
-             Quote(folder + L"\\" + s.aside, false, kShownChars + 60);
+             Quote(folder + L"\\" + s.aside, false, kShownAsideChars);
     case RepairStep::Kind::kUnhide:
       return L"  unhide " + Quote(s.name, false, kShownChars) + L" (attributes 0x" + Hex(s.oldAttributes, 8) +
              L" -> 0x" + Hex(s.newAttributes, 8) + L")";
@@ -155,7 +149,7 @@ int ScanDrive(const Invocation& how, Output& out) {
     return code;
   }
   std::wstring text = DriveName(how.drive) + L" " + std::to_wstring(scan.entries) + L" entries at the root; " +
-                      ProtectionName(scan.protection) + L"\n";
+                      DriveStateName(scan.protection) + L"\n";
   for (const Finding& f : scan.findings) text += FindingLine(f) + L"\n";
   if (scan.findings.empty())
     text += scan.complete ? L"Nothing a worm leaves was found.\n" : L"Nothing a worm leaves was found so far.\n";
@@ -200,7 +194,7 @@ int ReportLeftovers(const std::wstring& drive, const protect::UndoReport& r, Out
   std::wstring text = L"kelvane-cli: these could not be given back; the journal is kept, run undo-repair " + drive +
                       L" " + r.id + L" again once they can be:\n";
   for (const protect::Leftover& l : r.left)
-    text += L"  " + Quote(l.name, false, kShownChars) + L": " + Quote(l.why, false, kShownChars * 2) + L"\n";
+    text += L"  " + Quote(l.name, false, kShownChars) + L": " + Quote(l.why, false, kShownWhyChars) + L"\n";
   out.Err(text);
   return kExitFailure;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // kelvane-cli's commands for a stick a shortcut worm has been at: scan-drive, repair-drive and
 // undo-repair.
-#include "cli/cli.h"
+#include "cli/commands.h"
 #include "protect/stick.h"
 
 namespace kv::cli {

@@ -333,6 +333,33 @@ INSTANTIATE_TEST_SUITE_P(
             L"HKLM holds \"255\" (REG_SZ), not a number; HKCU holds 01 02 (2 bytes) (REG_BINARY), not a number"}),
     [](const ::testing::TestParamInfo<PolicyCase>& i) { return std::string(i.param.name); });
 
+// NoAutorun is a switch, not drive type bits: its value is shown alone, and whole whatever it holds.
+struct NoAutorunCase {
+  const char* name;
+  std::optional<RegistryValue> value;
+  const wchar_t* shown;  // after "HKLM "
+};
+
+class NoAutorunLine : public Cli, public ::testing::WithParamInterface<NoAutorunCase> {};
+
+TEST_P(NoAutorunLine, ShowsTheValueAloneAndWhole) {
+  const NoAutorunCase& c = GetParam();
+  if (c.value) headless::RegistryKeys(RegistryRoot::kLocalMachine, k64)[kPolicyKey].values[L"noautorun"] = *c.value;
+  const Result r = RunCli({L"status"});
+  EXPECT_NE(r.out.find(L"\nAutoRun policy NoAutorun: HKLM " + std::wstring(c.shown) + L"\n"), std::wstring::npos)
+      << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, NoAutorunLine,
+    ::testing::Values(
+        NoAutorunCase{"NotSet", std::nullopt, L"not set; policy not applied"},
+        NoAutorunCase{"Kelvanes", backend::RegistryDword(1), L"0x00000001; policy partly applied"},
+        NoAutorunCase{"BinaryAllBits", Typed(backend::kRegBinary, {0xFF, 0, 0, 0}), L"0x000000FF; policy not applied"},
+        NoAutorunCase{"TextLikeWhatNoDriveTypeAutoRunShows", backend::RegistryString(L"1 (AutoRun off for CDs)"),
+                      L"holds \"1 (AutoRun off for CDs)\" (REG_SZ), not a number; policy not applied"}),
+    [](const ::testing::TestParamInfo<NoAutorunCase>& i) { return std::string(i.param.name); });
+
 // ---------------------------------------------------------------- immunize and remove
 
 struct ChangeCase {
@@ -368,7 +395,7 @@ TEST_P(Changes, LeaveTheRegistryAsTheyReport) {
 
 using F = headless::RegistryFailure;
 constexpr int kDenied = kErrSystemAccessDenied;
-constexpr int kOther = static_cast<int>(0x80070015u);  // the device is not ready
+constexpr int kOther = kErrNotReady;
 INSTANTIATE_TEST_SUITE_P(
     Cli, Changes,
     ::testing::Values(ChangeCase{"Immunize",
