@@ -48,7 +48,8 @@ std::optional<HexLiteral> ReadHexLiteral(std::basic_string_view<Char> text) {
 // infinity and one too small as zero, as strtod gives them.
 std::optional<double> ReadDecimal(std::string_view text);
 
-// printf's "%.*g" (general) or "%.*f" (fixed).
+// printf's "%.*g" (general), "%.*e" (scientific) or "%.*f" (fixed), with "." for the point in
+// any locale.
 std::string FormatDecimal(double value, std::chars_format format, int precision);
 
 // The first text from `fewest` to `most` digits of precision that reads back as the same Real;

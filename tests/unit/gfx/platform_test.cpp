@@ -136,6 +136,19 @@ TEST(Numbers, DecimalTexts) {
     ASSERT_TRUE(v.has_value()) << c.text;
     EXPECT_EQ(*v, c.value) << c.text;
   }
+  // Halfway between two doubles goes to the even one; a non-zero digit however far after tips it
+  // up; and a text of thousands of digits has its point where the exponent puts it.
+  const struct {
+    std::string text;
+    double value;
+  } longTexts[] = {
+      {"9007199254740993", 9007199254740992.0},
+      {"9007199254740993." + std::string(900, '0') + "1", 9007199254740994.0},
+      {"9007199254740993" + std::string(900, '0') + "1e-901", 9007199254740994.0},
+      {"1" + std::string(2000, '0') + "e-2000", 1},
+      {"0." + std::string(2000, '0') + "1e2001", 1},
+  };
+  for (const auto& c : longTexts) EXPECT_EQ(ReadDecimal(c.text), c.value) << c.text.substr(0, 20);
   EXPECT_TRUE(std::signbit(*ReadDecimal("-0")));
   EXPECT_TRUE(std::signbit(*ReadDecimal("-1e-400")));
   for (const char* text :

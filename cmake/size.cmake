@@ -1,0 +1,16 @@
+# The Windows programs are single files with libstdc++ linked in; what keeps them small.
+# Sections nothing refers to are left out: most of libuuid's GUIDs, 45 KB a program.
+# (-ffunction-sections would add nothing: each function's unwind record keeps it.)
+add_link_options(-Wl,--gc-sections)
+# -O2, not -O3: -O3's unrolled and inlined copies took 220 KB of Kelvane.exe, and the start is no
+# faster for them (bench/wine/starttime.py). Replaced here, so an older build folder's cached
+# flags change too.
+string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+
+# Code whose time goes to the file system and the registry, or that writes the console's texts, is
+# built for size: -O2 made it twice as large, for nothing anyone would see.
+# (-flto would make the programs about as small, but slows each link and meets an internal compiler
+# error of GCC 12 where -Os and -O2 code are linked together.)
+function(kv_optimize_for_size target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Os>)
+endfunction()
