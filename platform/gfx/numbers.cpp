@@ -66,11 +66,11 @@ std::string FormatDecimal(double value, std::chars_format format, int precision)
   // writes for the numbers that are no numbers, and "." whatever the C locale's point.
   if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  const char* spec = format == std::chars_format::fixed        ? "%.*f"
-                     : format == std::chars_format::scientific ? "%.*e"
-                                                               : "%.*g";
+  const char* pattern = format == std::chars_format::fixed        ? "%.*f"
+                        : format == std::chars_format::scientific ? "%.*e"
+                                                                  : "%.*g";
   char buffer[512];  // a double in full, fixed, with the few decimals asked for here
-  const int n = std::snprintf(buffer, sizeof buffer, spec, precision, value);
+  const int n = std::snprintf(buffer, sizeof buffer, pattern, precision, value);
   if (n < 0 || static_cast<size_t>(n) >= sizeof buffer) return std::string();
   std::string text;
   for (int k = 0; k < n; ++k) {
