@@ -5,6 +5,7 @@
 #include "platform/gfx/errors.h"
 #include "platform/os/backend.h"
 #include "protect/detail/stickpaths.h"
+#include "protect/stick.h"
 
 namespace kv::protect::detail {
 
@@ -18,6 +19,8 @@ bool SameNoCase(const std::wstring& a, const std::wstring& b) {
            return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
          });
 }
+
+std::wstring QuarantineName(int n) { return kQuarantineName + (n > 1 ? L"-" + std::to_wstring(n) : L""); }
 
 void CheckMedium(wchar_t letter) {
   const backend::DriveType type = backend::DriveKind(letter);

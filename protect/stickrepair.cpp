@@ -25,8 +25,6 @@ constexpr int kMaxRepairsASecond = 99;
 
 bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
 
-std::wstring Described(const RuntimeError& e) { return e.description(); }
-
 // ---------------------------------------------------------------- giving back
 
 // Kelvane's AUTORUN.INF folder, also one a pulled stick left without its whole marker.
@@ -98,7 +96,7 @@ void GiveBack(wchar_t letter, const std::wstring& folder, const std::vector<Repa
     try {
       GiveBackStep(letter, folder, *it, report);
     } catch (const RuntimeError& e) {
-      report.left.push_back({it->kind == Kind::kProtect ? std::wstring(L"AUTORUN.INF") : it->name, Described(e)});
+      report.left.push_back({it->kind == Kind::kProtect ? std::wstring(L"AUTORUN.INF") : it->name, e.description()});
     }
   }
 }
@@ -183,7 +181,7 @@ std::vector<Leftover> RollBack(const Run& run, const RepairPlan& plan) {
     if (run.madeQuarantine && !run.madeFolder && backend::ListFolder(run.quarantine, 1).entries.empty())
       backend::RemoveFolder(run.quarantine);
   } catch (const RuntimeError& e) {
-    left.push_back({Shown(run.madeFolder ? run.folder : run.quarantine), Described(e)});
+    left.push_back({Shown(run.madeFolder ? run.folder : run.quarantine), e.description()});
   }
   return left;
 }
@@ -269,7 +267,7 @@ namespace {
 // What a repair stopped before its journal leaves: an empty quarantine folder.
 void RemoveEmptyQuarantines(wchar_t letter) {
   for (int n = 1; n <= kMaxQuarantineFolders; ++n) {
-    const std::wstring quarantine = StickRoot(letter) + kQuarantineName + (n > 1 ? L"-" + std::to_wstring(n) : L"");
+    const std::wstring quarantine = StickRoot(letter) + detail::QuarantineName(n);
     if (PlainFolder(backend::EntryAttributes(quarantine)) && backend::ListFolder(quarantine, 1).entries.empty())
       backend::RemoveFolder(quarantine);
   }
@@ -280,7 +278,7 @@ void RemoveEmptyQuarantines(wchar_t letter) {
 std::vector<RepairOnStick> RepairsOnStick(wchar_t letter) {
   std::vector<RepairOnStick> repairs;
   for (int n = 1; n <= kMaxQuarantineFolders; ++n) {
-    const std::wstring name = kQuarantineName + (n > 1 ? L"-" + std::to_wstring(n) : L"");
+    const std::wstring name = detail::QuarantineName(n);
     const std::wstring quarantine = StickRoot(letter) + name;
     std::optional<uint32_t> attributes;
     if (!TryStep([&] { attributes = backend::EntryAttributes(quarantine); }) || !PlainFolder(attributes)) continue;

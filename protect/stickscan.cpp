@@ -303,10 +303,9 @@ bool IsHiddenEntry(const backend::FolderEntry& e) {
 
 // KELVANE-QUARANTINE, KELVANE-QUARANTINE-2, ... -9.
 bool IsQuarantineName(const std::wstring& name) {
-  const std::wstring base = kQuarantineName;
-  if (SameNoCase(name, base)) return true;
-  return name.size() == base.size() + 2 && SameNoCase(name.substr(0, base.size()), base) && name[base.size()] == L'-' &&
-         name.back() >= L'2' && name.back() <= L'0' + kMaxQuarantineFolders;
+  for (int n = 1; n <= kMaxQuarantineFolders; ++n)
+    if (SameNoCase(name, detail::QuarantineName(n))) return true;
+  return false;
 }
 
 // The volume's and Kelvane's own folders are not the user's hidden items.
@@ -493,7 +492,7 @@ void ReportPlanted(StickScan& scan, const std::wstring& quarantine) {
 // repair would use: the first that is such a folder or is free.
 void LookAtQuarantine(StickScan& scan, const std::vector<backend::FolderEntry>& entries) {
   for (int n = 1; n <= kMaxQuarantineFolders && scan.quarantine.empty(); ++n) {
-    const std::wstring name = kQuarantineName + (n > 1 ? L"-" + std::to_wstring(n) : L"");
+    const std::wstring name = detail::QuarantineName(n);
     const bool listed =
         std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return SameNoCase(e.name, name); });
     std::optional<uint32_t> attributes;

@@ -32,6 +32,9 @@ inline uint32_t Settable(uint32_t attributes) {
   return a ? a : uint32_t{backend::kAttrNormal};
 }
 
+// The n-th name a quarantine folder may have: KELVANE-QUARANTINE, then KELVANE-QUARANTINE-2 ...
+std::wstring QuarantineName(int n);
+
 bool SameNoCase(const std::wstring& a, const std::wstring& b);
 std::wstring Lower(std::wstring s);
 // A folder that is no link: what the stick code creates in and lists.
