@@ -410,7 +410,10 @@ TEST_F(StickAttack, RepairRefusesFixedAndSystemDrives) {
     backend::SetFileAttributesOf(path, kHiddenSystem);
     const Result r = RunCli({L"repair-drive", std::wstring(1, letter) + L":"});
     EXPECT_EQ(r.code, 4) << ToUtf8(r.out);
-    EXPECT_TRUE(r.Says(letter == L'C' ? L"is the system drive" : L"is a fixed disk")) << ToUtf8(r.err);
+    // Refused by the repair itself, before a step: not rolled back after the protection refused.
+    EXPECT_TRUE(r.Says(letter == L'C' ? L"is the system drive; Kelvane repairs" : L"is a fixed disk; Kelvane repairs"))
+        << ToUtf8(r.err);
+    EXPECT_FALSE(r.Says(L"was changed")) << ToUtf8(r.err);
     EXPECT_EQ(*backend::FileAttributesOf(path) & kHiddenSystem, kHiddenSystem);
     EXPECT_FALSE(fs::exists(folder / "KELVANE-QUARANTINE"));
   }
