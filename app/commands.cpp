@@ -1,8 +1,8 @@
 #include "app/commands.h"
 
-#include "app/idioma.h"
+#include "app/texts.h"
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/runtime/forms.h"
 #include "protect/protect.h"
 

@@ -2,7 +2,7 @@
 // that must be shortened.
 #include <benchmark/benchmark.h>
 
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 #include "platform/os/headless/headless.h"
 
 namespace kv {
@@ -13,7 +13,7 @@ namespace {
 void BM_RecutStateImages_MainButton(benchmark::State& state) {
   headless::Reset();
   StandaloneHost host;
-  ctlButton b(L"cmd_autorun", host, 0, 0, 3135, 795);
+  SkinnedButton b(L"cmd_autorun", host, 0, 0, 3135, 795);
   PropertyBag bag;
   const wchar_t* files[] = {L"autorun_1.bmp", L"autorun_2.bmp", L"autorun_3.bmp"};
   const wchar_t* keys[] = {L"PicState1", L"PicState2", L"PicState3"};
@@ -31,7 +31,7 @@ BENCHMARK(BM_RecutStateImages_MainButton)->Unit(benchmark::kMicrosecond);
 void BM_Draw_LongCaption(benchmark::State& state) {
   headless::Reset();
   StandaloneHost host;
-  ctlButton b(L"cmd", host, 0, 0, 3135, 795);
+  SkinnedButton b(L"cmd", host, 0, 0, 3135, 795);
   b.ReadProperties(PropertyBag());
   b.SetEnabled(true);
   std::wstring caption;

@@ -3,7 +3,7 @@
 // button pictures at the new size.
 #include <benchmark/benchmark.h>
 
-#include "app/frmindex.h"
+#include "app/mainwindow.h"
 #include "platform/os/headless/headless.h"
 #include "platform/gfx/scaling.h"
 
@@ -17,7 +17,7 @@ void BM_MainWindow_NewDpi(benchmark::State& state) {
   headless::Reset();
   app::SetTitle(L"Kelvane");
   const bool cold = state.range(0) != 0;
-  auto window = frmindex::Create(frmindex::StoredFormData());
+  auto window = MainWindow::Create(MainWindow::StoredFormData());
   window->Show();
   DoEvents();
   const uint32_t handle = window->form().window().handle();

@@ -2,7 +2,7 @@
 // (pictures decoded), the window, its labels and buttons built, and the first paint.
 #include <benchmark/benchmark.h>
 
-#include "app/frmindex.h"
+#include "app/mainwindow.h"
 #include "platform/os/headless/headless.h"
 
 namespace kv {
@@ -12,7 +12,7 @@ void BM_MainWindow_Start(benchmark::State& state) {
   app::SetTitle(L"Kelvane");
   headless::Reset();
   for (auto _ : state) {
-    auto window = frmindex::Create(frmindex::StoredFormData());
+    auto window = MainWindow::Create(MainWindow::StoredFormData());
     window->Show();
     DoEvents();
     benchmark::DoNotOptimize(window->form().window().surface().pixels());

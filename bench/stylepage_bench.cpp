@@ -7,7 +7,7 @@
 
 #include "platform/os/headless/headless.h"
 #include "skin/themefile.h"
-#include "stylepage/shtStyles.h"
+#include "stylepage/stylepage.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ BENCHMARK(BM_StylePage_LoadTheme)->Unit(benchmark::kMillisecond);
 
 void BM_StylePage_BuildPreview(benchmark::State& state) {
   kv::headless::Reset();
-  kv::shtStyles page({});
+  kv::StylePage page({});
   page.Theme = kv::LoadThemeFile(BigTheme());
   for (auto _ : state) {
     page.BuildPreview();
@@ -41,7 +41,7 @@ BENCHMARK(BM_StylePage_BuildPreview)->Unit(benchmark::kMillisecond);
 // What a user waits for: the cells out of view are neither cut nor drawn.
 void BM_StylePage_BuildPreviewShown(benchmark::State& state) {
   kv::headless::Reset();
-  kv::shtStyles page({});
+  kv::StylePage page({});
   page.Theme = kv::LoadThemeFile(BigTheme());
   for (auto _ : state) {
     page.BuildPreview();
@@ -54,7 +54,7 @@ BENCHMARK(BM_StylePage_BuildPreviewShown)->Unit(benchmark::kMillisecond);
 void BM_StylePage_ChooseFile(benchmark::State& state) {
   kv::headless::Reset();
   kv::headless::SetApplicationFolder(fs::path(KV_RESOURCE_DIR).wstring());
-  kv::shtStyles page({});
+  kv::StylePage page({});
   for (auto _ : state) {
     page.LastThemeFile.clear();  // so the same file loads again
     page.ThemeFileList.SetListIndex(-1);

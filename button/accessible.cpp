@@ -1,6 +1,6 @@
 // The button for screen readers, keyboard users and high contrast: its description, its default
 // action, the plain system-coloured look and the focus rectangle.
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ constexpr Colour kSysGrayText = 0x80000011u;
 
 }  // namespace
 
-AccessibleInfo ctlButton::Describe(int child) {
+AccessibleInfo SkinnedButton::Describe(int child) {
   AccessibleInfo info = UserControl::Describe(child);
   info.role = AccessibleRole::kPushButton;
   if (info.name.empty()) info.name = Caption();
@@ -27,20 +27,20 @@ AccessibleInfo ctlButton::Describe(int child) {
 
 // As Enter: KeyDown with 13, which the host may change, then Click. A disabled or hidden button
 // gets no keys, so it does nothing here either.
-void ctlButton::DoDefaultAction(int) {
+void SkinnedButton::DoDefaultAction(int) {
   if (Enabled() && Visible()) OnKeyDown(13, 0);
 }
 
-bool ctlButton::HighContrastLook() { return backend::HighContrast(); }
+bool SkinnedButton::HighContrastLook() { return backend::HighContrast(); }
 
-Colour ctlButton::FaceColour() const { return HighContrastLook() ? kSysButtonFace : captionLabel_.BackColor(); }
+Colour SkinnedButton::FaceColour() const { return HighContrastLook() ? kSysButtonFace : captionLabel_.BackColor(); }
 
-Colour ctlButton::CaptionColour() const {
+Colour SkinnedButton::CaptionColour() const {
   if (HighContrastLook()) return Enabled() ? kSysButtonText : kSysGrayText;
   return Enabled() ? captionLabel_.ForeColor() : 0x888888;
 }
 
-void ctlButton::DrawCues() {
+void SkinnedButton::DrawCues() {
   DrawingSurface& s = surface();
   PixelBuffer& px = s.pixels();
   const int w = px.width(), h = px.height();

@@ -1,8 +1,8 @@
 // The button's properties and its saved settings: the setters, new instances, reading and writing
 // the property bag.
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/units.h"
 
 namespace kv {
@@ -13,20 +13,20 @@ constexpr wchar_t kDefaultCords[] = L"0,0,0,0,0,0,0,0";
 
 // ------------------------------------------------------------------ properties
 
-void ctlButton::SetBackColor(const Colour& colour) {
+void SkinnedButton::SetBackColor(const Colour& colour) {
   captionLabel_.SetBackColor(colour);
   PropertyChanged(L"Backcolor");
   UserControl_Resize();
   Paint();
 }
 
-PictureRef ctlButton::ButtonPicture() {
+PictureRef SkinnedButton::ButtonPicture() {
   if (!m_.ButtonPicture) m_.ButtonPicture = Picture::Empty();
   if (m_.ButtonPicture->handle() == 0) m_.HasPicture = false;
   return m_.ButtonPicture;
 }
 
-void ctlButton::SetButtonPicture(const PictureRef& picture) {
+void SkinnedButton::SetButtonPicture(const PictureRef& picture) {
   if (!picture) Raise(kErrObjectRequired);
   const int32_t w = HimetricToTwips(picture->widthHimetric());
   const int32_t h = HimetricToTwips(picture->heightHimetric());
@@ -44,7 +44,7 @@ void ctlButton::SetButtonPicture(const PictureRef& picture) {
   }
 }
 
-void ctlButton::SetCaption(std::wstring caption) {
+void SkinnedButton::SetCaption(std::wstring caption) {
   captionLabel_.SetCaption(caption);
   window().SetText(caption);
   DoEvents();
@@ -53,26 +53,26 @@ void ctlButton::SetCaption(std::wstring caption) {
   if (AccessibleName().empty()) NotifyAccessible(AccessibleEvent::kNameChange);
 }
 
-void ctlButton::SetEnabled(bool enabled) {
+void SkinnedButton::SetEnabled(bool enabled) {
   UserControl::SetEnabled(enabled);
   // Enabled or not, the button starts unlit: the pointer has to come back to light it.
   SetLook(Look::kNormal);
   PropertyChanged(L"Enabled");
 }
 
-void ctlButton::SetFont(FontRef font) {
+void SkinnedButton::SetFont(FontRef font) {
   captionLabel_.SetFont(std::move(font));
   PropertyChanged(L"Font");
   Paint();
 }
 
-void ctlButton::SetForeColor(const Colour& colour) {
+void SkinnedButton::SetForeColor(const Colour& colour) {
   captionLabel_.SetForeColor(colour);
   PropertyChanged(L"Forecolor");
   Paint();
 }
 
-void ctlButton::SetToolbarMode(bool on) {
+void SkinnedButton::SetToolbarMode(bool on) {
   m_.ToolbarMode = on;
   MakeRoomForPicture();
   Paint();
@@ -81,12 +81,12 @@ void ctlButton::SetToolbarMode(bool on) {
 
 // ------------------------------------------------------------------ lifecycle
 
-void ctlButton::InitProperties() {
+void SkinnedButton::InitProperties() {
   captionLabel_.SetCaption(AmbientDisplayName());
   window().SetText(captionLabel_.Caption());
 }
 
-void ctlButton::ReadProperties(const PropertyBag& PropBag) {
+void SkinnedButton::ReadProperties(const PropertyBag& PropBag) {
   TryStep([&] { captionLabel_.SetFont(PropBag.ReadProperty(L"Font", Variant(AmbientFont())).ToFont()); });
   TryStep([&] { m_.PicState1 = PropBag.ReadProperty(L"PicState1", Variant(Nothing{})).ToPicture(); });
   TryStep([&] { m_.PicState2 = PropBag.ReadProperty(L"PicState2", Variant(Nothing{})).ToPicture(); });
@@ -117,14 +117,14 @@ void ctlButton::ReadProperties(const PropertyBag& PropBag) {
   window().SetText(captionLabel_.Caption());
 }
 
-const std::vector<std::wstring>& ctlButton::SavedKeys() {
+const std::vector<std::wstring>& SkinnedButton::SavedKeys() {
   static const std::vector<std::wstring> keys = {
       L"Font",        L"theme_file_no", L"theme_no",  L"Forecolor", L"Backcolor",  L"Caption",   L"Enabled",
       L"ToolbarMode", L"PicState1",     L"PicState2", L"PicState3", L"Skin_Cords", L"BtnPicture"};
   return keys;
 }
 
-void ctlButton::WriteProperties(PropertyBag& PropBag) {
+void SkinnedButton::WriteProperties(PropertyBag& PropBag) {
   const Variant noObject{Nothing{}};
   PropBag.WriteProperty(L"Font", Variant(captionLabel_.GetFont()), noObject);
   PropBag.WriteProperty(L"theme_file_no", Variant(m_.theme_file_no), Variant(int16_t{0}));

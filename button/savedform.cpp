@@ -1,6 +1,6 @@
 #include "button/savedform.h"
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 
 namespace kv {
 
@@ -20,7 +20,7 @@ Label* SavedForm::FindLabel(const std::wstring& name) const {
   return nullptr;
 }
 
-ctlButton* SavedForm::FindButton(const std::wstring& name) const {
+SkinnedButton* SavedForm::FindButton(const std::wstring& name) const {
   for (const auto& b : buttons)
     if (KeysEqual(b->name(), name)) return b.get();
   return nullptr;
@@ -70,8 +70,8 @@ SavedForm BuildSavedForm(const FormObject& data, NativeWindow* parent) {
       ApplyLabelSettings(l, c.props, form.Font());
       saved.labels.push_back(&l);
     } else if (KeysEqual(c.kind, L"ctlButton")) {
-      auto b = std::make_unique<ctlButton>(c.name, form, Number(c.props, L"Left", 0), Number(c.props, L"Top", 0),
-                                           Number(c.props, L"Width", 2160), Number(c.props, L"Height", 870));
+      auto b = std::make_unique<SkinnedButton>(c.name, form, Number(c.props, L"Left", 0), Number(c.props, L"Top", 0),
+                                               Number(c.props, L"Width", 2160), Number(c.props, L"Height", 870));
       b->TabIndex = static_cast<int>(Number(c.props, L"TabIndex", 0));
       b->ReadProperties(c.props);
       form.AddControl(*b);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 #include "platform/formdata/formdata.h"
 #include "platform/runtime/forms.h"
 
@@ -14,10 +14,10 @@ namespace kv {
 struct SavedForm {
   std::unique_ptr<Form> form;
   std::vector<Label*> labels;
-  std::vector<std::unique_ptr<ctlButton>> buttons;
+  std::vector<std::unique_ptr<SkinnedButton>> buttons;
 
   Label* FindLabel(const std::wstring& name) const;
-  ctlButton* FindButton(const std::wstring& name) const;
+  SkinnedButton* FindButton(const std::wstring& name) const;
 };
 
 // Raises Invalid property value (380) for a kind of control it does not know. `parent`: a window to

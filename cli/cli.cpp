@@ -3,8 +3,8 @@
 
 #include "cli/commands.h"
 #include "cli/internal.h"
-#include "platform/gfx/errors.h"
-#include "platform/gfx/text.h"
+#include "platform/base/errors.h"
+#include "platform/base/text.h"
 
 namespace kv::cli {
 

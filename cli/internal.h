@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "cli/commands.h"
+#include "platform/base/names.h"
 
 namespace kv::cli {
 
@@ -14,9 +15,7 @@ constexpr size_t kShownChars = 200;
 // An argument the command line refused is shown this long at the most.
 constexpr size_t kShownArgumentChars = 60;
 
-std::wstring Lower(std::wstring s);
 std::wstring Hex(uint64_t value, int digits);  // upper-case digits, zero-padded
-std::wstring DriveName(wchar_t letter);        // "E:"
 // How the key is named to people: "HKLM\..."
 std::wstring VaccineKeyShown();
 std::wstring Shown(const wchar_t* machineSubKey);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cwctype>
 
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 
 namespace kv::cli {
 

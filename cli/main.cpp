@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 
 namespace {
 

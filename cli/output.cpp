@@ -2,7 +2,7 @@
 // terminal or passing for the program's own text.
 #include "cli/cli.h"
 #include "cli/internal.h"
-#include "platform/gfx/textsafety.h"
+#include "platform/base/textsafety.h"
 
 namespace kv::cli {
 

@@ -3,7 +3,7 @@
 
 #include "cli/internal.h"
 #include "cli/values.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 
 namespace kv::cli {
 

@@ -6,7 +6,7 @@
 #include "cli/json.h"
 #include "cli/policy.h"
 #include "cli/values.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 
 namespace kv::cli {
 

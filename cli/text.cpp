@@ -5,19 +5,12 @@
 
 namespace kv::cli {
 
-std::wstring Lower(std::wstring s) {
-  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
-}
-
 std::wstring Hex(uint64_t value, int digits) {
   static const wchar_t kDigits[] = L"0123456789ABCDEF";
   std::wstring s(static_cast<size_t>(digits), L'0');
   for (int i = digits - 1; i >= 0; --i, value >>= 4) s[static_cast<size_t>(i)] = kDigits[value & 0xF];
   return s;
 }
-
-std::wstring DriveName(wchar_t letter) { return std::wstring(1, letter) + L":"; }
 
 std::wstring VaccineKeyShown() { return L"HKLM\\" + protect::VaccineSubKey(); }
 std::wstring Shown(const wchar_t* machineSubKey) { return L"HKLM\\" + std::wstring(machineSubKey); }

@@ -2,7 +2,8 @@
 # any other kv_ library (a wrong-way or sideways one) stops the configure. Every module is listed:
 # a new one is checked once it is added here (kv_check_layers runs after the last module).
 set(KV_LAYERS
-  "kv_gfx:"
+  "kv_base:"
+  "kv_gfx:kv_base"
   "kv_formdata:kv_gfx"
   "kv_os:kv_gfx"
   "kv_runtime:kv_os kv_formdata kv_gfx"

@@ -5,9 +5,9 @@
 #include <cwctype>
 
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/paths.h"
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 #include "platform/gfx/units.h"
 
 namespace kv {
@@ -211,7 +211,7 @@ void Designer::ShowMarks() {
 void Designer::DesignMouseDown(UserControl* control, Label* label, int button, int shift, int, int) {
   if (button != kButtonLeft) return;
   Item item;
-  item.button = dynamic_cast<ctlButton*>(control);
+  item.button = dynamic_cast<SkinnedButton*>(control);
   item.label = item.button ? nullptr : label;
   Select(item, (shift & kCtrlKey) != 0);
   form_.form->window().SetFocus();
@@ -239,7 +239,7 @@ void Designer::Nudge(int dx, int dy, bool resize) {
   if (selection_.empty()) return;
   const double sx = dx * kTwipsPerPixel, sy = dy * kTwipsPerPixel;
   for (const Item& item : selection_) {
-    if (ctlButton* b = item.button) {
+    if (SkinnedButton* b = item.button) {
       if (resize)
         b->Move(b->Left(), b->Top(), std::max<double>(kTwipsPerPixel, b->Width() + sx),
                 std::max<double>(kTwipsPerPixel, b->Height() + sy));
@@ -260,17 +260,17 @@ void Designer::Nudge(int dx, int dy, bool resize) {
 
 // ---------------------------------------------------------------- the style page
 
-std::unique_ptr<shtStyles> Designer::ShowStylePage() {
+std::unique_ptr<StylePage> Designer::ShowStylePage() {
   std::vector<UserControl*> buttons;
   for (const Item& item : selection_)
     if (item.button) buttons.push_back(item.button);
-  auto page = std::make_unique<shtStyles>(buttons, &window_->window());
+  auto page = std::make_unique<StylePage>(buttons, &window_->window());
   window_->window().SetEnabled(false);
   page->Show();
   return page;
 }
 
-void Designer::EndStylePage(std::unique_ptr<shtStyles> page) {
+void Designer::EndStylePage(std::unique_ptr<StylePage> page) {
   window_->window().SetEnabled(true);
   page.reset();
   ShowMarks();  // a button the page re-cut may have grown
@@ -278,7 +278,7 @@ void Designer::EndStylePage(std::unique_ptr<shtStyles> page) {
 }
 
 void Designer::RunStylePage() {
-  std::unique_ptr<shtStyles> page;
+  std::unique_ptr<StylePage> page;
   // The designer window comes back however the page ends, an error in its loop included.
   Finally end([&] {
     if (page)
@@ -287,7 +287,7 @@ void Designer::RunStylePage() {
       window_->window().SetEnabled(true);
   });
   page = ShowStylePage();
-  shtStyles* shown = page.get();
+  StylePage* shown = page.get();
   backend::RunMessageLoopUntil([shown] { return !shown->window().alive(); });
 }
 
@@ -318,7 +318,7 @@ bool Designer::Save() {
     for (const auto& b : form_.buttons) {
       PropertyBag bag;
       b->WriteProperties(bag);
-      doc_->Update(b->name(), bag, ctlButton::SavedKeys(), save);
+      doc_->Update(b->name(), bag, SkinnedButton::SavedKeys(), save);
       // Where the form keeps the control: its place and size, and its extent in HIMETRIC.
       PropertyBag place;
       place.WriteProperty(L"_extentx", Variant(CLng(b->Width() * 2540.0 / 1440.0)));

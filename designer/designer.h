@@ -9,7 +9,7 @@
 #include "button/savedform.h"
 #include "platform/formdata/formdata.h"
 #include "platform/runtime/forms.h"
-#include "stylepage/shtStyles.h"
+#include "stylepage/stylepage.h"
 
 namespace kv {
 
@@ -28,7 +28,7 @@ class Designer : public DesignInput {
 
   // Selection: a control, a label, or neither (the form itself).
   struct Item {
-    ctlButton* button = nullptr;
+    SkinnedButton* button = nullptr;
     Label* label = nullptr;
     bool operator==(const Item& o) const { return button == o.button && label == o.label; }
   };
@@ -42,8 +42,8 @@ class Designer : public DesignInput {
 
   // The style page for the selected buttons, shown above the designer, which it disables; the
   // modal form runs it until it is closed.
-  std::unique_ptr<shtStyles> ShowStylePage();
-  void EndStylePage(std::unique_ptr<shtStyles> page);
+  std::unique_ptr<StylePage> ShowStylePage();
+  void EndStylePage(std::unique_ptr<StylePage> page);
   void RunStylePage();
 
   // Writes every control's settings back; new state images become picture files beside the others.

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/stickfiles.h"
 #include "protect/detail/stickpaths.h"
 #include "protect/protect.h"
@@ -10,8 +10,6 @@
 namespace kv::protect {
 
 using backend::DriveType;
-using detail::DriveName;
-using detail::SameNoCase;
 using detail::StickRoot;
 
 namespace {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
+#include "platform/base/names.h"
 #include "protect/protect.h"
 
 namespace kv::protect {
@@ -67,13 +68,6 @@ CacheClearing ClearCacheAt(RegistryRoot root, const std::wstring& subKey, const 
     result.error = e.description();
   }
   return result;
-}
-
-bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail) {
-  if (text.size() < tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i)
-    if (std::towlower(text[text.size() - tail.size() + i]) != std::towlower(tail[i])) return false;
-  return true;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The AutoRun policy: applied with the values it replaces saved, restored exactly.
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/littleendian.h"
 #include "protect/protect.h"
 

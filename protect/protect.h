@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/backend.h"
 #include "protect/vaccine.h"
 

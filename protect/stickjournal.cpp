@@ -1,7 +1,7 @@
 // The repair journal's bytes, both ways, and the names and ids it may hold.
 #include <algorithm>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "protect/detail/journal.h"
 
 namespace kv::protect::detail {

@@ -2,23 +2,12 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/backend.h"
 #include "protect/detail/stickpaths.h"
 #include "protect/stick.h"
 
 namespace kv::protect::detail {
-
-std::wstring Lower(std::wstring s) {
-  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  return s;
-}
-
-bool SameNoCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-           return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
-         });
-}
 
 std::wstring QuarantineName(int n) { return kQuarantineName + (n > 1 ? L"-" + std::to_wstring(n) : L""); }
 

@@ -23,9 +23,9 @@ uint32_t Unhidden(uint32_t attributes) {
 // system) would meet there; a name too long once suffixed could not be made at all.
 std::wstring AsideFor(const std::wstring& name, size_t index, std::unordered_set<std::wstring>& taken) {
   std::wstring aside = detail::AsideName(name);
-  if (aside.size() > kMaxNameLength || taken.count(detail::Lower(aside)))
+  if (aside.size() > kMaxNameLength || taken.count(Lower(aside)))
     aside = L"item-" + std::to_wstring(index + 1) + kQuarantinedSuffix;
-  taken.insert(detail::Lower(aside));
+  taken.insert(Lower(aside));
   return aside;
 }
 
@@ -44,7 +44,7 @@ RepairPlan PlanRepair(const StickScan& scan) {
   std::unordered_set<std::wstring> taken;
   bool autorunLink = false;
   for (const Finding& f : scan.findings) {
-    if (f.kind == FindingKind::kLink && detail::SameNoCase(f.name, L"autorun.inf")) autorunLink = true;
+    if (f.kind == FindingKind::kLink && SameNoCase(f.name, L"autorun.inf")) autorunLink = true;
     if (f.action == Action::kSetAside)
       plan.steps.push_back(
           {Kind::kSetAside, f.name, AsideFor(f.name, plan.steps.size(), taken), f.attributes, f.attributes});

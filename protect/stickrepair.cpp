@@ -3,7 +3,7 @@
 // the journal before it is taken, so a stick pulled out half-way can still be given back.
 #include <algorithm>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/stickfiles.h"
 #include "protect/detail/journal.h"
 #include "protect/detail/stickpaths.h"
@@ -14,7 +14,6 @@ namespace kv::protect {
 namespace {
 
 using Kind = RepairStep::Kind;
-using detail::DriveName;
 using detail::PlainFolder;
 using detail::Shown;
 using detail::StickRoot;

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/gfx/errors.h"
-#include "platform/gfx/textsafety.h"
+#include "platform/base/errors.h"
+#include "platform/base/textsafety.h"
 #include "protect/detail/journal.h"
 #include "protect/detail/stickpaths.h"
 #include "protect/stick.h"
@@ -14,9 +14,6 @@
 namespace kv::protect {
 
 namespace {
-
-using detail::Lower;
-using detail::SameNoCase;
 
 std::wstring Extension(const std::wstring& name) {
   const size_t dot = name.rfind(L'.');

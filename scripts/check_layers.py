@@ -14,17 +14,18 @@ import re
 import subprocess
 import sys
 
-PLATFORM = {"platform/runtime", "platform/os", "platform/formdata", "platform/gfx"}
+PLATFORM = {"platform/runtime", "platform/os", "platform/formdata", "platform/gfx", "platform/base"}
 # What each layer may include besides itself; cmake/layers.cmake keeps the link lines to the same.
 LAYERS = {
-    "platform/gfx": set(),
-    "platform/formdata": {"platform/gfx"},
-    "platform/os": {"platform/gfx"},
-    "platform/runtime": {"platform/os", "platform/formdata", "platform/gfx"},
-    "skin": {"platform/os", "platform/gfx"},
+    "platform/base": set(),
+    "platform/gfx": {"platform/base"},
+    "platform/formdata": {"platform/gfx", "platform/base"},
+    "platform/os": {"platform/gfx", "platform/base"},
+    "platform/runtime": {"platform/os", "platform/formdata", "platform/gfx", "platform/base"},
+    "skin": {"platform/os", "platform/gfx", "platform/base"},
     "button": {"skin"} | PLATFORM,
     "stylepage": {"button", "skin"} | PLATFORM,
-    "protect": {"platform/os", "platform/gfx"},
+    "protect": {"platform/os", "platform/gfx", "platform/base"},
     "app": {"button", "skin", "protect"} | PLATFORM,
     "cli": {"protect"} | PLATFORM,
     "designer": {"stylepage", "button", "skin"} | PLATFORM,

@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/scaling.h"
 #include "platform/gfx/units.h"
 #include "skin/keycolour.h"

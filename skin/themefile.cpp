@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/units.h"
 #include "skin/waitbusy.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/os/backend.h"
 #include "skin/themefile.h"
-#include "stylepage/shtStyles.h"
+#include "stylepage/stylepage.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   const int index = argc > 2 ? _wtoi(argv[2]) : 20;
   kv::app::SetTitle(L"Kelvane");
-  kv::shtStyles page({});
+  kv::StylePage page({});
   page.FollowTimer.SetEnabled(false);
   page.Show();
   page.ThemeFileList.SetPath(argv[1]);

@@ -2,9 +2,9 @@
 #include <cctype>
 #include <optional>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/formdata/formdata.h"
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 
 namespace kv {
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/formdata/formdata.h"
 #include "platform/gfx/numbers.h"
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 #include "platform/gfx/units.h"
 
 namespace kv {

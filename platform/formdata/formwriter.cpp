@@ -1,8 +1,8 @@
 // Writing saved form data: a tree of objects as text, and one value as the reader reads it back.
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/formdata/formdata.h"
 #include "platform/gfx/numbers.h"
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 
 namespace kv {
 

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cwctype>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
+#include "platform/base/names.h"
 #include "platform/gfx/numbers.h"
 #include "platform/gfx/units.h"
 
@@ -53,8 +54,7 @@ double Variant::ToDouble() const {
   if (auto n = NumberOf(v_)) return *n;
   if (auto s = std::get_if<std::wstring>(&v_)) {
     if (auto n = ParseNumber(*s)) return *n;
-    std::wstring u;
-    for (wchar_t c : *s) u.push_back(static_cast<wchar_t>(std::towlower(c)));
+    const std::wstring u = Lower(*s);
     if (u == L"true") return -1;
     if (u == L"false") return 0;
   }
@@ -109,12 +109,7 @@ bool SameValue(const Variant& a, const Variant& b) {
   return na && nb && *na == *nb;
 }
 
-bool KeysEqual(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
+bool KeysEqual(const std::wstring& a, const std::wstring& b) { return SameNoCase(a, b); }
 
 Variant PropertyBag::ReadProperty(const std::wstring& key, const Variant& def) const {
   for (const Entry& e : entries_)

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/imagedecoder.h"
 #include "platform/gfx/littleendian.h"
 #include "platform/gfx/units.h"

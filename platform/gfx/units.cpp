@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 // Deleting a whole key by its path, the same on both backends: the parent is opened without
 // following links, and the key deleted from it.
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 
 namespace kv::backend {
 

@@ -1,5 +1,5 @@
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 
 namespace kv::backend {
 

@@ -2,7 +2,7 @@
 // rectangle, Enter and Space on them, and the descriptions screen readers are given.
 #include <algorithm>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/runtime/forms.h"
 #include "platform/gfx/units.h"
 

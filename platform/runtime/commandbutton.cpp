@@ -1,6 +1,6 @@
 #include "platform/runtime/commandbutton.h"
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 
 namespace kv {
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
+#include "platform/base/names.h"
 #include "platform/gfx/paths.h"
 #include "platform/gfx/units.h"
 #include "platform/os/files.h"
@@ -17,11 +18,6 @@ constexpr int kErrPathNotFound = 76;
 }  // namespace
 
 namespace {
-
-std::wstring Lower(std::wstring s) {
-  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
-}
 
 // "C:\themes", "c:\Themes\": one folder. "C:\" keeps its separator ("C:" is another folder).
 bool SameFolder(const std::wstring& a, const std::wstring& b) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/scaling.h"
 #include "platform/gfx/units.h"
 #include "platform/os/backend.h"

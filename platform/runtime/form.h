@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/formdata/propertybag.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/picture.h"
 #include "platform/gfx/units.h"
 #include "platform/os/accessible.h"

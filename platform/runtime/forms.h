@@ -2,7 +2,7 @@
 // The forms run time as the system uses it: forms, labels, user controls, drawing surfaces, timers,
 // message boxes and the application object. Portable: all OS work goes through platform/os/backend.h.
 // One class per header; this one names them all.
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/apptitle.h"
 #include "platform/os/backend.h"
 #include "platform/runtime/controlhost.h"

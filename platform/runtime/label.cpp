@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/scaling.h"
 #include "platform/gfx/units.h"
 #include "platform/runtime/form.h"

@@ -1,6 +1,6 @@
 #include "platform/runtime/standardplace.h"
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/paths.h"
 #include "platform/gfx/units.h"
 

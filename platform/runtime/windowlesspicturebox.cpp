@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/paths.h"
 #include "platform/gfx/units.h"
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/names.h"
 #include "platform/os/files.h"
 
 namespace kv::protect::detail {
@@ -14,8 +15,6 @@ inline constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
 
 // "\\?\E:\"
 inline std::wstring StickRoot(wchar_t letter) { return kLongPrefix + std::wstring(1, letter) + L":\\"; }
-// "E:"
-inline std::wstring DriveName(wchar_t letter) { return std::wstring(1, letter) + L":"; }
 // A path as a person reads it: without the "\\?\" prefix.
 inline std::wstring Shown(const std::wstring& path) {
   const std::wstring prefix = kLongPrefix;
@@ -35,8 +34,6 @@ inline uint32_t Settable(uint32_t attributes) {
 // The n-th name a quarantine folder may have: KELVANE-QUARANTINE, then KELVANE-QUARANTINE-2 ...
 std::wstring QuarantineName(int n);
 
-bool SameNoCase(const std::wstring& a, const std::wstring& b);
-std::wstring Lower(std::wstring s);
 // A folder that is no link: what the stick code creates in and lists.
 inline bool PlainFolder(const std::optional<uint32_t>& attributes) {
   return attributes && (*attributes & backend::kAttrDirectory) && !(*attributes & backend::kAttrReparsePoint);

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/formdata/formdata.h"
 #include "platform/gfx/picture.h"
 

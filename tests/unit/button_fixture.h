@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 #include "platform/os/headless/headless.h"
 
 namespace kv::testing {
@@ -24,8 +24,8 @@ inline PictureRef SolidPicture(int w, int h, Colour c) {
 
 // A 40 x 20 pixel button (600 x 300 twips) at (15, 15) pixels of the host: restored and enabled, its
 // three looks plain colours that tell them apart.
-inline std::unique_ptr<ctlButton> SkinnedButton(StandaloneHost& host) {
-  auto b = std::make_unique<ctlButton>(L"cmd", host, 225, 225, 600, 300);
+inline std::unique_ptr<SkinnedButton> TestButton(StandaloneHost& host) {
+  auto b = std::make_unique<SkinnedButton>(L"cmd", host, 225, 225, 600, 300);
   b->ReadProperties(PropertyBag());
   b->SetEnabled(true);
   b->SetSkin(SolidPicture(40, 20, Rgb(1, 0, 0)), SolidPicture(40, 20, Rgb(2, 0, 0)), SolidPicture(40, 20, Rgb(3, 0, 0)),

@@ -4,22 +4,22 @@
 
 #include <memory>
 
-#include "app/frmindex.h"
-#include "app/idioma.h"
+#include "app/mainwindow.h"
+#include "app/texts.h"
 #include "platform/os/headless/headless.h"
 
 namespace kv::testing {
 
-class MainWindow : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
     app::SetTitle(L"Kelvane");
-    window = frmindex::Create(frmindex::StoredFormData());
+    window = kv::MainWindow::Create(kv::MainWindow::StoredFormData());
     window->Show();
   }
   void TearDown() override { window.reset(); }
-  std::unique_ptr<frmindex> window;
+  std::unique_ptr<kv::MainWindow> window;
 };
 
 }  // namespace kv::testing

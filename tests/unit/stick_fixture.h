@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli_fixture.h"
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 #include "platform/os/headless/headless.h"
 #include "platform/os/headless/stickhooks.h"
 #include "protect/stick.h"

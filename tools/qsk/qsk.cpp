@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/picture.h"
 #include "skin/themefile.h"
 #include "tools/themewriter/themewriter.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/headless/headless.h"
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 #include "skin/themefile.h"
 
 namespace {
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
                               {L"ctlButton2", "spanish", 615, 315}};
     StandaloneHost host(499, 315);
     for (const Target& target : targets) {
-      ctlButton b(target.name, host, 0, 0, target.width, target.height);
+      SkinnedButton b(target.name, host, 0, 0, target.width, target.height);
       PropertyBag bag;
       bag.WriteProperty(L"Backcolor", Variant(int32_t{0xFFFFFF}));
       b.ReadProperties(bag);

@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/littleendian.h"
 #include "platform/gfx/picture.h"
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 #include "skin/themefile.h"
 
 namespace kv {

@@ -9,19 +9,15 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/base/names.h"
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
-#include "platform/gfx/text.h"
+#include "platform/base/errors.h"
+#include "platform/base/text.h"
 #include "platform/os/headless/headless.h"
 #include "platform/os/headless/stickhooks.h"
 
 namespace kv {
 namespace {
-
-std::wstring Lower(std::wstring s) {
-  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
-}
 
 struct DriveState {
   std::map<wchar_t, headless::Drive> drives;

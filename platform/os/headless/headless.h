@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 
 namespace kv::headless {
 

@@ -1,6 +1,7 @@
 // The headless registry: in memory, with failures a test can ask for.
 #include <cwctype>
 
+#include "platform/base/names.h"
 #include "platform/os/headless/state.h"
 
 namespace kv {
@@ -10,11 +11,6 @@ using namespace headless::internal;
 namespace backend {
 
 namespace {
-
-std::wstring Lower(std::wstring s) {
-  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
-}
 
 // Like Windows: 32-bit Windows has one view, whichever is asked for.
 headless::RegistryStore& Store(RegistryRoot root, RegistryView view) {
@@ -116,7 +112,7 @@ void detail::FailIfRegistry(RegistryFailure failure, const wchar_t* action, back
 detail::ResolvedKey detail::ResolveKey(backend::RegistryRoot root, const std::wstring& subKey,
                                        backend::RegistryView view, bool followLast) {
   RegistryStore* store = &backend::Store(root, view);
-  std::wstring key = backend::Lower(subKey);
+  std::wstring key = Lower(subKey);
   // Windows gives up on a chain of links this long, a loop among them included.
   for (int hops = 0; hops < 32; ++hops) {
     bool followed = false;

@@ -5,8 +5,9 @@
 #include <set>
 #include <utility>
 
+#include "platform/base/names.h"
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/headless/headless.h"
 
 namespace kv {
@@ -15,11 +16,6 @@ namespace {
 using backend::RegistryRoot;
 using backend::RegistryView;
 using headless::RegistryFailure;
-
-std::wstring Lower(std::wstring s) {
-  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
-}
 
 headless::RegistryStore& Store(RegistryRoot root, RegistryView view) { return headless::RegistryKeys(root, view); }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/backend.h"
 #include "platform/os/headless/headless.h"
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 #include "platform/gfx/units.h"
 
 #include "platform/os/headless/state.h"

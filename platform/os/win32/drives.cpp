@@ -9,7 +9,7 @@
 
 #include "platform/os/backend.h"
 #include "platform/os/win32/drivefiles.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/win32/errors.h"
 #include "platform/os/win32/handles.h"
 #include "platform/os/win32/systemlibrary.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/apptitle.h"
 
 namespace kv::win32 {

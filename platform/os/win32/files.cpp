@@ -5,7 +5,7 @@
 #include <cwctype>
 
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/win32/drivefiles.h"
 #include "platform/os/win32/handles.h"
 #include "platform/os/win32/window.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "platform/os/backend.h"
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 #include "platform/os/win32/handles.h"
 
 namespace kv {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/registry.h"
 #include "platform/os/win32/errors.h"
 #include "platform/os/win32/handles.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/win32/errors.h"
 #include "platform/os/win32/handles.h"
 #include "platform/os/win32/registrykeys.h"

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/win32/errors.h"
 #include "platform/os/win32/handles.h"
 

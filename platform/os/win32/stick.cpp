@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/backend.h"
 #include "platform/os/shelllink.h"
 #include "platform/os/win32/drivefiles.h"

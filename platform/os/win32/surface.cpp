@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/gfx/errors.h"
-#include "platform/gfx/text.h"
+#include "platform/base/errors.h"
+#include "platform/base/text.h"
 #include "platform/os/win32/fonts.h"
 #include "platform/os/win32/handles.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/win32/handles.h"
 #include "platform/os/win32/systemlibrary.h"
 #include "platform/os/win32/window.h"

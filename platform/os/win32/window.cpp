@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/win32/accessible.h"
 #include "platform/os/win32/errors.h"
 #include "platform/os/win32/handles.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/frmindex.h"
-#include "app/idioma.h"
-#include "button/ctlButton.h"
+#include "app/mainwindow.h"
+#include "app/texts.h"
+#include "button/skinnedbutton.h"
 #include "button_fixture.h"
 #include "main_window_fixture.h"
 #include "platform/os/headless/headless.h"
@@ -27,7 +27,7 @@ std::unique_ptr<PixelBuffer> Snapshot(const PixelBuffer& p) {
   return copy;
 }
 
-class MainWindowAccess : public testing::MainWindow {
+class MainWindowAccess : public testing::MainWindowTest {
  protected:
   uint32_t FormHandle() { return window->form().window().handle(); }
   AccessibleSource& Form() { return *headless::Accessible(FormHandle()); }
@@ -60,13 +60,13 @@ struct ChildRow {
   std::wstring spanish, english;
   uint32_t state;
   const wchar_t* action;
-  uint32_t (*window)(frmindex&);  // a child window of its own, or null
+  uint32_t (*window)(MainWindow&);  // a child window of its own, or null
 };
 
-uint32_t Autorun(frmindex& f) { return f.cmd_autorun->hWnd(); }
-uint32_t Antivirus(frmindex& f) { return f.cmd_antivirus->hWnd(); }
-uint32_t British(frmindex& f) { return f.ctlButton1->hWnd(); }
-uint32_t Spanish(frmindex& f) { return f.ctlButton2->hWnd(); }
+uint32_t Autorun(MainWindow& f) { return f.cmd_autorun->hWnd(); }
+uint32_t Antivirus(MainWindow& f) { return f.cmd_antivirus->hWnd(); }
+uint32_t British(MainWindow& f) { return f.ctlButton1->hWnd(); }
+uint32_t Spanish(MainWindow& f) { return f.ctlButton2->hWnd(); }
 
 TEST_F(MainWindowAccess, DescribesEveryControlInTabOrderInBothLanguages) {
   const std::wstring antivirus = L"Antivirus Gratis Nod32 Kaspersky AVG Norton Mc Affe y mas...";
@@ -258,7 +258,7 @@ TEST_F(MainWindowAccess, ALinkShowsAFocusRectangleOnlyWhileFocused) {
 }
 
 TEST_F(MainWindowAccess, ButtonsShowTheFocusOnlyAfterTheKeyboardMovedIt) {
-  ctlButton& b = *window->cmd_antivirus;
+  SkinnedButton& b = *window->cmd_antivirus;
   const auto unfocused = Snapshot(b.surface().pixels());
   b.SetFocus();  // as a click gives it: no rectangle
   EXPECT_TRUE(SamePixels(b.surface().pixels(), *unfocused));
@@ -280,7 +280,7 @@ class ButtonAccess : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
-    b = testing::SkinnedButton(host);
+    b = testing::TestButton(host);
     b->SetCaption(L"");
     const Point o = headless::ScreenOrigin(b->hWnd());
     headless::SetCursorPos(o.x + 5, o.y + 5);
@@ -295,7 +295,7 @@ class ButtonAccess : public ::testing::Test {
   Colour At(int x, int y) { return b->surface().pixels().Get(x, y); }
 
   TestHost host;
-  std::unique_ptr<ctlButton> b;
+  std::unique_ptr<SkinnedButton> b;
 };
 
 TEST_F(ButtonAccess, StateFollowsFocusPointerPressAndEnabled) {
@@ -354,7 +354,7 @@ TEST_F(ButtonAccess, NameIsTheCaptionUnlessSetAndIsNeverSaved) {
   EXPECT_EQ(names, 2);
   PropertyBag saved;
   b->WriteProperties(saved);
-  ctlButton other(L"cmd", host, 0, 0, 600, 300);
+  SkinnedButton other(L"cmd", host, 0, 0, 600, 300);
   other.ReadProperties(saved);
   EXPECT_EQ(headless::Accessible(other.hWnd())->Describe(0).name, L"OK");
 }
@@ -399,11 +399,11 @@ TEST_F(ButtonAccess, HighContrastCaptionUsesTheSystemTextColours) {
 
 TEST_F(MainWindowAccess, AHighContrastSwitchRedrawsEveryButton) {
   const Colour face = backend::SystemColour(15);
-  ctlButton& flag = *window->ctlButton1;
+  SkinnedButton& flag = *window->ctlButton1;
   EXPECT_NE(flag.surface().pixels().Get(1, 1), face);
   headless::SetHighContrast(true);
   DoEvents();  // the system tells the window
-  for (ctlButton* b : {window->cmd_autorun, window->cmd_antivirus, window->ctlButton1, window->ctlButton2}) {
+  for (SkinnedButton* b : {window->cmd_autorun, window->cmd_antivirus, window->ctlButton1, window->ctlButton2}) {
     EXPECT_EQ(b->surface().pixels().Get(2, b->surface().heightPx() / 2), face) << b->name().c_str();
     EXPECT_EQ(b->surface().pixels().Get(0, 5), backend::SystemColour(18));
   }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/commands.h"
-#include "app/frmindex.h"
-#include "app/idioma.h"
+#include "app/mainwindow.h"
+#include "app/texts.h"
 #include "cli/cli.h"
 #include "main_window_fixture.h"
 #include "platform/os/headless/headless.h"
@@ -33,13 +33,13 @@ const std::wstring kQuestionEs = L"\u00bf Desea visitar la pagina Web de Tavro A
 const std::wstring kFailedEs = L"Un error ocurri\u00f3 y fue imposible ejecutar la tarea se\u00f1alada.";
 const std::wstring kVaccineSubKey = L"software\\microsoft\\windows nt\\currentversion\\inifilemapping\\autorun.inf";
 
-using testing::MainWindow;
+using testing::MainWindowTest;
 
 struct Expected {
   std::wstring info, button, remove, language, applied, failed, removed;
 };
 
-void ExpectTexts(frmindex& f, const Expected& e) {
+void ExpectTexts(MainWindow& f, const Expected& e) {
   EXPECT_EQ(f.lbl_info->Caption(), e.info);
   EXPECT_EQ(f.cmd_autorun->Caption(), e.button);
   EXPECT_EQ(headless::WindowText(f.cmd_autorun->hWnd()), e.button);
@@ -69,7 +69,7 @@ const Expected kEnglish = {kWelcomeEn + kCrLf + kCrLf + kWarningEs,
                            L"Error",
                            L"Immunization Deleted" + kCrLf + kCrLf + L"Your PC now is more vulnerable."};
 
-TEST_F(MainWindow, StartsInSpanishAndSwitchesBothWays) {
+TEST_F(MainWindowTest, StartsInSpanishAndSwitchesBothWays) {
   ExpectTexts(*window, kSpanish);
   SetEnglish();
   ExpectTexts(*window, kEnglish);
@@ -80,7 +80,7 @@ TEST_F(MainWindow, StartsInSpanishAndSwitchesBothWays) {
 }
 
 // On Windows the first read of the time loads winmm.dll: about 12 ms before the first window, under Wine.
-TEST_F(MainWindow, StartsWithoutReadingTheClock) {
+TEST_F(MainWindowTest, StartsWithoutReadingTheClock) {
   DoEvents();
   EXPECT_EQ(headless::ClockReads(), 0);
 }
@@ -95,14 +95,14 @@ TEST(ProgramStart, TurnsTheInputMethodOffBeforeTheFirstWindow) {
   headless::Reset();
 }
 
-TEST_F(MainWindow, FlagButtonsSwitchLanguage) {
+TEST_F(MainWindowTest, FlagButtonsSwitchLanguage) {
   window->ctlButton1->Click();
   EXPECT_EQ(window->cmd_autorun->Caption(), L"Immunize PC");
   window->ctlButton2->Click();
   EXPECT_EQ(window->cmd_autorun->Caption(), L"Vacunar PC");
 }
 
-TEST_F(MainWindow, WindowShapeFocusAndPointers) {
+TEST_F(MainWindowTest, WindowShapeFocusAndPointers) {
   NativeWindow& w = window->form().window();
   EXPECT_EQ(headless::WindowText(w.handle()), L"Kelvane");
   EXPECT_EQ(w.width(), 499);
@@ -114,7 +114,7 @@ TEST_F(MainWindow, WindowShapeFocusAndPointers) {
   EXPECT_EQ(headless::CursorAt(w.handle(), 20, 120), CursorKind::kDefault);
 }
 
-TEST_F(MainWindow, LinksRunTheirCommands) {
+TEST_F(MainWindowTest, LinksRunTheirCommands) {
   headless::PostMouseDown(window->form().window().handle(), kButtonLeft, 0, 420, 20);
   headless::PostMouseUp(window->form().window().handle(), kButtonLeft, 0, 420, 20);
   DoEvents();
@@ -129,7 +129,7 @@ TEST_F(MainWindow, LinksRunTheirCommands) {
 }
 
 // A failure in a label's click handler stays in it, as it does for the buttons' handlers.
-TEST_F(MainWindow, AFailingLinkHandlerLeavesTheWindowWorking) {
+TEST_F(MainWindowTest, AFailingLinkHandlerLeavesTheWindowWorking) {
   Label& link = *window->lbl_autorun_no;
   const auto command = link.Click;
   link.Click = [] { Raise(kErrInvalidCall); };
@@ -157,7 +157,7 @@ struct CommandCase {
   int browserStarts;
 };
 
-class Commands : public MainWindow, public ::testing::WithParamInterface<CommandCase> {};
+class Commands : public MainWindowTest, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(Commands, ReportEveryOutcome) {
   const CommandCase& c = GetParam();
@@ -195,7 +195,7 @@ TEST_P(Commands, ReportEveryOutcome) {
 using F = headless::RegistryFailure;
 const std::wstring kRemovedEs = L"Vacuna eliminada" + kCrLf + kCrLf + L"Esto puedo hacer mas vulnerable a su equipo.";
 INSTANTIATE_TEST_SUITE_P(
-    MainWindow, Commands,
+    MainWindowTest, Commands,
     ::testing::Values(
         CommandCase{"ImmunizeYes", false, F::kNone, false, false, 6, false, {{kSpanish.applied, 0x44}}, true, 1},
         CommandCase{"ImmunizeNo", false, F::kNone, false, false, 7, false, {{kSpanish.applied, 0x44}}, true, 0},
@@ -236,7 +236,7 @@ using backend::RegistryView;
 headless::RegistryStore& View(RegistryView view) { return headless::RegistryKeys(RegistryRoot::kLocalMachine, view); }
 const std::wstring kCache = L"software\\microsoft\\windows\\currentversion\\explorer\\mountpoints2";
 
-TEST_F(MainWindow, ImmunizeProtectsBothViewsTheTargetAndTheCacheAndStatusAgrees) {
+TEST_F(MainWindowTest, ImmunizeProtectsBothViewsTheTargetAndTheCacheAndStatusAgrees) {
   View(RegistryView::k32)[L"software\\doesnotexist\\autorun"].values[L"open"] = backend::RegistryString(L"evil.exe");
   headless::RegistryKeys(RegistryRoot::kCurrentUser)[kCache + L"\\e\\shell"] = L"x";
   ImmunizeCommand();
@@ -254,7 +254,7 @@ TEST_F(MainWindow, ImmunizeProtectsBothViewsTheTargetAndTheCacheAndStatusAgrees)
   EXPECT_EQ(CliStatus(), cli::kExitNotImmunized);
 }
 
-TEST_F(MainWindow, ACacheThatCannotBeClearedStillShowsTheSuccess) {
+TEST_F(MainWindowTest, ACacheThatCannotBeClearedStillShowsTheSuccess) {
   headless::RegistryKeys(RegistryRoot::kCurrentUser)[kCache + L"\\e"] = L"x";
   headless::FailRegistry(headless::RegistryFailure::kDelete);
   ImmunizeCommand();
@@ -263,7 +263,7 @@ TEST_F(MainWindow, ACacheThatCannotBeClearedStillShowsTheSuccess) {
   EXPECT_EQ(CliStatus(), cli::kExitDone);
 }
 
-TEST_F(MainWindow, ImmunizeFailsWhenWindowsStillReadsAutorunInf) {
+TEST_F(MainWindowTest, ImmunizeFailsWhenWindowsStillReadsAutorunInf) {
   headless::SetIniFileMappingHonoured(false);
   ImmunizeCommand();
   ASSERT_EQ(headless::MessageBoxes().size(), 1u);
@@ -279,7 +279,7 @@ struct WindowCase {
   int flags;  // of the one box shown
 };
 
-class BothViews : public MainWindow, public ::testing::WithParamInterface<WindowCase> {};
+class BothViews : public MainWindowTest, public ::testing::WithParamInterface<WindowCase> {};
 
 TEST_P(BothViews, ImmunizeChecksEachViewAndRemoveTakesBoth) {
   const WindowCase& c = GetParam();
@@ -299,7 +299,7 @@ TEST_P(BothViews, ImmunizeChecksEachViewAndRemoveTakesBoth) {
 
 using F = headless::RegistryFailure;
 INSTANTIATE_TEST_SUITE_P(
-    MainWindow, BothViews,
+    MainWindowTest, BothViews,
     ::testing::Values(WindowCase{"ImmunizeFinishesThe32BitView", true, false, F::kNone, {}, 0x44},
                       WindowCase{"A32BitWriteThatDoesNotHoldFails", false, false, F::kWriteLost, RegistryView::k32,
                                  0x10},

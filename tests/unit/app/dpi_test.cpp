@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/frmindex.h"
-#include "button/ctlButton.h"
+#include "app/mainwindow.h"
+#include "button/skinnedbutton.h"
 #include "button_fixture.h"
 #include "designer/designer.h"
 #include "platform/os/headless/headless.h"
@@ -16,7 +16,7 @@
 #include "platform/gfx/units.h"
 #include "platform/runtime/standalonehost.h"
 #include "platform/runtime/usercontrol.h"
-#include "stylepage/shtStyles.h"
+#include "stylepage/stylepage.h"
 #include "surface_fixture.h"
 #include "tools/themewriter/themewriter.h"
 
@@ -76,14 +76,14 @@ class MainWindowAt : public ::testing::TestWithParam<int> {
     window.reset();
     headless::Reset();
   }
-  std::unique_ptr<frmindex> Open(int dpi) {
+  std::unique_ptr<MainWindow> Open(int dpi) {
     headless::SetSystemDpi(dpi);
-    auto w = frmindex::Create(frmindex::StoredFormData());
+    auto w = MainWindow::Create(MainWindow::StoredFormData());
     w->Show();
     DoEvents();
     return w;
   }
-  std::unique_ptr<frmindex> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 struct Placed {
@@ -95,8 +95,8 @@ const Placed kButtons[] = {{L"cmd_autorun", {2160, 3000, 3135, 795}},
                            {L"ctlButton1", {840, 4320, 615, 315}},
                            {L"ctlButton2", {120, 4320, 615, 315}}};
 
-ctlButton& ButtonNamed(frmindex& f, const std::wstring& name) {
-  for (ctlButton* b : {f.cmd_autorun, f.cmd_antivirus, f.ctlButton1, f.ctlButton2})
+SkinnedButton& ButtonNamed(MainWindow& f, const std::wstring& name) {
+  for (SkinnedButton* b : {f.cmd_autorun, f.cmd_antivirus, f.ctlButton1, f.ctlButton2})
     if (b->name() == name) return *b;
   throw std::runtime_error("no such button");
 }
@@ -112,7 +112,7 @@ TEST_P(MainWindowAt, EveryControlAtItsTwipsInTheDisplaysPixels) {
 
   for (const Placed& p : kButtons) {
     SCOPED_TRACE(::testing::PrintToString(std::wstring(p.name)));
-    ctlButton& b = ButtonNamed(*window, p.name);
+    SkinnedButton& b = ButtonNamed(*window, p.name);
     const headless::Bounds got = headless::BoundsOf(b.hWnd());
     EXPECT_EQ(got, At(p.twips, dpi));
     ExpectScaledFrom96(At(p.twips, 96), got, dpi);
@@ -275,17 +275,17 @@ TEST(DpiChange, TheMainWindowLaysItselfOutAsOneMadeThere) {
   headless::Reset();
   app::SetTitle(L"Kelvane");
   headless::SetSystemDpi(192);
-  std::unique_ptr<frmindex> made = frmindex::Create(frmindex::StoredFormData());
+  std::unique_ptr<MainWindow> made = MainWindow::Create(MainWindow::StoredFormData());
   made->Show();
   DoEvents();
   struct Snapshot {
     headless::Bounds bounds;
     std::shared_ptr<PixelBuffer> pixels;
   };
-  auto snap = [](frmindex& f) {
+  auto snap = [](MainWindow& f) {
     std::vector<Snapshot> out;
     out.push_back({headless::BoundsOf(f.form().window().handle()), f.form().window().surface().pixels()});
-    for (ctlButton* b : {f.cmd_autorun, f.cmd_antivirus, f.ctlButton1, f.ctlButton2}) {
+    for (SkinnedButton* b : {f.cmd_autorun, f.cmd_antivirus, f.ctlButton1, f.ctlButton2}) {
       b->SetLook(Look::kNormal);
       out.push_back({headless::BoundsOf(b->hWnd()), b->window().surface().pixels()});
     }
@@ -295,7 +295,7 @@ TEST(DpiChange, TheMainWindowLaysItselfOutAsOneMadeThere) {
   made.reset();
 
   headless::SetSystemDpi(96);
-  std::unique_ptr<frmindex> moved = frmindex::Create(frmindex::StoredFormData());
+  std::unique_ptr<MainWindow> moved = MainWindow::Create(MainWindow::StoredFormData());
   moved->Show();
   DoEvents();
   ASSERT_EQ(moved->form().window().width(), 499);
@@ -350,7 +350,7 @@ TEST(DpiChange, AControlReadsTheNewResolutionWithoutBeingTold) {
 TEST(DpiChange, ManyChangesKeepWhatOneKeeps) {
   headless::Reset();
   app::SetTitle(L"Kelvane");
-  std::unique_ptr<frmindex> w = frmindex::Create(frmindex::StoredFormData());
+  std::unique_ptr<MainWindow> w = MainWindow::Create(MainWindow::StoredFormData());
   w->Show();
   DoEvents();
   const uint32_t handle = w->form().window().handle();
@@ -399,7 +399,7 @@ TEST(DesignerDpi, LaidOutForTheDisplayAndSavedAsItCame) {
       headless::PostDpiChanged(designer->window().window().handle(), 192);
       DoEvents();
     }
-    ctlButton& autorun = *designer->form().FindButton(L"cmd_autorun");
+    SkinnedButton& autorun = *designer->form().FindButton(L"cmd_autorun");
     EXPECT_EQ(headless::BoundsOf(designer->form().form->window().handle()), (headless::Bounds{0, 0, 998, 630}));
     EXPECT_EQ(headless::BoundsOf(autorun.hWnd()), (headless::Bounds{288, 400, 418, 106}));
     designer->Select({&autorun, nullptr}, false);
@@ -445,7 +445,7 @@ class StylePageAt : public ::testing::TestWithParam<int> {
   }
   void Open(int dpi) {
     headless::SetSystemDpi(dpi);
-    page = std::make_unique<shtStyles>(std::vector<UserControl*>{});
+    page = std::make_unique<StylePage>(std::vector<UserControl*>{});
     page->Show();
     headless::AdvanceClock(100);
     DoEvents();
@@ -478,7 +478,7 @@ class StylePageAt : public ::testing::TestWithParam<int> {
       }
   }
   fs::path root;
-  std::unique_ptr<shtStyles> page;
+  std::unique_ptr<StylePage> page;
 };
 
 TEST_P(StylePageAt, ControlsAndPreviewsAtTheDisplaysPixels) {

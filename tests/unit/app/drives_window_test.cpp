@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/frmdrives.h"
-#include "app/frmindex.h"
-#include "app/idioma.h"
+#include "app/driveswindow.h"
+#include "app/mainwindow.h"
+#include "app/texts.h"
 #include "main_window_fixture.h"
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 #include "platform/os/headless/headless.h"
 #include "temp_fixture.h"
 
@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<std::wstring>>;
 
-class DrivesWindow : public ::testing::Test {
+class DrivesWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
@@ -45,7 +45,7 @@ class DrivesWindow : public ::testing::Test {
     return folder;
   }
   void Open(Language language = Language::kEnglish) {
-    window = std::make_unique<frmdrives>(language, false);
+    window = std::make_unique<kv::DrivesWindow>(language, false);
     window->Show();
     Settle();
   }
@@ -64,11 +64,11 @@ class DrivesWindow : public ::testing::Test {
   Rows Shown() { return headless::ListRows(window->List.hWnd()); }
 
   fs::path temp_, stick_;
-  std::unique_ptr<frmdrives> window;
+  std::unique_ptr<kv::DrivesWindow> window;
 };
 
-TEST_F(DrivesWindow, ListsRemovableDrivesOnlyAndSaysItIsCheckingUntilTheScanIsBack) {
-  window = std::make_unique<frmdrives>(Language::kEnglish, false);
+TEST_F(DrivesWindowTest, ListsRemovableDrivesOnlyAndSaysItIsCheckingUntilTheScanIsBack) {
+  window = std::make_unique<kv::DrivesWindow>(Language::kEnglish, false);
   window->Show();
   backend::DoEvents();
   EXPECT_TRUE(window->Busy());
@@ -89,7 +89,7 @@ TEST_F(DrivesWindow, ListsRemovableDrivesOnlyAndSaysItIsCheckingUntilTheScanIsBa
   EXPECT_EQ(headless::ListSelection(window->List.hWnd()), 0);
 }
 
-TEST_F(DrivesWindow, ProtectAndUnprotectAsTheCommandLineDoes) {
+TEST_F(DrivesWindowTest, ProtectAndUnprotectAsTheCommandLineDoes) {
   Open();
   Click(window->ProtectButton);
   EXPECT_TRUE(fs::is_directory(stick_ / "AUTORUN.INF"));
@@ -105,7 +105,7 @@ TEST_F(DrivesWindow, ProtectAndUnprotectAsTheCommandLineDoes) {
   EXPECT_EQ(headless::MessageBoxes()[0].prompt, L"K: is not protected by Kelvane: nothing to remove.");
 }
 
-TEST_F(DrivesWindow, RepairSaysWhatItFoundAndChangesNothingUntilConfirmedThenUndoGivesItBack) {
+TEST_F(DrivesWindowTest, RepairSaysWhatItFoundAndChangesNothingUntilConfirmedThenUndoGivesItBack) {
   fs::create_directories(stick_ / "Photos");
   std::ofstream(stick_ / "autorun.inf", std::ios::binary) << "[autorun]\r\nopen=x.exe\r\n";
   backend::SetFileAttributesOf(L"K:\\Photos", backend::kAttrHidden | backend::kAttrSystem);
@@ -145,7 +145,7 @@ TEST_F(DrivesWindow, RepairSaysWhatItFoundAndChangesNothingUntilConfirmedThenUnd
 
 // The box says what the repair will do: with autorun.inf a link the drive cannot be protected, so
 // the box does not promise it and the repair does not do it.
-TEST_F(DrivesWindow, TheConfirmationIsTheRepairsOwnPlan) {
+TEST_F(DrivesWindowTest, TheConfirmationIsTheRepairsOwnPlan) {
   fs::create_directories(stick_ / "Photos");
   backend::SetFileAttributesOf(L"K:\\Photos", backend::kAttrHidden | backend::kAttrSystem);
   std::ofstream(temp_ / "elsewhere.inf") << "[autorun]\r\nopen=x.exe\r\n";
@@ -164,7 +164,7 @@ TEST_F(DrivesWindow, TheConfirmationIsTheRepairsOwnPlan) {
 }
 
 // Closed while its worker still runs: the window goes, nothing hangs, and the stick is left whole.
-TEST_F(DrivesWindow, ClosingTheWindowDuringAJobIsSafe) {
+TEST_F(DrivesWindowTest, ClosingTheWindowDuringAJobIsSafe) {
   fs::create_directories(stick_ / "Photos");
   backend::SetFileAttributesOf(L"K:\\Photos", backend::kAttrHidden | backend::kAttrSystem);
   Open();
@@ -183,7 +183,7 @@ TEST_F(DrivesWindow, ClosingTheWindowDuringAJobIsSafe) {
 
 // A worm chooses the label and the names: none of them may turn text around, hide in it, or fake a
 // line of the box that asks Yes or No.
-TEST_F(DrivesWindow, ALabelAndNamesFromTheStickShowEscapedInTheListAndTheBox) {
+TEST_F(DrivesWindowTest, ALabelAndNamesFromTheStickShowEscapedInTheListAndTheBox) {
   headless::Drive odd;
   odd.fileSystem =
       L"FAT\x85"
@@ -210,7 +210,7 @@ TEST_F(DrivesWindow, ALabelAndNamesFromTheStickShowEscapedInTheListAndTheBox) {
   EXPECT_EQ(backend::FileAttributesOf(L"K:\\" + name).value_or(0) & backend::kAttrHidden, backend::kAttrHidden);
 }
 
-TEST_F(DrivesWindow, FollowsDrivesAsTheyComeAndGoAlsoWhileBusy) {
+TEST_F(DrivesWindowTest, FollowsDrivesAsTheyComeAndGoAlsoWhileBusy) {
   Open();
   window->Refresh();
   headless::PostDeviceChange();  // comes while the window is busy: it waits for the job
@@ -221,7 +221,7 @@ TEST_F(DrivesWindow, FollowsDrivesAsTheyComeAndGoAlsoWhileBusy) {
             (Rows{{L"K:", L"KVSTICK", L"FAT32", L"not protected"}, {L"L:", L"SECOND", L"FAT32", L"not protected"}}));
 }
 
-TEST_F(DrivesWindow, AWriteProtectedStickIsSaidAndTheWindowGoesOn) {
+TEST_F(DrivesWindowTest, AWriteProtectedStickIsSaidAndTheWindowGoesOn) {
   headless::Drive locked;
   locked.readOnly = true;
   AddDrive(L'K', L"KVSTICK", locked);
@@ -233,7 +233,7 @@ TEST_F(DrivesWindow, AWriteProtectedStickIsSaidAndTheWindowGoesOn) {
   EXPECT_FALSE(window->Busy());
 }
 
-TEST_F(DrivesWindow, SpeaksSpanishWhenAsked) {
+TEST_F(DrivesWindowTest, SpeaksSpanishWhenAsked) {
   Open(Language::kSpanish);
   EXPECT_EQ(headless::WindowText(window->form().window().handle()), L"Kelvane - Unidades USB");
   EXPECT_EQ(Shown()[0][3], L"no protegida");
@@ -241,7 +241,7 @@ TEST_F(DrivesWindow, SpeaksSpanishWhenAsked) {
 }
 
 // Screen readers name a list after the caption made just before it; its & key reaches the list.
-TEST_F(DrivesWindow, TheListIsNamedByACaptionJustAboveIt) {
+TEST_F(DrivesWindowTest, TheListIsNamedByACaptionJustAboveIt) {
   struct Case {
     Language language;
     const wchar_t *caption, *name;
@@ -272,7 +272,7 @@ TEST(ListViewName, IsTheCaptionWithoutItsKey) {
   }
 }
 
-using MainWindowMenu = testing::MainWindow;
+using MainWindowMenu = testing::MainWindowTest;
 
 TEST_F(MainWindowMenu, TheSystemMenuOpensTheDrivesWindowInTheMainWindowsLanguage) {
   const uint32_t main = window->form().window().handle();

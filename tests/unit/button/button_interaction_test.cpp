@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 #include "button_fixture.h"
 #include "skin/waitbusy.h"
 
@@ -16,7 +16,7 @@ class Interaction : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
-    b = testing::SkinnedButton(host);
+    b = testing::TestButton(host);
     b->Click = [this] {
       ++clicks;
       lookAtClick = b->members().look;
@@ -50,7 +50,7 @@ class Interaction : public ::testing::Test {
   Look CurrentLook() const { return b->members().look; }
 
   TestHost host;
-  std::unique_ptr<ctlButton> b;
+  std::unique_ptr<SkinnedButton> b;
   int clicks = 0;
   std::optional<Look> lookAtClick;
 };
@@ -213,7 +213,7 @@ TEST_F(Interaction, DisabledButtonGetsNoInput) {
 }
 
 TEST_F(Interaction, FocusChangesAndShowPaintNormal) {
-  ctlButton other(L"other", host, 0, 0, 600, 300);
+  SkinnedButton other(L"other", host, 0, 0, 600, 300);
   Move();
   ASSERT_EQ(CurrentLook(), Look::kHover);
   b->SetFocus();
@@ -236,7 +236,7 @@ struct QuickRow {
 class QuickInput : public Interaction, public ::testing::WithParamInterface<QuickRow> {};
 
 TEST_P(QuickInput, IsHandledInOrderAndLeavesNothingBehind) {
-  ctlButton other(L"other", host, 1500, 225, 600, 300);
+  SkinnedButton other(L"other", host, 1500, 225, 600, 300);
   other.ReadProperties(PropertyBag());
   other.SetEnabled(true);
   int otherClicks = 0;
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<QuickRow>& i) { return std::string(i.param.name); });
 
 TEST_F(Interaction, ReleaseOutsideGoesToThePressedButton) {
-  ctlButton other(L"other", host, 1500, 225, 600, 300);
+  SkinnedButton other(L"other", host, 1500, 225, 600, 300);
   Down(kButtonLeft);
   EXPECT_EQ(headless::CaptureWindow(), b->hWnd());
   // Released over the other button: the capture sends it to this one, outside its area.
@@ -288,7 +288,7 @@ TEST_F(Interaction, ReleaseOutsideGoesToThePressedButton) {
 }
 
 TEST_F(Interaction, ThePressTakesTheFocus) {
-  ctlButton other(L"other", host, 1500, 225, 600, 300);
+  SkinnedButton other(L"other", host, 1500, 225, 600, 300);
   other.SetFocus();
   Down(kButtonLeft);
   EXPECT_TRUE(b->HasFocus());
@@ -326,7 +326,7 @@ TEST_F(Interaction, ARepaintKeepsTheLook) {
 
 TEST_F(Interaction, ANewFontOnTheFormPaintsItsButtonsNormal) {
   Form form(L"frm", Form::Style{});
-  ctlButton onForm(L"cmd", form, 0, 0, 600, 300);
+  SkinnedButton onForm(L"cmd", form, 0, 0, 600, 300);
   onForm.ReadProperties(PropertyBag());
   onForm.SetEnabled(true);
   form.AddControl(onForm);
@@ -342,7 +342,7 @@ TEST_F(Interaction, ResizeReMakesRestoredImagesAndOnlyRepaintsNewOnes) {
   EXPECT_EQ(b->members().skinCoords.Text(), L"900,300,60,60,60,60,60,60");
   EXPECT_EQ(b->members().PicState1->pixels()->width(), 60);
 
-  ctlButton fresh(L"fresh", host, 0, 0, 600, 300);
+  SkinnedButton fresh(L"fresh", host, 0, 0, 600, 300);
   fresh.InitProperties();
   fresh.Move(0, 0, 900, 300);
   EXPECT_EQ(fresh.members().skinCoords.Text(), L"");

@@ -1,7 +1,7 @@
 // The button's settings, picture check, drawing and caption/picture layout (headless, exact pixels).
 #include <gtest/gtest.h>
 
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 #include "button_fixture.h"
 #include "platform/gfx/units.h"
 #include "skin/waitbusy.h"
@@ -16,8 +16,8 @@ using testing::TestHost;
 class Button : public ::testing::Test {
  protected:
   void SetUp() override { headless::Reset(); }
-  std::unique_ptr<ctlButton> Make(double w, double h, const std::wstring& name = L"ctlButton1") {
-    return std::make_unique<ctlButton>(name, host, 0, 0, w, h);
+  std::unique_ptr<SkinnedButton> Make(double w, double h, const std::wstring& name = L"ctlButton1") {
+    return std::make_unique<SkinnedButton>(name, host, 0, 0, w, h);
   }
   TestHost host;
 };
@@ -230,7 +230,7 @@ TEST_F(Button, DroppedGrowingAndPaintingReachTheSink) {
   SetDroppedErrorSink(nullptr);
   ASSERT_EQ(heard.size(), 2u);
   for (const auto& [file, what] : heard) {
-    EXPECT_NE(file.find("ctlButton.cpp"), std::string::npos) << file;
+    EXPECT_NE(file.find("skinnedbutton.cpp"), std::string::npos) << file;
     EXPECT_EQ(what, L"error 6: Overflow");
   }
   EXPECT_EQ(b->Width(), 600);

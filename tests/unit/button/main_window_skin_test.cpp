@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 #include "button_fixture.h"
 #include "skin/themefile.h"
 #include "surface_fixture.h"
@@ -31,7 +31,7 @@ TEST(MainWindowSkin, SavedStateImagesMatchTheRecutStyle) {
   } targets[] = {{"autorun", 3135, 795}, {"antivirus", 5775, 315}, {"english", 615, 315}, {"spanish", 615, 315}};
   testing::TestHost host;
   for (const Target& target : targets) {
-    ctlButton b(L"b", host, 0, 0, target.w, target.h);
+    SkinnedButton b(L"b", host, 0, 0, target.w, target.h);
     PropertyBag bag;
     bag.WriteProperty(L"Backcolor", Variant(int32_t{0xFFFFFF}));
     b.ReadProperties(bag);

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 #include "button_fixture.h"
 #include "skin/waitbusy.h"
 
@@ -27,8 +27,8 @@ class SkinState : public ::testing::Test {
     headless::Reset();
     SubBusy = false;
   }
-  std::unique_ptr<ctlButton> Restored(double w, double h, const std::wstring& cords) {
-    auto b = std::make_unique<ctlButton>(L"b", host, 0, 0, w, h);
+  std::unique_ptr<SkinnedButton> Restored(double w, double h, const std::wstring& cords) {
+    auto b = std::make_unique<SkinnedButton>(L"b", host, 0, 0, w, h);
     PropertyBag bag;
     bag.WriteProperty(L"PicState1", Variant(BorderedSkin(Rgb(60, 60, 60), Rgb(220, 220, 220))));
     bag.WriteProperty(L"PicState2", Variant(BorderedSkin(Rgb(20, 40, 120), Rgb(180, 210, 250))));
@@ -186,7 +186,7 @@ TEST_F(SkinState, SetSkinWithoutAPictureChangesNothing) {
 // Saved data with the normal image alone is accepted; re-cutting it fails at the missing hover
 // image, and that failure must not leave the next paint waiting for the busy flag.
 TEST_F(SkinState, AFailedReCutLeavesNoBusyFlag) {
-  auto b = std::make_unique<ctlButton>(L"b", host, 0, 0, 600, 300);
+  auto b = std::make_unique<SkinnedButton>(L"b", host, 0, 0, 600, 300);
   PropertyBag bag;
   bag.WriteProperty(L"PicState1", Variant(BorderedSkin(Rgb(60, 60, 60), Rgb(220, 220, 220))));
   bag.WriteProperty(L"Skin_Cords", Variant(L"600,300,60,60,60,60,60,60"));

@@ -58,8 +58,8 @@ class DesignerTest : public ::testing::Test {
     fs::remove_all(root);
   }
   void Open() { designer = std::make_unique<Designer>(form.wstring()); }
-  ctlButton& Button(const wchar_t* name) { return *designer->form().FindButton(name); }
-  void ClickOn(ctlButton& b, int shift = 0) {
+  SkinnedButton& Button(const wchar_t* name) { return *designer->form().FindButton(name); }
+  void ClickOn(SkinnedButton& b, int shift = 0) {
     headless::PostMouseDown(b.hWnd(), kButtonLeft, shift, 5, 5);
     headless::PostMouseUp(b.hWnd(), kButtonLeft, shift, 5, 5);
     DoEvents();
@@ -93,8 +93,8 @@ TEST_F(DesignerTest, OpenedAndSavedUnchangedIsByteForByteTheSame) {
 
 TEST_F(DesignerTest, ClickSelectsCtrlClickTogglesAndTheFormClears) {
   Open();
-  ctlButton& a = Button(L"cmd_autorun");
-  ctlButton& b = Button(L"cmd_antivirus");
+  SkinnedButton& a = Button(L"cmd_autorun");
+  SkinnedButton& b = Button(L"cmd_antivirus");
   ClickOn(a);
   ASSERT_EQ(designer->selection().size(), 1u);
   EXPECT_EQ(designer->selection()[0].button, &a);
@@ -116,7 +116,7 @@ TEST_F(DesignerTest, ClickSelectsCtrlClickTogglesAndTheFormClears) {
 
 TEST_F(DesignerTest, ArrowsMoveAndShiftArrowsResizeThenOnlyThoseLinesChange) {
   Open();
-  ctlButton& b = Button(L"ctlButton1");
+  SkinnedButton& b = Button(L"ctlButton1");
   ClickOn(b);
   Key(39);             // right
   Key(40, kShiftKey);  // one pixel taller
@@ -141,9 +141,9 @@ TEST_F(DesignerTest, ArrowsMoveAndShiftArrowsResizeThenOnlyThoseLinesChange) {
 
 TEST_F(DesignerTest, AStyleFromThePageIsSavedAndReadsBack) {
   Open();
-  ctlButton& b = Button(L"cmd_autorun");
+  SkinnedButton& b = Button(L"cmd_autorun");
   ClickOn(b);
-  std::unique_ptr<shtStyles> page = designer->ShowStylePage();
+  std::unique_ptr<StylePage> page = designer->ShowStylePage();
   EXPECT_FALSE(headless::IsEnabled(designer->window().window().handle()));
   headless::AdvanceClock(100);
   DoEvents();
@@ -174,7 +174,7 @@ TEST_F(DesignerTest, AStyleFromThePageIsSavedAndReadsBack) {
   for (int n = 1; n <= 3; ++n)
     EXPECT_TRUE(fs::exists(root / "res" / "images" / ("cmd_autorun_" + std::to_string(n) + ".bmp")));
   StandaloneHost host;
-  ctlButton back(L"cmd_autorun", host, 0, 0, 3135, 795);
+  SkinnedButton back(L"cmd_autorun", host, 0, 0, 3135, 795);
   back.ReadProperties(saved->props);
   EXPECT_EQ(back.members().skinCoords.Text(), cords);
   EXPECT_EQ(back.theme_no(), 3);
@@ -212,7 +212,7 @@ TEST_F(DesignerTest, ClosingWithUnsavedChangesAsks) {
 
 TEST_F(DesignerTest, TheMenuSavesAndOpensTheStylePage) {
   Open();
-  ctlButton& b = Button(L"ctlButton1");
+  SkinnedButton& b = Button(L"ctlButton1");
   ClickOn(b);
   Key(39);
   headless::PostMenuCommand(designer->window().window().handle(), Designer::kMenuSave);
@@ -246,7 +246,7 @@ TEST_F(DesignerTest, AnErrorInTheStylePagesLoopGivesTheDesignerBack) {
 
 TEST_F(DesignerTest, AFailedSaveLeavesTheFormAndItsPicturesAsTheyWere) {
   Open();
-  ctlButton& b = Button(L"cmd_autorun");
+  SkinnedButton& b = Button(L"cmd_autorun");
   auto restyle = [&](Colour face) {
     PixelBuffer px(40, 20);
     px.Fill(face);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/formdata/formdata.h"
 
 namespace kv {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/littleendian.h"
 #include "platform/gfx/picture.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/formdata/formdata.h"
 #include "platform/gfx/gdi.h"
 #include "platform/gfx/numbers.h"

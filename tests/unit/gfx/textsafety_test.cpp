@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/gfx/textsafety.h"
+#include "platform/base/textsafety.h"
 
 namespace kv {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/gfx/errors.h"
-#include "platform/gfx/text.h"
+#include "platform/base/errors.h"
+#include "platform/base/text.h"
 #include "platform/os/backend.h"
 #include "platform/os/headless/headless.h"
 #include "platform/os/headless/stickhooks.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/os/headless/headless.h"
 
 namespace kv {

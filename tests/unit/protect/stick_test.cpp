@@ -12,7 +12,7 @@
 #include <tuple>
 
 #include "stick_fixture.h"
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 #include "platform/os/headless/headless.h"
 #include "platform/os/headless/stickhooks.h"
 #include "protect/stick.h"

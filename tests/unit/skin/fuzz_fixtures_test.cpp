@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/formdata/formdata.h"
 #include "platform/os/headless/headless.h"
 #include "platform/gfx/picture.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/gdi.h"
 #include "platform/gfx/units.h"
 #include "skin/keycolour.h"

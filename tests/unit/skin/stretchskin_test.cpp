@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/gdi.h"
 #include "platform/gfx/picture.h"
 #include "platform/os/headless/headless.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 #include "button_fixture.h"
 #include "platform/gfx/units.h"
 #include "platform/os/headless/headless.h"
 #include "skin/stretchskin.h"
 #include "skin/themefile.h"
-#include "stylepage/shtStyles.h"
+#include "stylepage/stylepage.h"
 #include "surface_fixture.h"
 #include "tools/themewriter/themewriter.h"
 
@@ -50,7 +50,7 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class StylePage : public ::testing::Test {
+class StylePageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
@@ -69,7 +69,7 @@ class StylePage : public ::testing::Test {
 
   void Open(std::vector<UserControl*> selected = {}) {
     page.reset();
-    page = std::make_unique<shtStyles>(std::move(selected));
+    page = std::make_unique<kv::StylePage>(std::move(selected));
     page->Show();
   }
   // The page's one-shot timer, 100 ms after it was made.
@@ -81,8 +81,9 @@ class StylePage : public ::testing::Test {
     headless::PostListPick(page->ThemeFileList.hWnd(), index);
     DoEvents();
   }
-  ctlButton& Button(double width, double height) {
-    buttons.push_back(std::make_unique<ctlButton>(L"cmd" + std::to_wstring(buttons.size()), host, 0, 0, width, height));
+  SkinnedButton& Button(double width, double height) {
+    buttons.push_back(
+        std::make_unique<SkinnedButton>(L"cmd" + std::to_wstring(buttons.size()), host, 0, 0, width, height));
     buttons.back()->ReadProperties(PropertyBag());
     return *buttons.back();
   }
@@ -108,13 +109,13 @@ class StylePage : public ::testing::Test {
 
   fs::path root;
   testing::TestHost host;
-  std::vector<std::unique_ptr<ctlButton>> buttons;
-  std::unique_ptr<shtStyles> page;
+  std::vector<std::unique_ptr<SkinnedButton>> buttons;
+  std::unique_ptr<kv::StylePage> page;
 };
 
 // ---------------------------------------------------------------- the folder
 
-TEST_F(StylePage, FolderComesFromTheHighestSourceThatHasOne) {
+TEST_F(StylePageTest, FolderComesFromTheHighestSourceThatHasOne) {
   struct Case {
     const char* name;
     bool themePathSetting, qskInAppFolder, qskInThemes;
@@ -148,7 +149,7 @@ TEST_F(StylePage, FolderComesFromTheHighestSourceThatHasOne) {
     Open();
     const std::wstring app = (root / "app").wstring();
     const std::string want = c.expected;
-    const std::wstring expected = want == "initial"   ? std::wstring(shtStyles::kInitialFolder)
+    const std::wstring expected = want == "initial"   ? std::wstring(kv::StylePage::kInitialFolder)
                                   : want == "setting" ? setting.wstring()
                                   : want == "app"     ? app
                                   : want == "themes"  ? app + L"\\themes"
@@ -159,7 +160,7 @@ TEST_F(StylePage, FolderComesFromTheHighestSourceThatHasOne) {
   }
 }
 
-TEST_F(StylePage, TypedFolderIsFollowedAndSavedOnlyWhenItHoldsThemes) {
+TEST_F(StylePageTest, TypedFolderIsFollowedAndSavedOnlyWhenItHoldsThemes) {
   WriteFile(root / "app" / "themes" / "a.qsk", ThemeBytes(3));
   const fs::path other = root / "other", empty = root / "empty";
   WriteFile(other / "x.qsk", ThemeBytes(3));
@@ -182,7 +183,7 @@ TEST_F(StylePage, TypedFolderIsFollowedAndSavedOnlyWhenItHoldsThemes) {
 
 // ---------------------------------------------------------------- loading and the grid
 
-TEST_F(StylePage, GridGeometry) {
+TEST_F(StylePageTest, GridGeometry) {
   struct Case {
     int styles;
     int cell;
@@ -222,7 +223,7 @@ TEST_F(StylePage, GridGeometry) {
   }
 }
 
-TEST_F(StylePage, AShortThemeAfterAScrolledLongOneStartsAtTheTop) {
+TEST_F(StylePageTest, AShortThemeAfterAScrolledLongOneStartsAtTheTop) {
   WriteFile(root / "app" / "themes" / "a_big.qsk", ThemeBytes(40 * 3));
   WriteFile(root / "app" / "themes" / "b_small.qsk", ThemeBytes(4 * 3));
   Open();
@@ -239,7 +240,7 @@ TEST_F(StylePage, AShortThemeAfterAScrolledLongOneStartsAtTheTop) {
   EXPECT_EQ(page->Canvas.Top(), 0);  // the four styles are in view
 }
 
-TEST_F(StylePage, PreviewImagesAreTheSkinStretchedToTheCell) {
+TEST_F(StylePageTest, PreviewImagesAreTheSkinStretchedToTheCell) {
   WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(6, {{4, 4}, {2, 3}, {5, 1}}));
   Open();
   LetTimerRun();
@@ -261,7 +262,7 @@ TEST_F(StylePage, PreviewImagesAreTheSkinStretchedToTheCell) {
   EXPECT_EQ(page->PreviewHeight, 300);
 }
 
-TEST_F(StylePage, SameFileNameInAnotherFolderIsNotLoadedAgain) {
+TEST_F(StylePageTest, SameFileNameInAnotherFolderIsNotLoadedAgain) {
   const fs::path first = root / "first", second = root / "second";
   WriteFile(first / "same.qsk", ThemeBytes(3));
   WriteFile(second / "same.qsk", ThemeBytes(9));
@@ -278,9 +279,9 @@ TEST_F(StylePage, SameFileNameInAnotherFolderIsNotLoadedAgain) {
 
 // ---------------------------------------------------------------- following the selected button
 
-TEST_F(StylePage, FollowsTheMainWindowsButtonsToTheirThemeAndStyle) {
+TEST_F(StylePageTest, FollowsTheMainWindowsButtonsToTheirThemeAndStyle) {
   headless::SetApplicationFolder(fs::path(KV_RESOURCE_DIR).wstring());  // its themes folder: the shipped collection
-  ctlButton& b = Button(3135, 795);
+  SkinnedButton& b = Button(3135, 795);
   b.SetSkin(testing::SolidPicture(4, 4, 0), testing::SolidPicture(4, 4, 0), testing::SolidPicture(4, 4, 0),
             L"3135,795,60,60,60,60,60,60", 19, 20, true);
   Open({&b});
@@ -298,7 +299,7 @@ TEST_F(StylePage, FollowsTheMainWindowsButtonsToTheirThemeAndStyle) {
   EXPECT_FALSE(page->FollowTimer.Enabled());
 }
 
-TEST_F(StylePage, ScrollsTheButtonsStyleIntoViewAndStopsAtTheEnd) {
+TEST_F(StylePageTest, ScrollsTheButtonsStyleIntoViewAndStopsAtTheEnd) {
   WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(333 * 3));
   struct Case {
     int16_t style;
@@ -306,7 +307,7 @@ TEST_F(StylePage, ScrollsTheButtonsStyleIntoViewAndStopsAtTheEnd) {
   } cases[] = {{100, 6100}, {332, 26400}, {400, 0}};  // 400: not in the theme
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
-    ctlButton& b = Button(600, 300);
+    SkinnedButton& b = Button(600, 300);
     b.SetSkin(testing::SolidPicture(4, 4, 0), testing::SolidPicture(4, 4, 0), testing::SolidPicture(4, 4, 0),
               L"600,300,60,60,60,60,60,60", 0, c.style, true);
     Open({&b});
@@ -316,7 +317,7 @@ TEST_F(StylePage, ScrollsTheButtonsStyleIntoViewAndStopsAtTheEnd) {
   }
 }
 
-TEST_F(StylePage, WithNoButtonAndNoThemesThePageStaysEmpty) {
+TEST_F(StylePageTest, WithNoButtonAndNoThemesThePageStaysEmpty) {
   fs::create_directories(root / "app" / "themes");
   Open();
   LetTimerRun();
@@ -328,9 +329,9 @@ TEST_F(StylePage, WithNoButtonAndNoThemesThePageStaysEmpty) {
 
 // ---------------------------------------------------------------- trying and applying
 
-TEST_F(StylePage, HoverPressAndReleaseChangeOnlyWhichImageIsInFront) {
+TEST_F(StylePageTest, HoverPressAndReleaseChangeOnlyWhichImageIsInFront) {
   WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(6));
-  ctlButton& b = Button(1500, 450);
+  SkinnedButton& b = Button(1500, 450);
   Open({&b});
   LetTimerRun();
   WindowlessPictureBox& normal1 = page->NormalCells(1);
@@ -364,16 +365,16 @@ TEST_F(StylePage, HoverPressAndReleaseChangeOnlyWhichImageIsInFront) {
   EXPECT_TRUE(testing::ShowsAt(shown, x0, y0, normal));
 }
 
-TEST_F(StylePage, EverySelectedButtonGetsTheStyleCutForItsOwnSize) {
+TEST_F(StylePageTest, EverySelectedButtonGetsTheStyleCutForItsOwnSize) {
   WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(6, {{4, 4}, {3, 5}, {2, 6}}));
-  ctlButton& reference = Button(1000, 300);
-  ctlButton& wide = Button(3135, 795);
+  SkinnedButton& reference = Button(1000, 300);
+  SkinnedButton& wide = Button(3135, 795);
   Open({&reference, &wide});
   LetTimerRun();
   Click(0);
   EXPECT_EQ(reference.members().skinCoords.Text(), L"1000,300,60,60,45,75,30,90");
   EXPECT_EQ(wide.members().skinCoords.Text(), L"3135,795,60,60,45,75,30,90");
-  for (ctlButton* b : {&reference, &wide}) {
+  for (SkinnedButton* b : {&reference, &wide}) {
     EXPECT_EQ(b->theme_no(), 0);
     EXPECT_EQ(b->members().PicState1->pixels()->width(), CLng(b->Width() / 15));
   }
@@ -383,7 +384,7 @@ TEST_F(StylePage, EverySelectedButtonGetsTheStyleCutForItsOwnSize) {
   headless::Reset();
   headless::SetApplicationFolder((root / "app").wstring());
   WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(3));
-  ctlButton& four = Button(1000, 300);
+  SkinnedButton& four = Button(1000, 300);
   Open({&four});
   LetTimerRun();
   Mouse(page->NormalCells(0), kButtonLeft, true);
@@ -394,10 +395,10 @@ TEST_F(StylePage, EverySelectedButtonGetsTheStyleCutForItsOwnSize) {
 
 // The page lets events run while it loads a theme and while a button takes a style; what the user
 // does meanwhile must not mix two files.
-TEST_F(StylePage, KeysInTheFolderBoxKeepTheChosenFile) {
+TEST_F(StylePageTest, KeysInTheFolderBoxKeepTheChosenFile) {
   WriteFile(root / "app" / "themes" / "a.qsk", ThemeBytes(3));
   WriteFile(root / "app" / "themes" / "b.qsk", ThemeBytes(3));
-  ctlButton& b = Button(1000, 300);
+  SkinnedButton& b = Button(1000, 300);
   Open({&b});
   LetTimerRun();
   Pick(1);
@@ -412,11 +413,11 @@ TEST_F(StylePage, KeysInTheFolderBoxKeepTheChosenFile) {
   EXPECT_EQ(b.theme_file_no(), 1);
 }
 
-TEST_F(StylePage, APickDuringALoadWaitsForIt) {
+TEST_F(StylePageTest, APickDuringALoadWaitsForIt) {
   WriteFile(root / "app" / "themes" / "a.qsk", ThemeBytes(3 * 3, {{4, 4}}));
   WriteFile(root / "app" / "themes" / "b.qsk", ThemeBytes(6 * 3, {{2, 3}}));
   WriteFile(root / "app" / "themes" / "c.qsk", ThemeBytes(3, {{5, 1}}));
-  ctlButton& button = Button(1000, 300);
+  SkinnedButton& button = Button(1000, 300);
   Open({&button});
   LetTimerRun();
   ASSERT_EQ(page->LastThemeFile, L"a.qsk");
@@ -444,11 +445,11 @@ TEST_F(StylePage, APickDuringALoadWaitsForIt) {
   EXPECT_EQ(page->NormalCells.Count(), 1);
 }
 
-TEST_F(StylePage, AStyleClickGivesEveryButtonTheSameLoad) {
+TEST_F(StylePageTest, AStyleClickGivesEveryButtonTheSameLoad) {
   WriteFile(root / "app" / "themes" / "a.qsk", ThemeBytes(3, {{4, 4}}));
   WriteFile(root / "app" / "themes" / "b.qsk", ThemeBytes(3, {{2, 3}}));
-  ctlButton& first = Button(1000, 300);
-  ctlButton& second = Button(2000, 600);
+  SkinnedButton& first = Button(1000, 300);
+  SkinnedButton& second = Button(2000, 600);
   Open({&first, &second});
   LetTimerRun();
   ASSERT_EQ(page->LastThemeFile, L"a.qsk");
@@ -464,7 +465,7 @@ TEST_F(StylePage, AStyleClickGivesEveryButtonTheSameLoad) {
   headless::SetDuringDoEvents(nullptr);
   ASSERT_TRUE(posted);
   EXPECT_EQ(page->LastThemeFile, L"b.qsk");
-  for (ctlButton* b : {&first, &second}) {
+  for (SkinnedButton* b : {&first, &second}) {
     EXPECT_EQ(b->members().skinCoords.MarginX(1), 60);
     EXPECT_EQ(b->members().skinCoords.MarginY(1), 60);
     EXPECT_EQ(b->theme_file_no(), 0);
@@ -473,7 +474,7 @@ TEST_F(StylePage, AStyleClickGivesEveryButtonTheSameLoad) {
 
 // ---------------------------------------------------------------- broken themes
 
-TEST_F(StylePage, AnIncompleteLastStyleIsLeftOut) {
+TEST_F(StylePageTest, AnIncompleteLastStyleIsLeftOut) {
   WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(7));
   Open();
   LetTimerRun();
@@ -482,10 +483,10 @@ TEST_F(StylePage, AnIncompleteLastStyleIsLeftOut) {
   EXPECT_TRUE(page->ThemeFileList.Enabled());
 }
 
-TEST_F(StylePage, AfterALoadThatYieldsNothingThePreviewStaysAndPressingItAppliesNothing) {
+TEST_F(StylePageTest, AfterALoadThatYieldsNothingThePreviewStaysAndPressingItAppliesNothing) {
   WriteFile(root / "app" / "themes" / "a.qsk", ThemeBytes(6));
   WriteFile(root / "app" / "themes" / "b.qsk", std::vector<uint8_t>(99, 0));  // too short to hold a style
-  ctlButton& b = Button(1000, 300);
+  SkinnedButton& b = Button(1000, 300);
   Open({&b});
   LetTimerRun();
   ASSERT_EQ(page->NormalCells.Count(), 2);
@@ -501,7 +502,7 @@ TEST_F(StylePage, AfterALoadThatYieldsNothingThePreviewStaysAndPressingItApplies
   EXPECT_TRUE(page->ThemeFileList.Enabled());
 }
 
-TEST_F(StylePage, AThemeBrokenPartWayShowsTheStylesBeforeTheBreak) {
+TEST_F(StylePageTest, AThemeBrokenPartWayShowsTheStylesBeforeTheBreak) {
   std::vector<uint8_t> broken = ThemeBytes(6);
   broken.resize(broken.size() - 40);  // the last bitmap is cut short: the loader reports it
   WriteFile(root / "app" / "themes" / "t.qsk", broken);
@@ -518,10 +519,10 @@ TEST_F(StylePage, AThemeBrokenPartWayShowsTheStylesBeforeTheBreak) {
   EXPECT_TRUE(page->ThemeFileList.Enabled());
 }
 
-TEST_F(StylePage, AButtonThatCannotTakeTheStyleDoesNotStopTheOthers) {
+TEST_F(StylePageTest, AButtonThatCannotTakeTheStyleDoesNotStopTheOthers) {
   WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(3));
-  ctlButton& huge = Button(600000, 300);  // 40000 pixels: the smooth copy's 16-bit sizes overflow
-  ctlButton& fine = Button(1000, 300);
+  SkinnedButton& huge = Button(600000, 300);  // 40000 pixels: the smooth copy's 16-bit sizes overflow
+  SkinnedButton& fine = Button(1000, 300);
   Open({&huge, &fine});
   LetTimerRun();
   Click(0);
@@ -532,7 +533,7 @@ TEST_F(StylePage, AButtonThatCannotTakeTheStyleDoesNotStopTheOthers) {
 
 // ---------------------------------------------------------------- scrolling
 
-TEST_F(StylePage, TheScrollBarMovesTheCanvas) {
+TEST_F(StylePageTest, TheScrollBarMovesTheCanvas) {
   WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(100 * 3));
   Open();
   LetTimerRun();
@@ -554,7 +555,7 @@ TEST_F(StylePage, TheScrollBarMovesTheCanvas) {
 
 // A long theme: only the cells in view are cut and drawn when the page paints; the others are cut
 // when they scroll into view, and then show what cutting them all at once would have shown.
-TEST_F(StylePage, OnlyTheStylesInViewAreCutUntilTheyScrollIntoView) {
+TEST_F(StylePageTest, OnlyTheStylesInViewAreCutUntilTheyScrollIntoView) {
   WriteFile(root / "app" / "themes" / "t.qsk", ThemeBytes(100 * 3));
   Open();
   LetTimerRun();

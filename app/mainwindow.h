@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "app/frmdrives.h"
-#include "button/ctlButton.h"
+#include "app/driveswindow.h"
+#include "button/skinnedbutton.h"
 #include "button/savedform.h"
 #include "platform/formdata/formdata.h"
 #include "platform/runtime/forms.h"
@@ -15,36 +15,36 @@ namespace kv {
 // The system menu's item that opens the drives window.
 inline constexpr int kDrivesMenuItem = 0x0100;
 
-class frmindex {
+class MainWindow {
  public:
   // The window's saved form data, embedded in the program.
   static FormObject StoredFormData();
   // Creates the window and its controls from saved form data (each button restores its settings),
   // then runs the load handler. The window stays hidden until Show.
-  static std::unique_ptr<frmindex> Create(const FormObject& data);
+  static std::unique_ptr<MainWindow> Create(const FormObject& data);
   // The single main window (valid while one exists).
-  static frmindex& Instance();
-  ~frmindex();
+  static MainWindow& Instance();
+  ~MainWindow();
 
   Form& form() { return *saved_.form; }
   void Show() { saved_.form->Show(); }
   // The drives window opened from the system menu, or nullptr.
-  frmdrives* drives() { return drives_.get(); }
+  DrivesWindow* drives() { return drives_.get(); }
 
   Label* lbl_autorun_no = nullptr;
   Label* lbl_info = nullptr;
   Label* lbl_link = nullptr;
   Label* lbl_idioma = nullptr;
-  ctlButton* cmd_autorun = nullptr;
-  ctlButton* cmd_antivirus = nullptr;
-  ctlButton* ctlButton1 = nullptr;  // British flag
-  ctlButton* ctlButton2 = nullptr;  // Spanish flag
+  SkinnedButton* cmd_autorun = nullptr;
+  SkinnedButton* cmd_antivirus = nullptr;
+  SkinnedButton* ctlButton1 = nullptr;  // British flag
+  SkinnedButton* ctlButton2 = nullptr;  // Spanish flag
 
  private:
-  frmindex() = default;
+  MainWindow() = default;
   void Form_Load();
   SavedForm saved_;
-  std::unique_ptr<frmdrives> drives_;  // after saved_: it goes first
+  std::unique_ptr<DrivesWindow> drives_;  // after saved_: it goes first
 };
 
 // Program entry: shows the main window (or, with --drives, the drives window alone) and runs the

@@ -1,6 +1,6 @@
-#include "app/idioma.h"
+#include "app/texts.h"
 
-#include "app/frmindex.h"
+#include "app/mainwindow.h"
 #include "platform/os/backend.h"
 
 namespace kv {
@@ -142,7 +142,7 @@ constexpr DrivesTexts kDrivesEnglish = {
 
 void Apply(const Texts& t, Language language) {
   g_language = language;
-  frmindex& f = frmindex::Instance();
+  MainWindow& f = MainWindow::Instance();
   f.form().window().SetSystemMenuItem(kDrivesMenuItem, DrivesTextsIn(language).menuItem);
   f.lbl_info->SetCaption(t.welcome + kCrLf + kCrLf + kWarningEs);
   f.cmd_autorun->SetCaption(t.immunize);

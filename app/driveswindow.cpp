@@ -1,10 +1,11 @@
-#include "app/frmdrives.h"
+#include "app/driveswindow.h"
 
 #include <algorithm>
 
-#include "platform/gfx/errors.h"
-#include "platform/gfx/text.h"
-#include "platform/gfx/textsafety.h"
+#include "platform/base/errors.h"
+#include "platform/base/names.h"
+#include "platform/base/text.h"
+#include "platform/base/textsafety.h"
 #include "platform/os/backend.h"
 
 namespace kv {
@@ -25,8 +26,8 @@ FontRef WindowFont() { return MakeFont(L"Tahoma", 8.25); }
 Form::Style WindowStyle(const DrivesTexts& t) {
   Form::Style style;
   style.caption = t.title;
-  style.clientWidth = frmdrives::kWidth;
-  style.clientHeight = frmdrives::kHeight;
+  style.clientWidth = DrivesWindow::kWidth;
+  style.clientHeight = DrivesWindow::kHeight;
   style.maximizeBox = false;
   style.iconResource = L"KELVANE";
   style.dialogKeys = true;
@@ -45,8 +46,6 @@ std::wstring Fill(std::wstring text, const std::vector<std::wstring>& args) {
   return text;
 }
 
-std::wstring DriveName(wchar_t letter) { return std::wstring(1, letter) + L":"; }
-
 // A name, label or file system from a stick, each character that would make it show as another
 // (or fake a line of a box) escaped.
 std::wstring Visible(const std::wstring& name) { return EscapeMisleading(name); }
@@ -60,7 +59,7 @@ bool NeedsRepairBeyondAutorun(const StickScan& scan) {
 
 }  // namespace
 
-frmdrives::frmdrives(Language language, bool endsProgram)
+DrivesWindow::DrivesWindow(Language language, bool endsProgram)
     : texts_(DrivesTextsIn(language)),
       form_(L"frmdrives", WindowStyle(texts_)),
       ListCaption(form_.window(), kMargin, kMargin, kListWidth, kCaptionHeight, *WindowFont()),
@@ -96,12 +95,12 @@ frmdrives::frmdrives(Language language, bool endsProgram)
   UpdateButtons();
 }
 
-frmdrives::~frmdrives() {
+DrivesWindow::~DrivesWindow() {
   cancel_ = true;
   if (worker_.joinable()) worker_.join();
 }
 
-void frmdrives::PlaceTexts() {
+void DrivesWindow::PlaceTexts() {
   ListCaption.SetCaption(texts_.drives);
   List.SetAccessibleName(texts_.drives);
   const double stateWidth = kListWidth - 900 - 1500 - 1500 - 100;
@@ -113,7 +112,7 @@ void frmdrives::PlaceTexts() {
   CloseButton.SetCaption(texts_.close);
 }
 
-void frmdrives::Show() {
+void DrivesWindow::Show() {
   form_.window().SetVisible(true);
   List.SetFocus();
   Refresh();
@@ -121,7 +120,7 @@ void frmdrives::Show() {
 
 // ---------------------------------------------------------------- the worker
 
-void frmdrives::Launch(Job job) {
+void DrivesWindow::Launch(Job job) {
   if (worker_.joinable()) worker_.join();  // it has posted its result: it is ending
   busy_ = true;
   cancel_ = false;
@@ -140,7 +139,7 @@ void frmdrives::Launch(Job job) {
   });
 }
 
-void frmdrives::Finish(const std::function<void()>& then) {
+void DrivesWindow::Finish(const std::function<void()>& then) {
   if (worker_.joinable()) worker_.join();
   chained_ = nullptr;
   if (then) TryStep(then);  // still busy: a drive coming meanwhile waits
@@ -155,7 +154,7 @@ void frmdrives::Finish(const std::function<void()>& then) {
   if (refreshPending_) Refresh();
 }
 
-void frmdrives::ShowBusy(bool busy) {
+void DrivesWindow::ShowBusy(bool busy) {
   if (busy) {
     std::vector<std::vector<std::wstring>> rows;
     for (int i = 0; i < List.ListCount(); ++i) {
@@ -170,7 +169,7 @@ void frmdrives::ShowBusy(bool busy) {
 
 // A disabled button would leave the keyboard nowhere: the list holds the focus while the buttons are
 // off, and gives it back to the button it came from.
-void frmdrives::UpdateButtons() {
+void DrivesWindow::UpdateButtons() {
   const bool drive = !busy_ && SelectedDrive().has_value();
   for (CommandButton* b : {&ProtectButton, &UnprotectButton, &RepairButton, &UndoButton}) {
     if (!drive && b->HasFocus()) {
@@ -185,7 +184,7 @@ void frmdrives::UpdateButtons() {
   }
 }
 
-std::optional<wchar_t> frmdrives::SelectedDrive() const {
+std::optional<wchar_t> DrivesWindow::SelectedDrive() const {
   const std::vector<std::wstring>& row = List.Row(List.ListIndex());
   if (row.empty() || row[0].size() != 2) return std::nullopt;
   return row[0][0];
@@ -193,7 +192,7 @@ std::optional<wchar_t> frmdrives::SelectedDrive() const {
 
 // ---------------------------------------------------------------- the list
 
-void frmdrives::Refresh() {
+void DrivesWindow::Refresh() {
   if (busy_) {
     refreshPending_ = true;
     return;
@@ -212,7 +211,7 @@ void frmdrives::Refresh() {
   });
 }
 
-void frmdrives::ShowRows(const std::vector<DriveReport>& drives, const std::vector<std::optional<bool>>& repair) {
+void DrivesWindow::ShowRows(const std::vector<DriveReport>& drives, const std::vector<std::optional<bool>>& repair) {
   std::vector<std::vector<std::wstring>> rows;
   for (size_t i = 0; i < drives.size(); ++i) {
     const DriveReport& d = drives[i];
@@ -235,7 +234,7 @@ void frmdrives::ShowRows(const std::vector<DriveReport>& drives, const std::vect
 
 // ---------------------------------------------------------------- the commands
 
-void frmdrives::Failed(wchar_t letter, const std::wstring& error) {
+void DrivesWindow::Failed(wchar_t letter, const std::wstring& error) {
   // The error may quote a name from the stick: each of its lines is shown escaped, as the names are.
   std::wstring shown;
   for (const std::wstring& line : SplitLines(error)) shown += (shown.empty() ? L"" : L"\r\n") + Visible(line);
@@ -244,7 +243,7 @@ void frmdrives::Failed(wchar_t letter, const std::wstring& error) {
   refreshPending_ = true;
 }
 
-void frmdrives::ProtectCommand() {
+void DrivesWindow::ProtectCommand() {
   const std::optional<wchar_t> letter = SelectedDrive();
   if (!letter || busy_) return;
   Launch([this, l = *letter](const std::atomic<bool>&) -> std::function<void()> {
@@ -257,7 +256,7 @@ void frmdrives::ProtectCommand() {
   });
 }
 
-void frmdrives::UnprotectCommand() {
+void DrivesWindow::UnprotectCommand() {
   const std::optional<wchar_t> letter = SelectedDrive();
   if (!letter || busy_) return;
   Launch([this, l = *letter](const std::atomic<bool>&) -> std::function<void()> {
@@ -274,7 +273,7 @@ void frmdrives::UnprotectCommand() {
   });
 }
 
-void frmdrives::RepairCommand() {
+void DrivesWindow::RepairCommand() {
   const std::optional<wchar_t> letter = SelectedDrive();
   if (!letter || busy_) return;
   Launch([this, l = *letter](const std::atomic<bool>& cancel) -> std::function<void()> {
@@ -291,7 +290,7 @@ void frmdrives::RepairCommand() {
 }
 
 // The box says what the plan will do, and the repair then runs that plan or nothing.
-void frmdrives::ConfirmRepair(const StickScan& scan) {
+void DrivesWindow::ConfirmRepair(const StickScan& scan) {
   const std::wstring drive = DriveName(scan.letter);
   refreshPending_ = true;
   const protect::RepairPlan plan = protect::PlanRepair(scan);
@@ -322,7 +321,7 @@ void frmdrives::ConfirmRepair(const StickScan& scan) {
   };
 }
 
-std::wstring frmdrives::PlanText(const StickScan& scan, const protect::RepairPlan& plan) const {
+std::wstring DrivesWindow::PlanText(const StickScan& scan, const protect::RepairPlan& plan) const {
   const std::wstring drive = DriveName(scan.letter);
   std::wstring found = Fill(texts_.found, {drive}) + L"\r\n";
   size_t listed = 0;
@@ -340,7 +339,7 @@ std::wstring frmdrives::PlanText(const StickScan& scan, const protect::RepairPla
   return text + L"\r\n\r\n" + texts_.undoLater + L"\r\n" + Fill(texts_.question, {drive});
 }
 
-void frmdrives::UndoCommand() {
+void DrivesWindow::UndoCommand() {
   const std::optional<wchar_t> letter = SelectedDrive();
   if (!letter || busy_) return;
   Launch([this, l = *letter](const std::atomic<bool>&) -> std::function<void()> {
@@ -368,9 +367,9 @@ void frmdrives::UndoCommand() {
 
 int DrivesMain() {
   app::SetTitle(DrivesTextsIn(DisplayLanguage()).title);
-  std::unique_ptr<frmdrives> window;
+  std::unique_ptr<DrivesWindow> window;
   try {
-    window = std::make_unique<frmdrives>(DisplayLanguage(), true);
+    window = std::make_unique<DrivesWindow>(DisplayLanguage(), true);
   } catch (const RuntimeError& e) {
     MsgBox(L"Kelvane cannot start: " + e.description(), kMbCritical);
     return 1;
@@ -379,13 +378,13 @@ int DrivesMain() {
   return backend::RunMessageLoop();
 }
 
-void OpenDrivesWindow(std::unique_ptr<frmdrives>& open, Language language) {
+void OpenDrivesWindow(std::unique_ptr<DrivesWindow>& open, Language language) {
   if (open && open->form().window().alive()) {
     open->form().window().SetVisible(true);
     return;
   }
   open.reset();  // a closed one: its job is waited for
-  open = std::make_unique<frmdrives>(language, false);
+  open = std::make_unique<DrivesWindow>(language, false);
   open->Show();
 }
 

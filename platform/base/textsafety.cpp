@@ -1,4 +1,4 @@
-#include "platform/gfx/textsafety.h"
+#include "platform/base/textsafety.h"
 
 namespace kv {
 

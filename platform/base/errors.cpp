@@ -1,8 +1,8 @@
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 
 #include <cstdio>
 
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 
 namespace kv {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 #include "platform/runtime/controls.h"
 #include "platform/runtime/forms.h"
 #include "skin/themefile.h"
@@ -26,14 +26,14 @@ class PropertyPage : public Form {
   std::vector<UserControl*> selected_;
 };
 
-class shtStyles : public PropertyPage {
+class StylePage : public PropertyPage {
  public:
   // The page's client area in twips.
   static constexpr double kWidth = 7020, kHeight = 5580;
   static constexpr wchar_t kInitialFolder[] = L"C:\\Program Files\\Quillary\\themes";
 
   // `owner`: the designer window the page stays above (none in tests).
-  shtStyles(std::vector<UserControl*> selected, NativeWindow* owner = nullptr);
+  StylePage(std::vector<UserControl*> selected, NativeWindow* owner = nullptr);
 
   // ---- page members
   // The theme file loaded last: its pictures (ThemePictures) and their borders.
@@ -82,7 +82,7 @@ class shtStyles : public PropertyPage {
   void SetCanvasReach(const CanvasReach& reach);
   void ApplyStyle(int k);
   Colour BackColorOfPage() { return surface().BackColor(); }
-  std::vector<ctlButton*> SelectedButtons() const;
+  std::vector<SkinnedButton*> SelectedButtons() const;
 
   bool picking_ = false;    // a theme file is being loaded and shown
   bool pickAgain_ = false;  // the user picked another file meanwhile

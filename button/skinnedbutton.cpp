@@ -1,4 +1,4 @@
-#include "button/ctlButton.h"
+#include "button/skinnedbutton.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "button/layout.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/scaling.h"
 #include "platform/gfx/units.h"
 #include "skin/stretchskin.h"
@@ -14,7 +14,7 @@
 
 namespace kv {
 
-ctlButton::ctlButton(std::wstring name, ControlHost& host, double left, double top, double width, double height)
+SkinnedButton::SkinnedButton(std::wstring name, ControlHost& host, double left, double top, double width, double height)
     : UserControl(std::move(name), host, left, top, width, height),
       captionLabel_(L"caption", nullptr),
       pointerWatch_(50, [this] { CheckPointerLeft(); }) {
@@ -82,7 +82,7 @@ static_assert(FindLookStep(Look::kPressed, Pointer::kTickAway)->to == Look::kNor
 
 }  // namespace
 
-void ctlButton::Follow(ButtonPointerEvent event) {
+void SkinnedButton::Follow(ButtonPointerEvent event) {
   const LookStep* step = FindLookStep(m_.look, event);
   if (!step) return;
   if (step->watch == PointerWatch::kOnFirst) pointerWatch_.SetEnabled(true);
@@ -92,18 +92,18 @@ void ctlButton::Follow(ButtonPointerEvent event) {
   if (step->click) RaiseClick();
 }
 
-void ctlButton::UserControl_MouseDown(int16_t Button, int16_t, float, float) {
+void SkinnedButton::UserControl_MouseDown(int16_t Button, int16_t, float, float) {
   WaitBusy(2, false);
   if (ToolbarMode()) return;
   Follow(Button == kButtonLeft ? Pointer::kLeftDown : Pointer::kOtherDown);
 }
 
-void ctlButton::UserControl_MouseMove(int16_t, int16_t, float, float) {
+void SkinnedButton::UserControl_MouseMove(int16_t, int16_t, float, float) {
   if (ToolbarMode()) return;
   Follow(Pointer::kMove);
 }
 
-void ctlButton::UserControl_MouseUp(int16_t Button, int16_t, float X, float Y) {
+void SkinnedButton::UserControl_MouseUp(int16_t Button, int16_t, float X, float Y) {
   WaitBusy(2, false);
   if (ToolbarMode()) return;
   const double W = Width(), H = Height();
@@ -111,18 +111,18 @@ void ctlButton::UserControl_MouseUp(int16_t Button, int16_t, float X, float Y) {
   Follow(Button != kButtonLeft ? Pointer::kOtherUp : inside ? Pointer::kLeftUpInside : Pointer::kLeftUpOutside);
 }
 
-void ctlButton::CheckPointerLeft() {
+void SkinnedButton::CheckPointerLeft() {
   const Point p = backend::GetCursorPos();
   if (backend::WindowFromPoint(p.x, p.y) == hWnd()) return;
   Follow(Pointer::kTickAway);
 }
 
-void ctlButton::UserControl_KeyDown(int16_t& KeyCode, int16_t) {
+void SkinnedButton::UserControl_KeyDown(int16_t& KeyCode, int16_t) {
   if (KeyDown) KeyDown(KeyCode);
   if (KeyCode == 13) RaiseClick();
 }
 
-void ctlButton::UserControl_Resize() {
+void SkinnedButton::UserControl_Resize() {
   if (m_.PropertiesRead) {
     RecutStateImages(false);
   } else {
@@ -134,7 +134,7 @@ void ctlButton::UserControl_Resize() {
 // A button smaller than its picture grows, height first. Each change of size goes through the
 // resize handling at once, which re-cuts the state images at that size and draws the button.
 // In toolbar mode no picture is drawn, so none needs room.
-void ctlButton::MakeRoomForPicture() {
+void SkinnedButton::MakeRoomForPicture() {
   if (m_.ToolbarMode) return;
   // As a failed drawing: the button keeps the size it reached.
   TryStep([&] {
@@ -156,12 +156,12 @@ void ctlButton::MakeRoomForPicture() {
 
 // ------------------------------------------------------------------ drawing
 
-void ctlButton::SetLook(Look look) { PaintAs(look); }
+void SkinnedButton::SetLook(Look look) { PaintAs(look); }
 
-void ctlButton::Paint() { PaintAs(std::nullopt); }
+void SkinnedButton::Paint() { PaintAs(std::nullopt); }
 
 // The look is taken after the wait: a step that ran during it does not outlast this one's.
-void ctlButton::PaintAs(std::optional<Look> next) {
+void SkinnedButton::PaintAs(std::optional<Look> next) {
   // A failed drawing ends here; what was drawn stays.
   TryStep([&] {
     WaitBusy(2, false);
@@ -278,7 +278,7 @@ void BlitPicture(Handle dest, const PictureRef& pic, const ContentLayout& layout
 }  // namespace
 
 // Measure, lay out, blit.
-void ctlButton::DrawContent(bool down) {
+void SkinnedButton::DrawContent(bool down) {
   if (!m_.ButtonPicture) m_.ButtonPicture = Picture::Empty();
   const PictureRef pic = m_.ButtonPicture;
   // The font object is shared and may have been changed in place: measure afresh on every pass.
@@ -315,7 +315,7 @@ PictureRef CutSkin(const PictureRef& from, int32_t marginX, int32_t marginY, int
   return Picture::FromPixels(canvas);
 }
 
-PictureRef ctlButton::ShownState(int n) {
+PictureRef SkinnedButton::ShownState(int n) {
   const PictureRef& kept = n == 2 ? m_.PicState2 : n == 3 ? m_.PicState3 : m_.PicState1;
   const int dpi = Dpi();
   const double tpp = TwipsPerPixelAt(dpi);
@@ -332,13 +332,13 @@ PictureRef ctlButton::ShownState(int n) {
   return shown.picture;
 }
 
-void ctlButton::SetSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed,
-                        std::wstring coords, int16_t themeFile, int16_t theme, bool restoring) {
+void SkinnedButton::SetSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed,
+                            std::wstring coords, int16_t themeFile, int16_t theme, bool restoring) {
   InstallSkin(normal, hover, pressed, SkinCoords::Read(std::move(coords)), themeFile, theme, restoring);
 }
 
-void ctlButton::InstallSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed,
-                            SkinCoords coords, int16_t themeFile, int16_t theme, bool restoring) {
+void SkinnedButton::InstallSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed,
+                                SkinCoords coords, int16_t themeFile, int16_t theme, bool restoring) {
   WaitBusy(2, false);
   BusyScope busy(SubBusy);
   if (!Present(normal)) return;
@@ -359,7 +359,7 @@ void ctlButton::InstallSkin(const PictureRef& normal, const PictureRef& hover, c
   Paint();
 }
 
-void ctlButton::RecutStateImages(bool markForSaving) {
+void SkinnedButton::RecutStateImages(bool markForSaving) {
   WaitBusy(2, false);
   BusyScope busy(SubBusy);
   DoEvents();

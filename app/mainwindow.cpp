@@ -1,21 +1,21 @@
-#include "app/frmindex.h"
+#include "app/mainwindow.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
-#include "app/idioma.h"
+#include "app/texts.h"
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/scaling.h"
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 
 namespace kv {
 
 namespace {
 
-frmindex* g_instance = nullptr;
+MainWindow* g_instance = nullptr;
 
 // The files the form data named, by their bytes: a picture made from them has larger art beside them.
 std::map<std::vector<uint8_t>, std::wstring>& PictureFiles() {
@@ -48,7 +48,7 @@ PictureRef LargerArt(const Picture& original, int width, int height) {
 
 }  // namespace
 
-FormObject frmindex::StoredFormData() {
+FormObject MainWindow::StoredFormData() {
   const std::vector<uint8_t> bytes = backend::LoadResourceFile(L"frmindex.frm");
   SetArtLookup(LargerArt);
   return ParseFormData(std::string(bytes.begin(), bytes.end()), [](const std::wstring& file) {
@@ -58,19 +58,19 @@ FormObject frmindex::StoredFormData() {
   });
 }
 
-frmindex& frmindex::Instance() {
+MainWindow& MainWindow::Instance() {
   if (!g_instance) Raise(kErrObjectNotSet);
   return *g_instance;
 }
 
-frmindex::~frmindex() {
+MainWindow::~MainWindow() {
   if (g_instance == this) g_instance = nullptr;
 }
 
-std::unique_ptr<frmindex> frmindex::Create(const FormObject& data) {
+std::unique_ptr<MainWindow> MainWindow::Create(const FormObject& data) {
   // The labels are drawn once, with the settings and texts they end up with.
   Form::RepaintBatch oneRepaint;
-  std::unique_ptr<frmindex> f(new frmindex());
+  std::unique_ptr<MainWindow> f(new MainWindow());
   g_instance = f.get();
   f->saved_ = BuildSavedForm(data);
   const SavedForm& s = f->saved_;
@@ -110,7 +110,7 @@ std::unique_ptr<frmindex> frmindex::Create(const FormObject& data) {
   return f;
 }
 
-void frmindex::Form_Load() { SetSpanish(); }
+void MainWindow::Form_Load() { SetSpanish(); }
 
 int KelvaneMain(const std::wstring& commandLine) {
   // Nothing in this program is typed into: buttons, links and lists only.
@@ -119,9 +119,9 @@ int KelvaneMain(const std::wstring& commandLine) {
   const size_t last = commandLine.find_last_not_of(L' ');
   if (first != std::wstring::npos && commandLine.substr(first, last - first + 1) == L"--drives") return DrivesMain();
   app::SetTitle(L"Kelvane");
-  std::unique_ptr<frmindex> main;
+  std::unique_ptr<MainWindow> main;
   try {
-    main = frmindex::Create(frmindex::StoredFormData());
+    main = MainWindow::Create(MainWindow::StoredFormData());
   } catch (const RuntimeError& e) {
     MsgBox(L"Kelvane cannot start: " + e.description(), kMbCritical);
     return 1;

@@ -18,7 +18,7 @@ enum class ButtonPointerEvent : int;
 // What the button shows: state image 1, 2 or 3.
 enum class Look : int16_t { kNormal, kHover, kPressed };
 
-class ctlButton : public UserControl {
+class SkinnedButton : public UserControl {
  public:
   // The member data, in declaration order.
   struct Members {
@@ -33,7 +33,7 @@ class ctlButton : public UserControl {
     bool PropertiesRead = false;
   };
 
-  ctlButton(std::wstring name, ControlHost& host, double left, double top, double width, double height);
+  SkinnedButton(std::wstring name, ControlHost& host, double left, double top, double width, double height);
 
   // Every key WriteProperties may write; a key it leaves out holds its default.
   static const std::vector<std::wstring>& SavedKeys();

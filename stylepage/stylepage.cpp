@@ -1,9 +1,9 @@
-#include "stylepage/shtStyles.h"
+#include "stylepage/stylepage.h"
 
 #include <algorithm>
 
 #include "platform/os/backend.h"
-#include "platform/gfx/errors.h"
+#include "platform/base/errors.h"
 #include "platform/gfx/paths.h"
 #include "platform/gfx/units.h"
 #include "skin/stretchskin.h"
@@ -20,8 +20,8 @@ constexpr wchar_t kSettingsSection[] = L"Button Themes";
 Form::Style PageStyle(NativeWindow* owner) {
   Form::Style style;
   style.caption = L"General";
-  style.clientWidth = shtStyles::kWidth;
-  style.clientHeight = shtStyles::kHeight;
+  style.clientWidth = StylePage::kWidth;
+  style.clientHeight = StylePage::kHeight;
   style.owner = owner;
   style.minimizeBox = false;
   style.dialogKeys = true;
@@ -53,7 +53,7 @@ void ShowThemeLoadFailure(const std::wstring& failure) {
 
 }  // namespace
 
-shtStyles::shtStyles(std::vector<UserControl*> selected, NativeWindow* owner)
+StylePage::StylePage(std::vector<UserControl*> selected, NativeWindow* owner)
     : PropertyPage(L"shtStyles", PageStyle(owner), std::move(selected)),
       ThemeFileLabel(PlaceLabel(*this, L"Label1", L"Select Theme Type :", 120, 600, 4695, 255)),
       FolderLabel(PlaceLabel(*this, L"Label2", L"Styles Path : (Loads *.Qsk Styles)", 120, 0, 4935, 255)),
@@ -96,7 +96,7 @@ shtStyles::shtStyles(std::vector<UserControl*> selected, NativeWindow* owner)
 }
 
 // Another resolution: the controls at their twips in the new pixels, the previews cut anew for them.
-void shtStyles::Page_DisplayChanged() {
+void StylePage::Page_DisplayChanged() {
   FolderBox.DisplayChanged();
   ThemeFileList.DisplayChanged();
   CutScratch.DisplayChanged();
@@ -106,17 +106,17 @@ void shtStyles::Page_DisplayChanged() {
   TryStep([&] { BuildPreview(); });
 }
 
-void shtStyles::WireCell(WindowlessPictureBox& box, bool hovers) {
+void StylePage::WireCell(WindowlessPictureBox& box, bool hovers) {
   const int k = box.Index();
   if (hovers) box.MouseMove = [this, k](int16_t, int16_t, float, float) { Cell_MouseMove(k); };
   box.MouseDown = [this, k](int16_t button, int16_t, float, float) { Cell_MouseDown(k, button); };
   box.MouseUp = [this, k](int16_t, int16_t, float, float) { Cell_MouseUp(k); };
 }
 
-std::vector<ctlButton*> shtStyles::SelectedButtons() const {
-  std::vector<ctlButton*> buttons;
+std::vector<SkinnedButton*> StylePage::SelectedButtons() const {
+  std::vector<SkinnedButton*> buttons;
   for (UserControl* c : SelectedControls())
-    if (auto* b = dynamic_cast<ctlButton*>(c)) buttons.push_back(b);
+    if (auto* b = dynamic_cast<SkinnedButton*>(c)) buttons.push_back(b);
   return buttons;
 }
 
@@ -124,7 +124,7 @@ std::vector<ctlButton*> shtStyles::SelectedButtons() const {
 
 // The folder, from highest precedence down: the saved typed folder, the program folder's "themes",
 // the program folder itself, the ThemePath setting, the text the box starts with.
-void shtStyles::PropertyPage_Initialize() {
+void StylePage::PropertyPage_Initialize() {
   const std::wstring title = app::Title();
   TryStep([&] { SetCaption(title + L" - Select Button Style!"); });
   TryStep([&] { FolderBox.SetText(backend::GetSetting(title, L"Settings", L"ThemePath", FolderBox.Text())); });
@@ -145,7 +145,7 @@ void shtStyles::PropertyPage_Initialize() {
   });
 }
 
-void shtStyles::FolderBox_KeyUp(int16_t&, int16_t) {
+void StylePage::FolderBox_KeyUp(int16_t&, int16_t) {
   const std::wstring typed = FolderBox.Text();
   TryStep([&] { ThemeFileList.SetPath(typed); });
   TryStep([&] {
@@ -154,7 +154,7 @@ void shtStyles::FolderBox_KeyUp(int16_t&, int16_t) {
   });
 }
 
-void shtStyles::ThemeFileList_Click() {
+void StylePage::ThemeFileList_Click() {
   // Loading lets events run, so the user may pick again meanwhile: that pick waits for this one,
   // and the file loaded last is always the one the list shows selected.
   if (picking_) {
@@ -180,8 +180,8 @@ void shtStyles::ThemeFileList_Click() {
   TryStep([&] { ThemeFileList.SetFocus(); });
 }
 
-void shtStyles::FollowTimer_Timer() {
-  const std::vector<ctlButton*> buttons = SelectedButtons();
+void StylePage::FollowTimer_Timer() {
+  const std::vector<SkinnedButton*> buttons = SelectedButtons();
   if (buttons.empty()) {
     TryStep([&] {
       if (ThemeFileList.ListCount() > 0) ThemeFileList.SetListIndex(0);
@@ -189,7 +189,7 @@ void shtStyles::FollowTimer_Timer() {
     FollowTimer.SetEnabled(false);
     return;
   }
-  ctlButton& first = *buttons.front();
+  SkinnedButton& first = *buttons.front();
   FollowTimer.SetEnabled(false);
   TryStep([&] { ThemeFileList.SetListIndex(first.theme_file_no()); });
   TryStep([&] {
@@ -215,7 +215,7 @@ void shtStyles::FollowTimer_Timer() {
 
 // ---------------------------------------------------------------- preview grid
 
-void shtStyles::BuildPreview() {
+void StylePage::BuildPreview() {
   if (ThemePictures.size() < 2) return;  // index 0 holds no picture
   Viewport.SetVisible(false);
   ThemeFileList.SetEnabled(false);
@@ -264,14 +264,14 @@ void shtStyles::BuildPreview() {
   }
 }
 
-void shtStyles::SetCanvasReach(const CanvasReach& reach) {
+void StylePage::SetCanvasReach(const CanvasReach& reach) {
   Canvas.SetHeight(reach.canvasHeight);
   CanvasScroll.SetMax(reach.scrollMax);
 }
 
 // Only whole styles are shown: a theme whose pictures stop short of a style, or whose load failed
 // part-way, shows the styles before that.
-int32_t shtStyles::WholeStyles() const {
+int32_t StylePage::WholeStyles() const {
   const int32_t last = static_cast<int32_t>(ThemePictures.size()) - 1;
   auto whole = [&](int32_t t) {
     return t + 2 <= last && t + 2 <= 1000 && ThemePictures[t] && ThemePictures[t + 1] && ThemePictures[t + 2];
@@ -282,7 +282,7 @@ int32_t shtStyles::WholeStyles() const {
 }
 
 // The first cells stay, hidden; the others go.
-void shtStyles::ClearPreview() {
+void StylePage::ClearPreview() {
   NormalCells(0).SetVisible(false);
   PressedCells(0).SetVisible(false);
   HoverCells(0).SetVisible(false);
@@ -293,7 +293,7 @@ void shtStyles::ClearPreview() {
   }
 }
 
-void shtStyles::ShowFirstStyle() {
+void StylePage::ShowFirstStyle() {
   WindowlessPictureBox& normal = NormalCells(0);
   WindowlessPictureBox& hover = HoverCells(0);
   WindowlessPictureBox& pressed = PressedCells(0);
@@ -313,7 +313,7 @@ void shtStyles::ShowFirstStyle() {
 }
 
 // Cell k shows the style whose three pictures start at 3k + 1.
-void shtStyles::AddStyleCell(int k, const PreviewCellPlace& place) {
+void StylePage::AddStyleCell(int k, const PreviewCellPlace& place) {
   const int32_t t = 3 * k + 1;
   WindowlessPictureBox& normal = NormalCells.Load(k);
   WindowlessPictureBox& hover = HoverCells.Load(k);
@@ -337,7 +337,7 @@ void shtStyles::AddStyleCell(int k, const PreviewCellPlace& place) {
   DrawPreviewImage(t + 2, pressed);
 }
 
-void shtStyles::DrawPreviewImage(int32_t i, WindowlessPictureBox& box) {
+void StylePage::DrawPreviewImage(int32_t i, WindowlessPictureBox& box) {
   if (i < 1 || i > 1000 || i >= static_cast<int32_t>(ThemePictures.size())) Raise(kErrSubscript);
   ImageMarginX = Theme.MarginX(i) * kTwipsPerPixel;
   ImageMarginY = Theme.MarginY(i) * kTwipsPerPixel;
@@ -368,7 +368,7 @@ void shtStyles::DrawPreviewImage(int32_t i, WindowlessPictureBox& box) {
 
 // ---------------------------------------------------------------- trying and applying
 
-void shtStyles::Cell_MouseMove(int Index) {
+void StylePage::Cell_MouseMove(int Index) {
   TryStep([&] { HoverCells(Index).ZOrder(); });
   if (HoverIndex == Index) return;
   // The style hovered before goes back to its normal look, if it is still there.
@@ -376,17 +376,17 @@ void shtStyles::Cell_MouseMove(int Index) {
   HoverIndex = Index;
 }
 
-void shtStyles::Cell_MouseDown(int Index, int16_t Button) {
+void StylePage::Cell_MouseDown(int Index, int16_t Button) {
   TryStep([&] { PressedCells(Index).ZOrder(); });
   // While a theme file loads, the styles on screen are about to be replaced.
   if (Button == kButtonLeft && !picking_) ApplyStyle(Index);
 }
 
-void shtStyles::Cell_MouseUp(int Index) {
+void StylePage::Cell_MouseUp(int Index) {
   TryStep([&] { NormalCells(Index).ZOrder(); });
 }
 
-void shtStyles::ApplyStyle(int k) {
+void StylePage::ApplyStyle(int k) {
   int32_t t = 0;
   if (!TryStep([&] { t = std::stoi(NormalCells(k).Tag); })) return;
   // The theme may have lost these pictures since (a later file failed to load).
@@ -397,12 +397,12 @@ void shtStyles::ApplyStyle(int k) {
   const std::wstring cords = Theme.StyleCoordinates(t);
   int16_t file = 0;
   if (!TryStep([&] { file = CInt(ThemeFileList.ListIndex()); })) return;
-  for (ctlButton* b : SelectedButtons()) {
+  for (SkinnedButton* b : SelectedButtons()) {
     // One button that fails does not keep the others from their new style.
     TryStep([&] { b->SetSkin(p1, p2, p3, cords, file, CInt(k), false); });
   }
 }
 
-void shtStyles::CanvasScroll_Change() { Canvas.SetTop(-CanvasScroll.Value()); }
+void StylePage::CanvasScroll_Change() { Canvas.SetTop(-CanvasScroll.Value()); }
 
 }  // namespace kv

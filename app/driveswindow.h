@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/idioma.h"
+#include "app/texts.h"
 #include "platform/runtime/commandbutton.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/listview.h"
@@ -17,18 +17,18 @@
 
 namespace kv {
 
-class frmdrives {
+class DrivesWindow {
   // First: the controls are made on the form's window.
   const DrivesTexts& texts_;
   Form form_;
 
  public:
   // The window, hidden until Show. endsProgram: closing it ends the program (Kelvane.exe --drives).
-  frmdrives(Language language, bool endsProgram);
+  DrivesWindow(Language language, bool endsProgram);
   // Asks the running job to stop and waits for it.
-  ~frmdrives();
-  frmdrives(const frmdrives&) = delete;
-  frmdrives& operator=(const frmdrives&) = delete;
+  ~DrivesWindow();
+  DrivesWindow(const DrivesWindow&) = delete;
+  DrivesWindow& operator=(const DrivesWindow&) = delete;
 
   Form& form() { return form_; }
   void Show();
@@ -71,6 +71,6 @@ class frmdrives {
 // Kelvane.exe --drives: the drives window alone, in Windows' display language.
 int DrivesMain();
 // From the main window: opens the drives window in `open` (or brings the one open there to the front).
-void OpenDrivesWindow(std::unique_ptr<frmdrives>& open, Language language);
+void OpenDrivesWindow(std::unique_ptr<DrivesWindow>& open, Language language);
 
 }  // namespace kv

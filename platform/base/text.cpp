@@ -1,4 +1,4 @@
-#include "platform/gfx/text.h"
+#include "platform/base/text.h"
 
 #include <cstdint>
 

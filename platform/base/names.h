@@ -1,0 +1,16 @@
+#pragma once
+// Names as Windows compares them: letters folded to one case, drives by their letter.
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+wchar_t FoldCase(wchar_t c);
+std::wstring Lower(std::wstring s);
+bool SameNoCase(std::wstring_view a, std::wstring_view b);
+bool EndsWithNoCase(std::wstring_view text, std::wstring_view tail);
+
+// "E:"
+std::wstring DriveName(wchar_t letter);
+
+}  // namespace kv
