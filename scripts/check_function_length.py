@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Checks that no C++ function body is longer than LIMIT lines.
 
-A body's length is the number of lines between its opening and its closing brace. Bodies are found
-by matching braces in the sources with comments, strings and preprocessor lines blanked, so the
-check needs nothing but Python; a lambda outside any function (a variable's or a member's start, a
-constructor's initialisers) is a body of its own, named "lambda in" what it starts. Functions named in EXCEPTIONS may be longer; each exception names
-a function by file and name as this script prints it. Run from anywhere; exits 1 and names every
+A body's length is the number of lines between its opening and its closing brace. A constructor's
+body opens where its initialiser list does (the ":"), as the language has it: initialisers on lines
+of their own count, and so do the lambdas among them. Bodies are found by matching braces in the
+sources with comments, strings and preprocessor lines blanked, so the check needs nothing but Python;
+a lambda outside any function (a variable's start at namespace or class scope, a member's start, a
+default argument) is a body of its own, named "lambda in" what it starts. Functions named in
+EXCEPTIONS may be longer; each exception names a function by file and name as this script prints it. Run from anywhere; exits 1 and names every
 function over the limit, and every exception that no longer names a long function.
 
     python3 scripts/check_function_length.py [--all]   # --all: list every body over the limit, exceptions too
@@ -211,6 +213,22 @@ def lambda_start(text: str, floor: int, brace: int) -> int:
     return -1
 
 
+def initialiser_start(text: str, start: int, end: int) -> int:
+    """Where a constructor's initialiser list starts (its ":") in the head text[start:end], or -1."""
+    depth = 0
+    for k in range(start, end):
+        c = text[k]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == ":" and depth == 0 and text[k - 1] != ":" and text[k + 1] != ":":
+            before = text[start:k].rstrip()
+            after_parameters = re.search(r"(?:\)|\bnoexcept|\btry)$", before)
+            return k if after_parameters and function_name(without_templates(collapsed(before))) else -1
+    return -1
+
+
 def declared_name(head: str) -> str:
     """The name a head declares or defines (the variable a lambda starts, the function whose
     initialisers hold it), or "" when none shows."""
@@ -222,7 +240,7 @@ def declared_name(head: str) -> str:
 
 def long_bodies(path: pathlib.Path, shown: str) -> list:
     """(name, first line, body lines) of every function body in the file: functions, and lambdas
-    outside them (a variable's or a member's start, a constructor's initialisers, a default argument)."""
+    outside them (a variable's or a member's start, a default argument)."""
     text = blank(path.read_text(encoding="utf-8"))
     found = []
     scopes = []  # class names, "" for a namespace or extern block
@@ -241,6 +259,8 @@ def long_bodies(path: pathlib.Path, shown: str) -> list:
         if start < 0:
             return -1
         close = matching(text, k, "{", "}")
+        if initialiser_start(text, floor, start) >= 0:
+            return close  # counts for the constructor
         body(f"lambda in {owned(declared_name(text[floor:start]) or '?')}", k, close)
         return close
 
@@ -290,7 +310,8 @@ def long_bodies(path: pathlib.Path, shown: str) -> list:
                 k = close + 1  # braces in a call, or a member's braced start: the head goes on
                 continue
             if name:
-                body(owned(name), k, close)
+                colon = initialiser_start(text, head_start, k)
+                body(owned(name), colon if colon >= 0 else k, close)
             else:
                 lambdas_within(head_start, k, close)  # a variable's braced start
             k = close + 1

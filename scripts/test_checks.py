@@ -37,8 +37,13 @@ class FunctionBodies(unittest.TestCase):
             "braced initialiser first": ("Foo::Foo() : a_{1}, b_(2) {\n" + BODY + "}\n", [("Foo::Foo", 5)]),
             "braced initialiser last": ("Foo::Foo() : a_(1), b_{2} {\n" + BODY + "}\n", [("Foo::Foo", 5)]),
             "braced initialiser alone": ("Foo::Foo() : a_{1} {\n" + BODY + "}\n", [("Foo::Foo", 5)]),
+            # A constructor's body opens at its initialiser list: the lines after the ":" count.
             "braced base on lines of its own": ("Foo::Foo(int x)\n    : Base<int>{\n          x,\n      },\n"
-                                                "      b_{} {\n" + BODY + "}\n", [("Foo::Foo", 5)]),
+                                                "      b_{} {\n" + BODY + "}\n", [("Foo::Foo", 8)]),
+            "initialisers on lines of their own": ("Foo::Foo(int x)\n    : a_(x),\n      b_(x),\n      c_(x) {\n"
+                                                   + BODY + "}\n", [("Foo::Foo", 7)]),
+            "in a class, initialisers after noexcept": ("class Foo {\n public:\n  Foo() noexcept\n      : a_(1),\n"
+                                                        "        b_(2) {\n" + BODY + "  }\n};\n", [("Foo::Foo", 6)]),
             "in a class, braced initialiser": ("class Foo {\n Foo() : a_{1} {\n" + BODY + "}\n int a_;\n};\n",
                                                [("Foo::Foo", 5)]),
             "lambda started at namespace scope": ("namespace {\nconst auto table = [] {\n" + BODY + "}();\n}\n",
@@ -48,7 +53,13 @@ class FunctionBodies(unittest.TestCase):
             "lambda in a member's start": ("struct S {\n std::function<void()> f = [this] {\n" + BODY + "};\n};\n",
                                            [("lambda in S::f", 5)]),
             "lambda in a constructor's initialiser": ("Foo::Foo() : cb_([this] {\n" + BODY + "}) {\n" + BODY + "}\n",
-                                                      [("lambda in Foo::Foo", 5), ("Foo::Foo", 5)]),
+                                                      [("Foo::Foo", 11)]),
+            "lambda kept at namespace scope, not called": ("namespace a::b {\nauto f = [](int x) {\n" + BODY + "};\n}\n",
+                                                            [("lambda in f", 5)]),
+            "lambda passed to a call at namespace scope": ("const bool ok = Register([] {\n" + BODY + "});\n",
+                                                           [("lambda in ok", 5)]),
+            "lambda after a ternary's colon": ("const auto h = fast() ? nullptr : +[] {\n" + BODY + "};\n",
+                                               [("lambda in h", 5)]),
             "lambda in a table": ("const Entry kEntries[] = {\n {1, [] {\n" + BODY + "}},\n};\n",
                                   [("lambda in kEntries", 5)]),
             "not lambdas: arrays, attributes, operator[]": (

@@ -305,13 +305,13 @@ class AccessibleObject final : public IAccessible {
   AccessibleSource* source_;
 };
 
-LRESULT AccessibleAnchor::Answer(HWND hwnd, WPARAM wp, LPARAM lp, AccessibleSource* source) {
-  if (!source || static_cast<LONG>(static_cast<DWORD>(lp)) != OBJID_CLIENT) return 0;
+LRESULT AccessibleAnchor::Answer(HWND hwnd, DWORD flags, LONG objectId, AccessibleSource* source) {
+  if (!source || objectId != OBJID_CLIENT) return 0;
   const OleFunctions& ole = Ole();
   if (!ole.ready) return 0;
   IDispatch* object = Object(hwnd, source);
   if (!object) return 0;
-  const LRESULT result = ole.lresultFromObject(__uuidof(IAccessible), wp, object);
+  const LRESULT result = ole.lresultFromObject(__uuidof(IAccessible), flags, object);
   object->Release();
   return result > 0 ? result : 0;  // a failure's HRESULT is negative: the default answer then
 }
@@ -323,10 +323,9 @@ IDispatch* AccessibleAnchor::Object(HWND hwnd, AccessibleSource* source) {
   return object_;
 }
 
-bool AccessibleAnchor::RunPosted(UINT msg, WPARAM wp, AccessibleSource* source) {
+bool AccessibleAnchor::RunPosted(UINT msg, int child, AccessibleSource* source) {
   if (msg != kAccessibleActionMessage && msg != kAccessibleFocusMessage) return false;
   if (!source) return true;
-  const int child = static_cast<int>(wp);
   if (child < 0 || child > source->AccessibleChildCount()) return true;
   if (msg == kAccessibleActionMessage)
     source->DoDefaultAction(child);

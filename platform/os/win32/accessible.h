@@ -27,11 +27,11 @@ class AccessibleAnchor {
 
   // WM_GETOBJECT: the result for the client object, 0 when the window has nothing to describe or
   // Active Accessibility is missing (the default window procedure answers then).
-  LRESULT Answer(HWND hwnd, WPARAM wp, LPARAM lp, AccessibleSource* source);
+  LRESULT Answer(HWND hwnd, DWORD flags, LONG objectId, AccessibleSource* source);
   // The object as IDispatch with a reference for the caller, or nullptr.
   IDispatch* Object(HWND hwnd, AccessibleSource* source);
   // The posted messages above; true when the message was one of them.
-  static bool RunPosted(UINT msg, WPARAM wp, AccessibleSource* source);
+  static bool RunPosted(UINT msg, int child, AccessibleSource* source);
   // From now on the object answers every request with "disconnected".
   void Disconnect();
 
@@ -40,7 +40,7 @@ class AccessibleAnchor {
 };
 
 // The accessible object of one of our own windows (a form's child control), with a reference for
-// the caller; nullptr for any other window. Window procedure side: window.cpp.
+// the caller; nullptr for any other window. Window procedure side: windowmessages.cpp.
 IDispatch* AccessibleOfWindow(HWND hwnd);
 
 void NotifyAccessibleEvent(HWND hwnd, AccessibleEvent event, int child);
