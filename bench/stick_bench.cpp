@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/os/headless/headless.h"
-#include "platform/os/headless/stickhooks.h"
+#include "platform/os/headless/stickcontrols.h"
 #include "protect/stick.h"
 
 namespace {

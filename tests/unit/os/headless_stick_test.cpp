@@ -11,7 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/os/backend.h"
 #include "platform/os/headless/headless.h"
-#include "platform/os/headless/stickhooks.h"
+#include "platform/os/headless/stickcontrols.h"
 #include "platform/os/stickfiles.h"
 #include "shelllink_builder.h"
 #include "temp_fixture.h"

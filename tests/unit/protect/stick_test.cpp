@@ -14,7 +14,7 @@
 #include "stick_fixture.h"
 #include "platform/base/text.h"
 #include "platform/os/headless/headless.h"
-#include "platform/os/headless/stickhooks.h"
+#include "platform/os/headless/stickcontrols.h"
 #include "protect/stick.h"
 
 namespace kv {
