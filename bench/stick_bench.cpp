@@ -6,8 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/os/headless/headless.h"
-#include "platform/os/headless/stickhooks.h"
+#include "platform/os/headless/drivecontrols.h"
+#include "platform/os/headless/reset.h"
+#include "platform/os/headless/stickcontrols.h"
 #include "protect/stick.h"
 
 namespace {

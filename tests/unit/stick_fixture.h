@@ -10,8 +10,9 @@
 
 #include "cli_fixture.h"
 #include "platform/base/text.h"
-#include "platform/os/headless/headless.h"
-#include "platform/os/headless/stickhooks.h"
+#include "platform/os/headless/drivecontrols.h"
+#include "platform/os/headless/reset.h"
+#include "platform/os/headless/stickcontrols.h"
 #include "protect/stick.h"
 #include "temp_fixture.h"
 

@@ -5,13 +5,26 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/os/headless/state.h"
+#include "platform/base/errors.h"
+#include "platform/os/files.h"
+#include "platform/os/headless/drivefiles.h"
+#include "platform/os/headless/filecontrols.h"
+#include "platform/os/headless/files.h"
 
 #ifndef KV_RESOURCE_DIR
 #define KV_RESOURCE_DIR "resources"
 #endif
 
 namespace kv {
+
+namespace headless::internal {
+
+FileState& Files() {
+  static FileState files;
+  return files;
+}
+
+}  // namespace headless::internal
 
 using namespace headless::internal;
 
@@ -26,14 +39,6 @@ std::vector<uint8_t> LoadResourceFile(const std::wstring& name) {
 }
 
 namespace {
-
-// Windows paths in tests: a backslash separates folders as a slash does.
-std::filesystem::path Native(const std::wstring& path) {
-  if (auto onDrive = headless::detail::DrivePath(path)) return *onDrive;
-  std::wstring p = path.compare(0, 4, L"\\\\?\\") == 0 ? path.substr(4) : path;
-  std::replace(p.begin(), p.end(), L'\\', L'/');
-  return std::filesystem::path(p);
-}
 
 bool Hidden(const std::filesystem::path& p) {
   const std::wstring name = p.filename().wstring();
@@ -58,28 +63,28 @@ bool WildcardMatch(const wchar_t* pattern, const wchar_t* name) {
 
 bool FileExists(const std::wstring& path) {
   std::error_code ec;
-  const auto p = Native(path);
+  const auto p = HostPath(path);
   return std::filesystem::is_regular_file(p, ec) && !Hidden(p);
 }
 
 bool FolderExists(const std::wstring& path) {
   std::error_code ec;
-  return !path.empty() && std::filesystem::is_directory(Native(path), ec);
+  return !path.empty() && std::filesystem::is_directory(HostPath(path), ec);
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
-  const auto p = Native(path);
+  const auto p = HostPath(path);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(p, ec)) Raise(kErrFileNotFound);  // a folder opens on the host
   std::ifstream in(p, std::ios::binary);
   if (!in) Raise(kErrFileNotFound);
   std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-  S().bytesRead += bytes.size();
+  Files().bytesRead += bytes.size();
   return bytes;
 }
 
 std::vector<uint8_t> ReadFileStart(const std::wstring& path, size_t maxBytes) {
-  const auto p = Native(path);
+  const auto p = HostPath(path);
   std::error_code ec;
   if (std::filesystem::is_symlink(p, ec)) Raise(kErrPathAccess);
   if (!std::filesystem::is_regular_file(p, ec)) Raise(kErrFileNotFound);
@@ -88,29 +93,29 @@ std::vector<uint8_t> ReadFileStart(const std::wstring& path, size_t maxBytes) {
   std::vector<uint8_t> bytes(std::min<size_t>(maxBytes, 1u << 24));
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(in.gcount()));
-  S().bytesRead += bytes.size();
+  Files().bytesRead += bytes.size();
   return bytes;
 }
 
 void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-  headless::detail::CheckWritable(L"Cannot write", path, true);
-  std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
+  CheckWritable(L"Cannot write", path, true);
+  std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
   if (!out) Raise(kErrPathAccess);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) Raise(kErrPathAccess);
 }
 
 void MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
-  if (!S().failMovesTo.empty() && Native(to) == Native(S().failMovesTo)) Raise(kErrPathAccess);
-  headless::detail::CheckWritable(L"Cannot move", to, false);
+  if (!Files().failMovesTo.empty() && HostPath(to) == HostPath(Files().failMovesTo)) Raise(kErrPathAccess);
+  CheckWritable(L"Cannot move", to, false);
   std::error_code ec;
-  std::filesystem::rename(Native(from), Native(to), ec);
+  std::filesystem::rename(HostPath(from), HostPath(to), ec);
   if (ec) Raise(kErrPathAccess);
 }
 
 std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFolders) {
   std::vector<std::wstring> found;
-  const auto p = Native(pattern);
+  const auto p = HostPath(pattern);
   const std::wstring name = p.filename().wstring();
   std::error_code ec;
   auto wanted = [&](const std::filesystem::path& entry) {
@@ -129,8 +134,16 @@ std::vector<std::wstring> FindFiles(const std::wstring& pattern, bool includeFol
   return found;
 }
 
-std::wstring ApplicationFolder() { return S().appFolder; }
+std::wstring ApplicationFolder() { return Files().appFolder; }
 
 }  // namespace backend
+
+namespace headless {
+
+void SetApplicationFolder(const std::wstring& folder) { Files().appFolder = folder; }
+void FailMovesTo(const std::wstring& path) { Files().failMovesTo = path; }
+uint64_t FileBytesRead() { return Files().bytesRead; }
+
+}  // namespace headless
 
 }  // namespace kv

@@ -1,10 +1,62 @@
 // The headless registry: in memory, with failures a test can ask for.
-#include <cwctype>
-
 #include "platform/base/names.h"
-#include "platform/os/headless/state.h"
+#include "platform/os/headless/registrykeys.h"
 
 namespace kv {
+
+namespace headless::internal {
+
+RegistryState& Registry() {
+  static RegistryState registry;
+  return registry;
+}
+
+RegistryStore& Store(backend::RegistryRoot root, backend::RegistryView view) {
+  if (!Registry().windows64) view = backend::RegistryView::k64;
+  return Registry().stores[static_cast<int>(root)][view == backend::RegistryView::k32];
+}
+
+void FailIfAsked(RegistryFailure failure, const wchar_t* action, backend::RegistryRoot root, const std::wstring& subKey,
+                 backend::RegistryView view) {
+  const RegistryState& r = Registry();
+  if (r.failure != failure || (r.failureView && *r.failureView != view)) return;
+  Raise(r.error, backend::RegistryError(action, root, subKey, view,
+                                        r.error == kErrSystemAccessDenied ? L"Access is denied." : L"Failed."));
+}
+
+bool WriteLost(backend::RegistryView view) {
+  const RegistryState& r = Registry();
+  return r.failure == RegistryFailure::kWriteLost && (!r.failureView || *r.failureView == view);
+}
+
+ResolvedKey ResolveKey(backend::RegistryRoot root, const std::wstring& subKey, backend::RegistryView view,
+                       bool followLast) {
+  RegistryStore* store = &Store(root, view);
+  std::wstring key = Lower(subKey);
+  // Windows gives up on a chain of links this long, a loop among them included.
+  for (int hops = 0; hops < 32; ++hops) {
+    bool followed = false;
+    for (size_t at = 0;;) {
+      const size_t end = key.find(L'\\', at);
+      const bool last = end == std::wstring::npos;
+      auto it = store->find(key.substr(0, last ? key.size() : end));
+      if (it != store->end() && it->second.link && (!last || followLast)) {
+        const RegistryLinkTarget target = *it->second.link;
+        key = target.path + (last ? L"" : key.substr(end));
+        store = &Store(target.root, backend::RegistryView::k64);
+        followed = true;
+        break;
+      }
+      if (last) break;
+      at = end + 1;
+    }
+    if (!followed) return {store, key};
+  }
+  Raise(backend::kErrRegistryLink, backend::RegistryError(L"Cannot open", root, subKey, view,
+                                                          L"The name of the file cannot be resolved by the system."));
+}
+
+}  // namespace headless::internal
 
 using namespace headless::internal;
 
@@ -12,46 +64,26 @@ namespace backend {
 
 namespace {
 
-// Like Windows: 32-bit Windows has one view, whichever is asked for.
-headless::RegistryStore& Store(RegistryRoot root, RegistryView view) {
-  if (!S().windows64) view = RegistryView::k64;
-  return S().registry[static_cast<int>(root)][view == RegistryView::k32];
-}
-
 bool HasSubkeys(const headless::RegistryStore& store, const std::wstring& key) {
   auto it = store.upper_bound(key + L"\\");
   return it != store.end() && it->first.compare(0, key.size() + 1, key + L"\\") == 0;
-}
-
-// The path's key in the store a link on it leads to.
-headless::detail::ResolvedKey At(RegistryRoot root, const std::wstring& subKey, RegistryView view,
-                                 bool followLast = true) {
-  return headless::detail::ResolveKey(root, subKey, view, followLast);
-}
-
-void FailIf(headless::RegistryFailure failure, const wchar_t* action, RegistryRoot root, const std::wstring& subKey,
-            RegistryView view) {
-  const State& s = S();
-  if (s.regFailure != failure || (s.regFailureView && *s.regFailureView != view)) return;
-  Raise(s.regError, RegistryError(action, root, subKey, view,
-                                  s.regError == kErrSystemAccessDenied ? L"Access is denied." : L"Failed."));
 }
 
 }  // namespace
 
 void RegistryWriteDefaultString(const std::wstring& subKey, const std::wstring& value, RegistryView view) {
   using F = headless::RegistryFailure;
-  FailIf(F::kCreate, L"Cannot create", RegistryRoot::kLocalMachine, subKey, view);
-  FailIf(F::kWrite, L"Cannot write", RegistryRoot::kLocalMachine, subKey, view);
-  if (S().regFailure == F::kWriteLost && (!S().regFailureView || *S().regFailureView == view)) return;
-  const auto at = At(RegistryRoot::kLocalMachine, subKey, view);
+  FailIfAsked(F::kCreate, L"Cannot create", RegistryRoot::kLocalMachine, subKey, view);
+  FailIfAsked(F::kWrite, L"Cannot write", RegistryRoot::kLocalMachine, subKey, view);
+  if (WriteLost(view)) return;
+  const auto at = ResolveKey(RegistryRoot::kLocalMachine, subKey, view, true);
   (*at.store)[at.key].values[L""] = RegistryString(value);
 }
 
 bool RegistryDeleteKeyIfPresent(const std::wstring& subKey, RegistryView view) {
   if (subKey.empty()) Raise(kErrInvalidCall, L"Cannot delete the root key");
-  FailIf(headless::RegistryFailure::kDelete, L"Cannot delete", RegistryRoot::kLocalMachine, subKey, view);
-  const auto at = At(RegistryRoot::kLocalMachine, subKey, view, false);
+  FailIfAsked(headless::RegistryFailure::kDelete, L"Cannot delete", RegistryRoot::kLocalMachine, subKey, view);
+  const auto at = ResolveKey(RegistryRoot::kLocalMachine, subKey, view, false);
   auto& store = *at.store;
   const std::wstring& key = at.key;
   if (HasSubkeys(store, key))
@@ -68,8 +100,8 @@ void RegistryDeleteKey(const std::wstring& subKey) {
 
 std::optional<RegistryValue> RegistryRead(RegistryRoot root, const std::wstring& subKey, const std::wstring& name,
                                           RegistryView view) {
-  FailIf(headless::RegistryFailure::kRead, L"Cannot read", root, subKey, view);
-  const auto at = At(root, subKey, view);
+  FailIfAsked(headless::RegistryFailure::kRead, L"Cannot read", root, subKey, view);
+  const auto at = ResolveKey(root, subKey, view, true);
   auto key = at.store->find(at.key);
   if (key == at.store->end()) return std::nullopt;
   auto value = key->second.values.find(Lower(name));
@@ -77,7 +109,7 @@ std::optional<RegistryValue> RegistryRead(RegistryRoot root, const std::wstring&
   return value->second;
 }
 
-bool IsWindows64Bit() { return S().windows64; }
+bool IsWindows64Bit() { return Registry().windows64; }
 
 void SaveSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
                  const std::wstring& value) {
@@ -100,50 +132,13 @@ bool operator==(const RegistryKey& key, const std::wstring& defaultText) {
          backend::RegistryText(value->second) == defaultText;
 }
 
-RegistryStore& RegistryKeys(backend::RegistryRoot root, backend::RegistryView view) {
-  return backend::Store(root, view);
-}
-void SetWindows64Bit(bool windows64) { S().windows64 = windows64; }
-void detail::FailIfRegistry(RegistryFailure failure, const wchar_t* action, backend::RegistryRoot root,
-                            const std::wstring& subKey, backend::RegistryView view) {
-  backend::FailIf(failure, action, root, subKey, view);
-}
-
-detail::ResolvedKey detail::ResolveKey(backend::RegistryRoot root, const std::wstring& subKey,
-                                       backend::RegistryView view, bool followLast) {
-  RegistryStore* store = &backend::Store(root, view);
-  std::wstring key = Lower(subKey);
-  // Windows gives up on a chain of links this long, a loop among them included.
-  for (int hops = 0; hops < 32; ++hops) {
-    bool followed = false;
-    for (size_t at = 0;;) {
-      const size_t end = key.find(L'\\', at);
-      const bool last = end == std::wstring::npos;
-      auto it = store->find(key.substr(0, last ? key.size() : end));
-      if (it != store->end() && it->second.link && (!last || followLast)) {
-        const RegistryLinkTarget target = *it->second.link;
-        key = target.path + (last ? L"" : key.substr(end));
-        store = &backend::Store(target.root, backend::RegistryView::k64);
-        followed = true;
-        break;
-      }
-      if (last) break;
-      at = end + 1;
-    }
-    if (!followed) return {store, key};
-  }
-  Raise(backend::kErrRegistryLink, backend::RegistryError(L"Cannot open", root, subKey, view,
-                                                          L"The name of the file cannot be resolved by the system."));
-}
-
-bool detail::WriteLost(backend::RegistryView view) {
-  return S().regFailure == RegistryFailure::kWriteLost && (!S().regFailureView || *S().regFailureView == view);
-}
+RegistryStore& RegistryKeys(backend::RegistryRoot root, backend::RegistryView view) { return Store(root, view); }
+void SetWindows64Bit(bool windows64) { Registry().windows64 = windows64; }
 
 void FailRegistry(RegistryFailure failure, int error, std::optional<backend::RegistryView> view) {
-  S().regFailure = failure;
-  S().regError = error;
-  S().regFailureView = view;
+  Registry().failure = failure;
+  Registry().error = error;
+  Registry().failureView = view;
 }
 
 }  // namespace headless

@@ -5,10 +5,9 @@
 #include <set>
 #include <utility>
 
-#include "platform/base/names.h"
-#include "platform/os/backend.h"
 #include "platform/base/errors.h"
-#include "platform/os/headless/headless.h"
+#include "platform/base/names.h"
+#include "platform/os/headless/registrykeys.h"
 
 namespace kv {
 namespace {
@@ -16,8 +15,10 @@ namespace {
 using backend::RegistryRoot;
 using backend::RegistryView;
 using headless::RegistryFailure;
-
-headless::RegistryStore& Store(RegistryRoot root, RegistryView view) { return headless::RegistryKeys(root, view); }
+using headless::internal::FailIfAsked;
+using headless::internal::ResolveKey;
+using headless::internal::Store;
+using headless::internal::WriteLost;
 
 bool Below(const std::wstring& key, const std::wstring& parent) {
   return parent.empty() ||
@@ -36,7 +37,7 @@ class HeadlessKey : public backend::RegistryKeyHandle {
   HeadlessKey(RegistryRoot root, std::wstring subKey, std::wstring key, RegistryView view)
       : root_(root), subKey_(std::move(subKey)), key_(std::move(key)), view_(view) {}
   std::vector<std::wstring> Subkeys() override {
-    headless::detail::FailIfRegistry(RegistryFailure::kRead, L"Cannot read", root_, subKey_, view_);
+    FailIfAsked(RegistryFailure::kRead, L"Cannot read", root_, subKey_, view_);
     const auto& store = Store(root_, view_);
     std::set<std::wstring> names;
     const std::wstring prefix = key_.empty() ? L"" : key_ + L"\\";
@@ -50,7 +51,7 @@ class HeadlessKey : public backend::RegistryKeyHandle {
     const std::wstring shown = subKey_.empty() ? name : subKey_ + L"\\" + name;
     if (name.empty() || name.find(L'\\') != std::wstring::npos)
       Raise(kErrInvalidCall, backend::RegistryError(L"Cannot delete", root_, shown, view_, L"not one key's name"));
-    headless::detail::FailIfRegistry(RegistryFailure::kDelete, L"Cannot delete", root_, shown, view_);
+    FailIfAsked(RegistryFailure::kDelete, L"Cannot delete", root_, shown, view_);
     auto& store = Store(root_, view_);
     const std::wstring key = key_.empty() ? Lower(name) : key_ + L"\\" + Lower(name);
     bool any = store.erase(key) > 0;
@@ -73,7 +74,7 @@ namespace backend {
 
 std::unique_ptr<RegistryKeyHandle> RegistryOpenNoLinks(RegistryRoot root, const std::wstring& subKey,
                                                        RegistryView view) {
-  headless::detail::FailIfRegistry(RegistryFailure::kRead, L"Cannot read", root, subKey, view);
+  FailIfAsked(RegistryFailure::kRead, L"Cannot read", root, subKey, view);
   const auto& store = Store(root, view);
   std::wstring walked, key;
   for (size_t at = 0; at <= subKey.size();) {
@@ -94,8 +95,8 @@ std::unique_ptr<RegistryKeyHandle> RegistryOpenNoLinks(RegistryRoot root, const 
 
 std::optional<std::vector<std::wstring>> RegistrySubkeys(RegistryRoot root, const std::wstring& subKey,
                                                          RegistryView view) {
-  headless::detail::FailIfRegistry(RegistryFailure::kRead, L"Cannot read", root, subKey, view);
-  const auto at = headless::detail::ResolveKey(root, subKey, view, true);
+  FailIfAsked(RegistryFailure::kRead, L"Cannot read", root, subKey, view);
+  const auto at = ResolveKey(root, subKey, view, true);
   const auto& store = *at.store;
   const std::wstring& key = at.key;
   if (!KeyPresent(store, key)) return std::nullopt;
@@ -109,9 +110,9 @@ std::optional<std::vector<std::wstring>> RegistrySubkeys(RegistryRoot root, cons
 }
 
 std::vector<std::wstring> RegistryValueNames(RegistryRoot root, const std::wstring& subKey, RegistryView view) {
-  headless::detail::FailIfRegistry(RegistryFailure::kRead, L"Cannot read", root, subKey, view);
+  FailIfAsked(RegistryFailure::kRead, L"Cannot read", root, subKey, view);
   std::vector<std::wstring> names;
-  const auto at = headless::detail::ResolveKey(root, subKey, view, true);
+  const auto at = ResolveKey(root, subKey, view, true);
   auto it = at.store->find(at.key);
   if (it != at.store->end())
     for (const auto& value : it->second.values) names.push_back(value.first);
@@ -120,16 +121,16 @@ std::vector<std::wstring> RegistryValueNames(RegistryRoot root, const std::wstri
 
 void RegistryWrite(RegistryRoot root, const std::wstring& subKey, const std::wstring& name, const RegistryValue& value,
                    RegistryView view) {
-  headless::detail::FailIfRegistry(RegistryFailure::kCreate, L"Cannot create", root, subKey, view);
-  headless::detail::FailIfRegistry(RegistryFailure::kWrite, L"Cannot write", root, subKey, view);
-  if (headless::detail::WriteLost(view)) return;
-  const auto at = headless::detail::ResolveKey(root, subKey, view, true);
+  FailIfAsked(RegistryFailure::kCreate, L"Cannot create", root, subKey, view);
+  FailIfAsked(RegistryFailure::kWrite, L"Cannot write", root, subKey, view);
+  if (WriteLost(view)) return;
+  const auto at = ResolveKey(root, subKey, view, true);
   (*at.store)[at.key].values[Lower(name)] = value;
 }
 
 bool RegistryDeleteValue(RegistryRoot root, const std::wstring& subKey, const std::wstring& name, RegistryView view) {
-  headless::detail::FailIfRegistry(RegistryFailure::kWrite, L"Cannot write", root, subKey, view);
-  const auto at = headless::detail::ResolveKey(root, subKey, view, true);
+  FailIfAsked(RegistryFailure::kWrite, L"Cannot write", root, subKey, view);
+  const auto at = ResolveKey(root, subKey, view, true);
   auto it = at.store->find(at.key);
   return it != at.store->end() && it->second.values.erase(Lower(name)) > 0;
 }

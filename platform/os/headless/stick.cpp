@@ -10,30 +10,64 @@
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
 #include "platform/os/backend.h"
-#include "platform/os/headless/headless.h"
-#include "platform/os/headless/stickhooks.h"
+#include "platform/os/headless/drivefiles.h"
+#include "platform/os/headless/stick.h"
+#include "platform/os/headless/stickcontrols.h"
 #include "platform/os/shelllink.h"
 #include "platform/os/stickfiles.h"
 
 namespace kv {
+
+namespace headless::internal {
+
+DeviceFiles::DeviceFiles() {
+  std::random_device random;
+  folder_ = std::filesystem::temp_directory_path() /
+            ("kv-headless-devices-" + std::to_string(random()) + "-" + std::to_string(random()));
+  Empty();
+}
+
+DeviceFiles::~DeviceFiles() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
+void DeviceFiles::Empty() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+  std::filesystem::create_directories(folder_, ec);
+  for (const char* name : {"CON", "PRN", "AUX", "NUL"}) std::ofstream(folder_ / name, std::ios::binary);
+  for (const char* kind : {"COM", "LPT"})
+    for (char digit = '1'; digit <= '9'; ++digit)
+      std::ofstream(folder_ / (kind + std::string(1, digit)), std::ios::binary);
+}
+
+StickState& Stick() {
+  static StickState stick;
+  return stick;
+}
+
+void StickState::Reset() {
+  now = kDefaultTime;
+  readerCalls = 0;
+  devices.Empty();
+}
+
+}  // namespace headless::internal
+
+using namespace headless::internal;
+
 namespace {
 
 // What the system's reader would give for the file, behind a signature no real shortcut starts with.
 const char kShortcutSignature[] = "KV-HEADLESS-SHORTCUT";
-int readerCalls = 0;
 
-const backend::LocalTime kDefaultTime{2024, 5, 1, 12, 0, 0};
-backend::LocalTime& Clock() {
-  static backend::LocalTime now = kDefaultTime;
-  return now;
-}
-
-headless::detail::DriveEntry Entry(const std::wstring& path) {
-  if (auto onDrive = headless::detail::FindEntry(path)) return *onDrive;
+DriveEntry Entry(const std::wstring& path) {
+  if (auto onDrive = FindEntry(path)) return *onDrive;
   std::wstring p = path.compare(0, 4, L"\\\\?\\") == 0 ? path.substr(4) : path;
   for (auto& c : p)
     if (c == L'\\') c = L'/';
-  return {headless::detail::HostName(p), false};
+  return {HostName(p), false};
 }
 
 std::filesystem::path Host(const std::wstring& path) { return Entry(path).host; }
@@ -47,38 +81,7 @@ bool NotItself(const std::wstring& path) {
 }
 
 void RefuseIfLink(const wchar_t* action, const std::wstring& path) {
-  if (NotItself(path)) headless::detail::RefuseLink(action, path);
-}
-
-// The devices Win32 reaches by name, each a file of this process's own folder.
-class DeviceFiles {
- public:
-  DeviceFiles() {
-    std::random_device random;
-    folder = std::filesystem::temp_directory_path() /
-             ("kv-headless-devices-" + std::to_string(random()) + "-" + std::to_string(random()));
-    Empty();
-  }
-  ~DeviceFiles() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  // Every device there again, holding nothing.
-  void Empty() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directories(folder, ec);
-    for (const char* name : {"CON", "PRN", "AUX", "NUL"}) std::ofstream(folder / name, std::ios::binary);
-    for (const char* kind : {"COM", "LPT"})
-      for (char digit = '1'; digit <= '9'; ++digit)
-        std::ofstream(folder / (kind + std::string(1, digit)), std::ios::binary);
-  }
-  std::filesystem::path folder;
-};
-
-DeviceFiles& Devices() {
-  static DeviceFiles devices;
-  return devices;
+  if (NotItself(path)) RefuseLink(action, path);
 }
 
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
@@ -167,8 +170,8 @@ FolderListing ListFolder(const std::wstring& folder, size_t maxEntries) {
       break;
     }
     FolderEntry entry;
-    entry.name = headless::detail::WideName(it->path().filename());
-    entry.attributes = headless::detail::HostAttributes(it->path()).value_or(kAttrArchive);
+    entry.name = WideName(it->path().filename());
+    entry.attributes = HostAttributes(it->path()).value_or(kAttrArchive);
     if (!(entry.attributes & (kAttrDirectory | kAttrReparsePoint))) entry.size = it->file_size(ec);
     listing.entries.push_back(std::move(entry));
   }
@@ -181,13 +184,13 @@ std::optional<ShortcutInfo> ReadShortcut(const std::wstring& path) {
   const uint8_t header[4] = {0x4C, 0, 0, 0};
   if (bytes.size() >= 4 && std::equal(header, header + 4, bytes.begin())) {
     if (!ShellLinkFits(bytes.data(), bytes.size())) return std::nullopt;
-    ++readerCalls;
+    ++Stick().readerCalls;
     return ShellLinkFields(bytes);
   }
   const std::string text(bytes.begin(), bytes.end());
   const std::string signature(kShortcutSignature, sizeof kShortcutSignature);  // with its NUL
   if (text.compare(0, signature.size(), signature) != 0) return std::nullopt;
-  ++readerCalls;
+  ++Stick().readerCalls;
   std::vector<std::wstring> fields;
   size_t at = signature.size();
   while (at < text.size()) {
@@ -210,7 +213,7 @@ std::optional<uint32_t> EntryAttributes(const std::wstring& path) {
 
 void RenameNoFollow(const std::wstring& from, const std::wstring& to) {
   RefuseIfLink(L"Cannot rename", from);
-  if (Entry(to).linked) headless::detail::RefuseLink(L"Cannot rename to", to);
+  if (Entry(to).linked) RefuseLink(L"Cannot rename to", to);
   RenamePath(from, to);
 }
 
@@ -219,7 +222,7 @@ void SetAttributesNoFollow(const std::wstring& path, uint32_t attributes) {
   SetFileAttributesOf(path, attributes);
 }
 
-LocalTime LocalTimeNow() { return Clock(); }
+LocalTime LocalTimeNow() { return Stick().now; }
 
 }  // namespace backend
 
@@ -233,23 +236,15 @@ void PlaceShortcut(const std::wstring& path, const backend::ShortcutInfo& info) 
   std::ofstream(Host(path), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void SetLocalTime(const backend::LocalTime& time) { Clock() = time; }
+void SetLocalTime(const backend::LocalTime& time) { Stick().now = time; }
 
 std::filesystem::path DeviceFile(const std::wstring& device) {
   std::wstring name = device;
   for (auto& c : name) c = static_cast<wchar_t>(std::towupper(c));
-  return Devices().folder / headless::detail::HostName(name);
+  return Stick().devices.folder() / HostName(name);
 }
 
-int ShortcutReaderCalls() { return readerCalls; }
-
-namespace detail {
-void ResetStick() {
-  Clock() = kDefaultTime;
-  readerCalls = 0;
-  Devices().Empty();
-}
-}  // namespace detail
+int ShortcutReaderCalls() { return Stick().readerCalls; }
 
 }  // namespace headless
 }  // namespace kv

@@ -4,12 +4,10 @@
 
 #include "platform/base/text.h"
 #include "platform/gfx/units.h"
-
-#include "platform/os/headless/state.h"
+#include "platform/os/headless/surface.h"
+#include "platform/os/headless/windowcontrols.h"
 
 namespace kv {
-
-using namespace headless::internal;
 
 namespace {
 
@@ -105,6 +103,15 @@ void MemorySurface::DrawTextInBox(int x, int y, int width, int height, const std
 }
 
 }  // namespace headless::internal
+
+namespace headless {
+
+std::vector<std::wstring>& TextsPrinted() {
+  static std::vector<std::wstring> texts;
+  return texts;
+}
+
+}  // namespace headless
 
 TextExtent MeasureText(const Font& font, const std::wstring& text, int dpi) {
   const Metrics m = MetricsOf(font, dpi);

@@ -4,7 +4,8 @@
 
 #include "platform/os/backend.h"
 #include "platform/base/errors.h"
-#include "platform/os/headless/headless.h"
+#include "platform/os/headless/registrycontrols.h"
+#include "platform/os/headless/reset.h"
 
 namespace kv {
 namespace {

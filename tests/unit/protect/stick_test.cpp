@@ -13,8 +13,11 @@
 
 #include "stick_fixture.h"
 #include "platform/base/text.h"
-#include "platform/os/headless/headless.h"
-#include "platform/os/headless/stickhooks.h"
+#include "platform/os/headless/drivecontrols.h"
+#include "platform/os/headless/filecontrols.h"
+#include "platform/os/headless/registrycontrols.h"
+#include "platform/os/headless/reset.h"
+#include "platform/os/headless/stickcontrols.h"
 #include "protect/stick.h"
 
 namespace kv {

@@ -7,6 +7,7 @@
 #include "platform/base/errors.h"
 #include "platform/gfx/gdi.h"
 #include "platform/gfx/picture.h"
+#include "platform/os/eventloop.h"
 #include "platform/os/headless/headless.h"
 #include "skin/stretchskin.h"
 #include "skin/waitbusy.h"

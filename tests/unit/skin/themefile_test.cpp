@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/os/eventloop.h"
 #include "platform/os/headless/headless.h"
 #include "platform/gfx/littleendian.h"
 #include "platform/gfx/picture.h"

@@ -1,6 +1,7 @@
 // The cooperative wait: at least one event pass, and a deadline measured as elapsed time.
 #include <gtest/gtest.h>
 
+#include "platform/os/eventloop.h"
 #include "platform/os/headless/headless.h"
 #include "skin/waitbusy.h"
 

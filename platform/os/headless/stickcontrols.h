@@ -38,8 +38,4 @@ void AllowAttributeChange(const std::wstring& path);
 // does not fit never reaches it.
 int ShortcutReaderCalls();
 
-namespace detail {
-void ResetStick();
-}  // namespace detail
-
 }  // namespace kv::headless
