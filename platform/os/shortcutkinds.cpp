@@ -98,7 +98,7 @@ std::wstring Trim(std::wstring_view s) {
 std::optional<ExplorerShortcut> FromTarget(std::wstring_view written) {
   ExplorerShortcut link;
   std::wstring target = Trim(written);
-  if (target.empty()) return std::nullopt;
+  if (target.empty() || target.find(L'\0') != std::wstring::npos) return std::nullopt;
   const std::wstring scheme = SchemeOf(target);
   if (scheme.empty()) {
     link.starts = ShortcutStarts::kPath;
