@@ -16,9 +16,9 @@ bool IsSlash(wchar_t c) { return c == L'/' || c == L'\\'; }
 // "http" for "http://...". One letter before the colon is a drive, not a scheme.
 std::wstring SchemeOf(std::wstring_view target) {
   size_t at = 0;
-  while (at < target.size() && (IsAsciiLetter(target[at]) || (at > 0 && ((target[at] >= L'0' && target[at] <= L'9') ||
-                                                                          target[at] == L'+' || target[at] == L'-' ||
-                                                                          target[at] == L'.'))))
+  while (at < target.size() &&
+         (IsAsciiLetter(target[at]) || (at > 0 && ((target[at] >= L'0' && target[at] <= L'9') || target[at] == L'+' ||
+                                                   target[at] == L'-' || target[at] == L'.'))))
     ++at;
   if (at < 2 || at >= target.size() || target[at] != L':') return L"";
   return Lower(std::wstring(target.substr(0, at)));
@@ -122,7 +122,8 @@ void SplitIconLocation(std::wstring_view location, ShortcutInfo& into) {
     const std::wstring number = Trim(std::wstring_view(trimmed).substr(comma + 1));
     const bool minus = !number.empty() && number[0] == L'-';
     const size_t digits = number.size() - (minus ? 1 : 0);
-    if (digits > 0 && digits <= 6 && std::all_of(number.begin() + (minus ? 1 : 0), number.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+    if (digits > 0 && digits <= 6 &&
+        std::all_of(number.begin() + (minus ? 1 : 0), number.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
       into.iconIndex = std::stoi(number);
       into.icon = Trim(std::wstring_view(trimmed).substr(0, comma));
       return;
@@ -140,9 +141,8 @@ struct Kind {
   std::optional<ExplorerShortcut> (*read)(const uint8_t*, size_t);
 };
 const Kind kKinds[] = {
-    {L".url", shortcuts::ReadUrl},       {L".pif", shortcuts::ReadPif},
-    {L".scf", shortcuts::ReadScf},       {L".shb", shortcuts::ReadShb},
-    {L".appref-ms", shortcuts::ReadAppRef}, {L".glk", shortcuts::ReadGlk},
+    {L".url", shortcuts::ReadUrl}, {L".pif", shortcuts::ReadPif},          {L".scf", shortcuts::ReadScf},
+    {L".shb", shortcuts::ReadShb}, {L".appref-ms", shortcuts::ReadAppRef}, {L".glk", shortcuts::ReadGlk},
 };
 
 const Kind* KindOf(std::wstring_view name) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ struct KindCase {
   std::string bytes;
   std::optional<Expected> expected;  // nothing: refused
 };
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 class ExplorerShortcuts : public ::testing::TestWithParam<KindCase> {};
 
