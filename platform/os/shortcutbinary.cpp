@@ -1,5 +1,6 @@
 // The binary kinds: .pif (a DOS program information file, or a program under that name) and .shb
 // (an OLE compound file).
+#include <algorithm>
 #include <string>
 
 #include "platform/base/bytetext.h"
@@ -44,35 +45,42 @@ bool IsAsciiAlnum(wchar_t c) {
   return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
 }
 
-// Where the path ending at the end of head starts: its last drive ("E:\") or share ("\\"), else
-// the word it is the end of.
-size_t PathStart(std::wstring_view head) {
+// The longest path looked for.
+constexpr size_t kPathMost = 1024;
+
+// Where the path ending at the end of head starts: its last drive ("E:\\") or share ("\\\\"), else
+// the word it is the end of; not before after, nor more than kPathMost back.
+size_t PathStart(std::wstring_view head, size_t after) {
+  const size_t least = std::max(after, head.size() > kPathMost ? head.size() - kPathMost : 0);
   size_t start = std::wstring_view::npos;
-  for (size_t i = head.size(); i-- > 0;) {
+  for (size_t i = head.size(); i-- > least;) {
     const bool drive = head.size() - i >= 3 && head[i + 1] == L':' && (head[i + 2] == L'\\' || head[i + 2] == L'/') &&
                        IsAsciiAlnum(head[i]) && (i == 0 || !IsAsciiAlnum(head[i - 1]));
-    const bool share = head.size() - i >= 2 && head[i] == L'\\' && head[i + 1] == L'\\' &&
-                       (i == 0 || head[i - 1] != L'\\');
+    const bool share =
+        head.size() - i >= 2 && head[i] == L'\\' && head[i + 1] == L'\\' && (i == 0 || head[i - 1] != L'\\');
     if (drive || share) {
       start = i;
       break;
     }
   }
   if (start != std::wstring_view::npos) return start;
-  const size_t blank = head.find_last_of(L" \t\"'<>|*?,;=");
-  return blank == std::wstring_view::npos ? 0 : blank + 1;
+  const size_t blank = head.substr(least).find_last_of(L" \t\"'<>|*?,;=");
+  return blank == std::wstring_view::npos ? least : least + blank + 1;
 }
 
-// The first name in the text that ends in a program's extension, from its drive or share.
+// The first name in the text that ends in a program's extension, from its drive or share. A path
+// is looked for only after the previous such name, so a text full of ".exe" is looked through once.
 std::optional<std::wstring> ProgramPathIn(std::wstring_view text) {
+  size_t after = 0;
   for (size_t dot = text.find(L'.'); dot != std::wstring_view::npos; dot = text.find(L'.', dot + 1)) {
     size_t end = dot + 1;
     while (end < text.size() && end - dot <= 4 && IsAsciiAlnum(text[end])) ++end;
     if (end < text.size() && IsAsciiAlnum(text[end])) continue;
     const std::wstring_view head = text.substr(0, end);
     if (!HasProgramExtension(head)) continue;
-    const std::wstring path(head.substr(PathStart(head)));
-    if (path.size() > end - dot) return path;
+    const size_t start = PathStart(head, after);
+    if (start < dot) return std::wstring(head.substr(start));
+    after = end;
   }
   return std::nullopt;
 }

@@ -95,7 +95,6 @@ int IconIndex(const std::optional<std::wstring>& written) {
   return parsed.iconIndex;
 }
 
-
 // &amp; &lt; &gt; &quot; &apos; and numeric references; anything else stays as written.
 std::wstring XmlDecoded(std::wstring_view s) {
   static const std::pair<const wchar_t*, wchar_t> kNamed[] = {
@@ -116,14 +115,14 @@ std::wstring XmlDecoded(std::wstring_view s) {
         break;
       }
     }
-    const size_t semi = rest.find(L';');
+    const size_t semi = rest.substr(0, 10).find(L';');  // the longest reference: &#x10FFFF;
     if (!done && rest.size() > 1 && rest[0] == L'#' && semi != std::wstring_view::npos && semi >= 2 && semi <= 9) {
       const bool hex = rest[1] == L'x' || rest[1] == L'X';
       uint32_t code = 0;
       bool digits = semi > (hex ? 2u : 1u);
       for (size_t k = hex ? 2 : 1; digits && k < semi; ++k) {
         const wchar_t d = rest[k];
-        const int v = (d >= L'0' && d <= L'9') ? d - L'0'
+        const int v = (d >= L'0' && d <= L'9')                          ? d - L'0'
                       : hex && (d | 0x20) >= L'a' && (d | 0x20) <= L'f' ? (d | 0x20) - L'a' + 10
                                                                         : -1;
         digits = v >= 0;
@@ -155,21 +154,26 @@ std::optional<ExplorerShortcut> Opened(std::wstring_view written) {
   return link;
 }
 
-// Each attribute value of the tag text (between "<" and ">"), xmlns ones left out.
+// Each attribute value of the tag text (between "<" and ">"), xmlns ones left out. A name is
+// looked for only after the previous "=" or value, so no character is looked at again and again.
 template <class F>
 void ForAttributes(std::wstring_view tag, F&& value) {
-  for (size_t eq = tag.find(L'='); eq != std::wstring_view::npos; eq = tag.find(L'=', eq + 1)) {
-    size_t nameEnd = tag.find_last_not_of(L" \t\r\n", eq == 0 ? 0 : eq - 1);
-    if (eq == 0 || nameEnd == std::wstring_view::npos) continue;
-    const size_t nameStart = tag.find_last_of(L" \t\r\n<", nameEnd);
-    const std::wstring_view name = tag.substr(nameStart == std::wstring_view::npos ? 0 : nameStart + 1,
-                                              nameEnd - (nameStart == std::wstring_view::npos ? 0 : nameStart + 1) + 1);
+  constexpr auto npos = std::wstring_view::npos;
+  size_t from = 0;
+  for (size_t eq = tag.find(L'='); eq != npos; eq = tag.find(L'=', from)) {
+    const std::wstring_view before = tag.substr(from, eq - from);
+    from = eq + 1;
+    const size_t nameEnd = before.find_last_not_of(L" \t\r\n");
+    if (nameEnd == npos) continue;
+    const std::wstring_view head = before.substr(0, nameEnd + 1);
+    const size_t cut = head.find_last_of(L" \t\r\n<");
+    const std::wstring_view name = head.substr(cut == npos ? 0 : cut + 1);
     const size_t open = tag.find_first_not_of(L" \t\r\n", eq + 1);
-    if (open == std::wstring_view::npos || (tag[open] != L'"' && tag[open] != L'\'')) continue;
+    if (open == npos || (tag[open] != L'"' && tag[open] != L'\'')) continue;
     const size_t close = tag.find(tag[open], open + 1);
-    if (close == std::wstring_view::npos) return;
+    if (close == npos) return;
     if (name.substr(0, 5) != L"xmlns") value(tag.substr(open + 1, close - open - 1));
-    eq = close;
+    from = close + 1;
   }
 }
 
