@@ -39,6 +39,7 @@ ENTRY_POINTS = {
     "bench/wine/pagetime.cpp",
     "bench/wine/minwindow.cpp",
     "bench/wine/plainattrs.cpp",
+    "bench/wine/listtree.cpp",
     "tests/e2e/probe/probe.cpp",
 }
 BACKENDS = {"win32", "headless"}

@@ -24,4 +24,15 @@ bool EndsWithNoCase(std::wstring_view text, std::wstring_view tail) {
 
 std::wstring DriveName(wchar_t letter) { return std::wstring(1, letter) + L":"; }
 
+bool HasProgramExtension(std::wstring_view name) {
+  static const wchar_t* const kPrograms[] = {L"exe", L"com", L"scr", L"pif", L"bat", L"cmd", L"vbs", L"vbe",
+                                             L"js",  L"jse", L"wsf", L"wsh", L"hta", L"ps1", L"cpl"};
+  const size_t dot = name.find_last_of(L".\\/");
+  if (dot == std::wstring_view::npos || name[dot] != L'.') return false;
+  const std::wstring_view ext = name.substr(dot + 1);
+  for (const wchar_t* program : kPrograms)
+    if (SameNoCase(ext, program)) return true;
+  return false;
+}
+
 }  // namespace kv

@@ -13,4 +13,8 @@ bool EndsWithNoCase(std::wstring_view text, std::wstring_view tail);
 // "E:"
 std::wstring DriveName(wchar_t letter);
 
+// The name ends in an extension Windows starts as a program or script on a double click
+// (.exe, .scr, .pif, .vbs, ...), in any case.
+bool HasProgramExtension(std::wstring_view name);
+
 }  // namespace kv

@@ -8,14 +8,14 @@ shift || true
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root" || exit 1
 cmake --preset fuzz >/dev/null || exit 1
-cmake --build build/fuzz --target fuzz_themefile fuzz_picture fuzz_formdata fuzz_autoruninf fuzz_shelllink fuzz_journal || exit 1
+cmake --build build/fuzz --target fuzz_themefile fuzz_picture fuzz_formdata fuzz_autoruninf fuzz_shelllink fuzz_shortcutkinds fuzz_journal || exit 1
 
 work=$root/build/fuzz/fuzz-work
 status=0
 # name:max_len. A theme needs room for a few records; pictures and form data stay small; an
 # autorun.inf is read up to 64 KB, so a little more shows the cut; a shortcut's parts and a journal's
-# few lines fit in 4 KB.
-for entry in themefile:16384 picture:8192 formdata:4096 autoruninf:66000 shelllink:4096 journal:4096; do
+# few lines fit in 4 KB; so do the other shortcut kinds, a compound file's 512-byte header too.
+for entry in themefile:16384 picture:8192 formdata:4096 autoruninf:66000 shelllink:4096 shortcutkinds:4096 journal:4096; do
   name=${entry%%:*}
   maxlen=${entry##*:}
   mkdir -p "$work/$name" "$work/$name-crashes"
