@@ -367,11 +367,13 @@ std::wstring DrivesWindow::PlanText(const StickScan& scan, const protect::Repair
   const std::wstring drive = DriveName(scan.letter);
   std::wstring found = FillPlaceholders(texts_.found, {drive}) + L"\r\n";
   size_t listed = 0;
-  // A finding the repair leaves says why.
-  for (const protect::Finding& f : scan.findings)
-    if (listed++ < kListedFindings)
-      found += L"\r\n- " + Visible(f.name) + L": " + texts_.kinds[Row(f.kind)] +
-               (f.action == protect::Action::kNone ? L" (" + Visible(ReasonWords(texts_, f.reason)) + L")" : L"");
+  // A shortcut the repair leaves says why: the kind alone would not.
+  for (const protect::Finding& f : scan.findings) {
+    if (listed++ >= kListedFindings) continue;
+    const bool leftShortcut = f.kind == protect::FindingKind::kShortcut && f.action == protect::Action::kNone;
+    found += L"\r\n- " + Visible(f.name) + L": " + texts_.kinds[Row(f.kind)] +
+             (leftShortcut ? L" (" + Visible(ReasonWords(texts_, f.reason)) + L")" : L"");
+  }
   if (listed > kListedFindings)
     found += L"\r\n" + FillPlaceholders(texts_.moreFindings, {std::to_wstring(listed - kListedFindings)});
   std::wstring text = found + L"\r\n\r\n" + texts_.willDo;
