@@ -4,11 +4,14 @@
 
 #include "platform/base/errors.h"
 #include "platform/os/stickfiles.h"
+#include "protect/detail/fault.h"
 #include "protect/detail/stickpaths.h"
 #include "protect/outcome.h"
 #include "protect/drives.h"
 
 namespace kv::protect {
+
+using detail::FaultOf;
 
 using backend::DriveType;
 using detail::StickRoot;

@@ -5,9 +5,12 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/names.h"
+#include "protect/detail/fault.h"
 #include "protect/detail/immunization.h"
 
 namespace kv::protect {
+
+using detail::FaultOf;
 
 using backend::RegistryRoot;
 

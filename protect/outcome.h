@@ -17,7 +17,6 @@ struct Fault {
   int number = 0;
   std::wstring description;
 };
-inline Fault FaultOf(const RuntimeError& e) { return {e.number(), e.description()}; }
 
 // What a refusal was about to do.
 enum class Task { kProtect, kRepair };

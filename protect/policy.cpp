@@ -1,10 +1,13 @@
 // The AutoRun policy: applied with the values it replaces saved, restored exactly.
 #include "platform/base/errors.h"
 #include "platform/gfx/littleendian.h"
+#include "protect/detail/fault.h"
 #include "protect/detail/immunization.h"
 #include "protect/detail/policy.h"
 
 namespace kv::protect {
+
+using detail::FaultOf;
 
 using detail::DenyExecuteApplied;
 using detail::kAllDriveTypes;

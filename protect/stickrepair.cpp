@@ -5,11 +5,14 @@
 
 #include "platform/base/errors.h"
 #include "platform/os/stickfiles.h"
+#include "protect/detail/fault.h"
 #include "protect/detail/journal.h"
 #include "protect/detail/stickpaths.h"
 #include "protect/stick.h"
 
 namespace kv::protect {
+
+using detail::FaultOf;
 
 namespace {
 
