@@ -4,7 +4,7 @@
 #include "platform/os/backend.h"
 #include "platform/base/errors.h"
 #include "platform/runtime/forms.h"
-#include "protect/protect.h"
+#include "protect/immunization.h"
 
 namespace kv {
 
@@ -41,7 +41,7 @@ void ImmunizeCommand() {
 void RemoveCommand() {
   try {
     const protect::RemovalReport removal = protect::Remove();
-    if (removal.failure || !removal.AnyRemoved())
+    if (!removal.AllDone() || !removal.AnyRemoved())
       MsgBox(Messages.Failed, kMbCritical);
     else
       MsgBox(Messages.Removed, kMbExclamation);

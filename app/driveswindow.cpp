@@ -37,7 +37,7 @@ Form::Style WindowStyle(const DrivesTexts& t) {
 double ButtonTop(int index) { return kListTop + index * (kButtonHeight + kButtonGap); }
 
 // "%1", "%2" ... in a text, each replaced by its argument.
-std::wstring Fill(std::wstring text, const std::vector<std::wstring>& args) {
+std::wstring FillPlaceholders(std::wstring text, const std::vector<std::wstring>& args) {
   for (size_t i = args.size(); i-- > 0;) {
     const std::wstring mark = L"%" + std::to_wstring(i + 1);
     for (size_t at = text.find(mark); at != std::wstring::npos; at = text.find(mark, at + args[i].size()))
@@ -49,6 +49,46 @@ std::wstring Fill(std::wstring text, const std::vector<std::wstring>& args) {
 // A name, label or file system from a stick, each character that would make it show as another
 // (or fake a line of a box) escaped.
 std::wstring Visible(const std::wstring& name) { return EscapeMisleading(name); }
+
+// ---------------------------------------------------------------- what protect reports, worded
+
+template <class Enum>
+size_t Row(Enum e) {
+  return static_cast<size_t>(e);
+}
+
+std::wstring ReasonWords(const DrivesTexts& t, const protect::Reason& reason) {
+  return FillPlaceholders(t.reasons[Row(reason.kind)], {reason.name});
+}
+
+std::wstring LeftoverWords(const DrivesTexts& t, const protect::Leftover& left) {
+  const bool failed = left.kind == protect::LeftoverKind::kFailed;
+  return FillPlaceholders(t.leftovers[Row(left.kind)], {failed ? left.fault.description : left.where});
+}
+
+std::wstring RefusalWords(const DrivesTexts& t, const protect::Refusal& r) {
+  const std::wstring why = FillPlaceholders(t.journalFaults[Row(r.journal)], {std::to_wstring(r.line)});
+  return FillPlaceholders(t.refusals[Row(r.kind)], {DriveName(r.drive), r.path, why});
+}
+
+std::wstring StopWords(const DrivesTexts& t, const protect::Stop& stop) {
+  std::wstring text = stop.cause.description;
+  if (stop.task == protect::Task::kProtect) {
+    for (const protect::Leftover& l : stop.left) text += L"\n" + FillPlaceholders(t.notPutBack, {l.name, l.where});
+    return text;
+  }
+  if (stop.left.empty()) return text + L"\n" + FillPlaceholders(t.nothingChanged, {DriveName(stop.drive)});
+  text += L"\n" + FillPlaceholders(t.stoppedAfter, {std::to_wstring(stop.done), std::to_wstring(stop.total)});
+  for (const protect::Leftover& l : stop.left) text += L"\n- " + l.name + L": " + LeftoverWords(t, l);
+  return text + L"\n" + t.undoToGiveBack;
+}
+
+// What a job that failed shows: protect's refusals and stops worded, other errors as they come.
+std::wstring FailureWords(const DrivesTexts& t, const RuntimeError& e) {
+  if (const auto* refused = dynamic_cast<const protect::Refused*>(&e)) return RefusalWords(t, refused->refusal());
+  if (const auto* stopped = dynamic_cast<const protect::Stopped*>(&e)) return StopWords(t, stopped->stop());
+  return e.description();
+}
 
 // Something to repair besides an autorun.inf file, which the state column names by itself.
 bool NeedsRepairBeyondAutorun(const StickScan& scan) {
@@ -131,7 +171,7 @@ void DrivesWindow::Launch(Job job) {
     try {
       then = job(cancel_);
     } catch (const RuntimeError& e) {
-      then = [this, e] { Failed(L'?', e.description()); };
+      then = [this, text = FailureWords(texts_, e)] { Failed(L'?', text); };
     } catch (const std::exception&) {
       then = [this] { Failed(L'?', DefaultErrorText(kErrOutOfMemory)); };
     }
@@ -238,8 +278,9 @@ void DrivesWindow::Failed(wchar_t letter, const std::wstring& error) {
   // The error may quote a name from the stick: each of its lines is shown escaped, as the names are.
   std::wstring shown;
   for (const std::wstring& line : SplitLines(error)) shown += (shown.empty() ? L"" : L"\r\n") + Visible(line);
-  MsgBox(Fill(texts_.failed, {letter == L'?' ? std::wstring(L"?") : DriveName(letter)}) + L"\r\n\r\n" + shown,
-         kMbCritical, texts_.title);
+  MsgBox(
+      FillPlaceholders(texts_.failed, {letter == L'?' ? std::wstring(L"?") : DriveName(letter)}) + L"\r\n\r\n" + shown,
+      kMbCritical, texts_.title);
   refreshPending_ = true;
 }
 
@@ -250,7 +291,7 @@ void DrivesWindow::ProtectCommand() {
     try {
       protect::ProtectDrive(l, false);
     } catch (const RuntimeError& e) {
-      return [this, l, e] { Failed(l, e.description()); };
+      return [this, l, text = FailureWords(texts_, e)] { Failed(l, text); };
     }
     return [this] { refreshPending_ = true; };
   });
@@ -264,11 +305,12 @@ void DrivesWindow::UnprotectCommand() {
     try {
       found = protect::UnprotectDrive(l);
     } catch (const RuntimeError& e) {
-      return [this, l, e] { Failed(l, e.description()); };
+      return [this, l, text = FailureWords(texts_, e)] { Failed(l, text); };
     }
     return [this, l, found] {
       refreshPending_ = true;
-      if (found != DriveState::kKelvane) MsgBox(Fill(texts_.notKelvane, {DriveName(l)}), kMbInformation, texts_.title);
+      if (found != DriveState::kKelvane)
+        MsgBox(FillPlaceholders(texts_.notKelvane, {DriveName(l)}), kMbInformation, texts_.title);
     };
   });
 }
@@ -283,7 +325,7 @@ void DrivesWindow::RepairCommand() {
     try {
       scan = protect::ScanStick(l, options);
     } catch (const RuntimeError& e) {
-      return [this, l, e] { Failed(l, e.description()); };
+      return [this, l, text = FailureWords(texts_, e)] { Failed(l, text); };
     }
     return [this, scan] { ConfirmRepair(scan); };
   });
@@ -295,7 +337,7 @@ void DrivesWindow::ConfirmRepair(const StickScan& scan) {
   refreshPending_ = true;
   const protect::RepairPlan plan = protect::PlanRepair(scan);
   if (plan.steps.empty()) {
-    MsgBox(Fill(texts_.nothingToRepair, {drive}), kMbInformation, texts_.title);
+    MsgBox(FillPlaceholders(texts_.nothingToRepair, {drive}), kMbInformation, texts_.title);
     return;
   }
   if (MsgBox(PlanText(scan, plan), kMbYesNo + kMbQuestion, texts_.title) != kAnswerYes) return;
@@ -306,7 +348,7 @@ void DrivesWindow::ConfirmRepair(const StickScan& scan) {
     try {
       report = protect::RepairStick(plan, options);
     } catch (const RuntimeError& e) {
-      return [this, l = plan.letter, e] { Failed(l, e.description()); };
+      return [this, l = plan.letter, text = FailureWords(texts_, e)] { Failed(l, text); };
     }
     return [this, l = plan.letter, report] {
       refreshPending_ = true;
@@ -314,8 +356,8 @@ void DrivesWindow::ConfirmRepair(const StickScan& scan) {
         return std::to_wstring(std::count_if(report.steps.begin(), report.steps.end(),
                                              [kind](const protect::RepairStep& s) { return s.kind == kind; }));
       };
-      MsgBox(Fill(texts_.repaired, {DriveName(l), count(protect::RepairStep::Kind::kSetAside), report.folder,
-                                    count(protect::RepairStep::Kind::kUnhide)}),
+      MsgBox(FillPlaceholders(texts_.repaired, {DriveName(l), count(protect::RepairStep::Kind::kSetAside),
+                                                report.folder, count(protect::RepairStep::Kind::kUnhide)}),
              kMbInformation, texts_.title);
     };
   };
@@ -323,20 +365,25 @@ void DrivesWindow::ConfirmRepair(const StickScan& scan) {
 
 std::wstring DrivesWindow::PlanText(const StickScan& scan, const protect::RepairPlan& plan) const {
   const std::wstring drive = DriveName(scan.letter);
-  std::wstring found = Fill(texts_.found, {drive}) + L"\r\n";
+  std::wstring found = FillPlaceholders(texts_.found, {drive}) + L"\r\n";
   size_t listed = 0;
-  for (const protect::Finding& f : scan.findings)
-    if (listed++ < kListedFindings)
-      found += L"\r\n- " + Visible(f.name) + L": " + texts_.kinds[static_cast<size_t>(f.kind)];
+  // A shortcut the repair leaves says why: the kind alone would not.
+  for (const protect::Finding& f : scan.findings) {
+    if (listed++ >= kListedFindings) continue;
+    const bool leftShortcut = f.kind == protect::FindingKind::kShortcut && f.action == protect::Action::kNone;
+    found += L"\r\n- " + Visible(f.name) + L": " + texts_.kinds[Row(f.kind)] +
+             (leftShortcut ? L" (" + Visible(ReasonWords(texts_, f.reason)) + L")" : L"");
+  }
   if (listed > kListedFindings)
-    found += L"\r\n" + Fill(texts_.moreFindings, {std::to_wstring(listed - kListedFindings)});
+    found += L"\r\n" + FillPlaceholders(texts_.moreFindings, {std::to_wstring(listed - kListedFindings)});
   std::wstring text = found + L"\r\n\r\n" + texts_.willDo;
   const size_t setAside = plan.Count(protect::RepairStep::Kind::kSetAside);
   const size_t unhide = plan.Count(protect::RepairStep::Kind::kUnhide);
-  if (setAside) text += L"\r\n- " + Fill(texts_.setAside, {std::to_wstring(setAside), drive + L"\\" + plan.quarantine});
-  if (unhide) text += L"\r\n- " + Fill(texts_.unhide, {std::to_wstring(unhide)});
+  if (setAside)
+    text += L"\r\n- " + FillPlaceholders(texts_.setAside, {std::to_wstring(setAside), drive + L"\\" + plan.quarantine});
+  if (unhide) text += L"\r\n- " + FillPlaceholders(texts_.unhide, {std::to_wstring(unhide)});
   if (plan.Protects()) text += std::wstring(L"\r\n- ") + texts_.protectAfter;
-  return text + L"\r\n\r\n" + texts_.undoLater + L"\r\n" + Fill(texts_.question, {drive});
+  return text + L"\r\n\r\n" + texts_.undoLater + L"\r\n" + FillPlaceholders(texts_.question, {drive});
 }
 
 void DrivesWindow::UndoCommand() {
@@ -347,16 +394,16 @@ void DrivesWindow::UndoCommand() {
     try {
       undo = protect::UndoRepair(l);
     } catch (const RuntimeError& e) {
-      return [this, l, e] { Failed(l, e.description()); };
+      return [this, l, text = FailureWords(texts_, e)] { Failed(l, text); };
     }
     return [this, l, undo] {
       refreshPending_ = true;
-      std::wstring text = Fill(undo.nothingToUndo  ? texts_.nothingToUndo
-                               : undo.left.empty() ? texts_.undone
-                                                   : texts_.undoneInPart,
-                               {DriveName(l), undo.id});
+      std::wstring text = FillPlaceholders(undo.nothingToUndo  ? texts_.nothingToUndo
+                                           : undo.left.empty() ? texts_.undone
+                                                               : texts_.undoneInPart,
+                                           {DriveName(l), undo.id});
       for (const protect::Leftover& left : undo.left)
-        text += L"\r\n- " + Visible(left.name) + L": " + Visible(left.why);
+        text += L"\r\n- " + Visible(left.name) + L": " + Visible(LeftoverWords(texts_, left));
       if (undo.journalCutShort) text += std::wstring(L"\r\n\r\n") + texts_.journalCutShort;
       MsgBox(text, undo.left.empty() ? kMbInformation : kMbExclamation, texts_.title);
     };

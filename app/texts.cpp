@@ -90,7 +90,7 @@ constexpr DrivesTexts kDrivesSpanish = {
     L"Se deshizo la reparación %2 de %1: todo volvió a su sitio.",
     L"No hay ninguna reparación que deshacer en %1.",
     L"%1 no está protegida por Kelvane: no hay nada que quitar.",
-    L"No se pudo completar la tarea en %1:",
+    L"No se pudo completar la tarea en %1",
     L"... y %1 más",
     {L"elemento oculto", L"acceso directo", L"programa disfrazado de carpeta o documento",
      L"programa oculto que inicia un acceso directo", L"nombre con caracteres invisibles", L"archivo autorun.inf",
@@ -98,7 +98,37 @@ constexpr DrivesTexts kDrivesSpanish = {
      L"no es una reparación de Kelvane (en su carpeta de cuarentena)"},
     L"La reparación %2 de %1 se deshizo en parte. No se pudo devolver lo siguiente; vuelva a deshacerla cuando se "
     L"pueda:",
-    L"El registro de la reparación estaba incompleto: se devolvió lo que nombra."};
+    L"El registro de la reparación estaba incompleto: se devolvió lo que nombra.",
+    {L"oculto", L"su nombre tiene caracteres invisibles o de dirección", L"un archivo autorun.inf",
+     L"un archivo autorun.inf que inicia un programa", L"un archivo autorun.inf que no se pudo leer",
+     L"no se pudo leer como acceso directo", L"abre un documento o una carpeta",
+     L"ejecuta un programa y tiene el nombre de un elemento oculto", L"ejecuta un programa del elemento oculto %1",
+     L"ejecuta un intérprete de comandos o de scripts con argumentos",
+     L"ejecuta un programa (se pidieron todos los accesos directos)", L"ejecuta un programa; se deja como está",
+     L"un programa cuyo nombre tiene caracteres invisibles o de dirección",
+     L"un programa con el nombre de la carpeta oculta %1", L"un programa con nombre de documento .%1",
+     L"no se pudo examinar", L"un enlace o una unión: nunca se sigue",
+     L"un programa oculto que inicia el acceso directo %1",
+     L"en la carpeta de cuarentena, pero no es una reparación de Kelvane: se deja como está"},
+    {L"No existe la unidad %1.", L"No hay ningún medio en %1.",
+     L"%1 es la unidad del sistema: Kelvane solo trabaja con unidades extraíbles.",
+     L"%1 no es una unidad extraíble: Kelvane solo trabaja con unidades extraíbles.",
+     L"%2 es una carpeta creada por otra herramienta; Kelvane solo quita la suya.",
+     L"%2 contiene otros archivos además de la marca de Kelvane; se deja como está.",
+     L"%2 es un archivo o un enlace, no la carpeta de cuarentena de Kelvane; no se cambió nada.",
+     L"Hay archivos o enlaces con todos los nombres que Kelvane da a su carpeta de cuarentena en %1; no se cambió "
+     L"nada.",
+     L"El contenido de %1 cambió desde que se comprobó; no se cambió nada. Vuelva a comprobarla.",
+     L"No hay ninguna reparación %2 en %1.",
+     L"El registro de la reparación %2 está dañado o fue modificado (%3); no se tocó nada."},
+    {L"no es un registro de Kelvane", L"no es de esta unidad", L"no es de esta reparación",
+     L"hay líneas después del final", L"línea %1"},
+    {L"ya no está en la raíz", L"no está ni en %1 ni en la raíz", L"sigue en %1",
+     L"su nombre está ocupado y no queda ningún nombre libre", L"ahora es %1", L"%1"},
+    L"No se cambió nada en %1.",
+    L"La reparación se detuvo tras %1 de %2 cambios y no pudo devolver:",
+    L"Deshaga la última reparación para devolver lo que se hizo.",
+    L"No se pudo devolver %1: el archivo ahora es %2."};
 
 constexpr DrivesTexts kDrivesEnglish = {
     L"USB drives...",
@@ -132,13 +162,52 @@ constexpr DrivesTexts kDrivesEnglish = {
     L"Repair %2 of %1 was undone: everything is back as it was.",
     L"There is no repair to undo on %1.",
     L"%1 is not protected by Kelvane: nothing to remove.",
-    L"The task could not be completed on %1:",
+    L"The task could not be completed on %1",
     L"... and %1 more",
     {L"hidden item", L"shortcut", L"program disguised as a folder or document", L"hidden program a shortcut starts",
      L"name with invisible characters", L"autorun.inf file", L"link (never followed or changed)", L"could not be read",
      L"not a repair Kelvane made (in its quarantine folder)"},
     L"Repair %2 of %1 was undone in part. These could not be given back; undo it again once they can be:",
-    L"The repair's journal was cut short: what it names was given back."};
+    L"The repair's journal was cut short: what it names was given back.",
+    {L"hidden", L"its name holds direction or invisible characters", L"an autorun.inf file",
+     L"an autorun.inf file that starts a program", L"an autorun.inf file that could not be read",
+     L"could not be read as a shortcut", L"opens a document or folder",
+     L"runs a program and has the name of a hidden item", L"runs a program in the hidden item %1",
+     L"runs a command interpreter or script host with arguments", L"runs a program (all shortcuts asked for)",
+     L"runs a program; left as it is", L"a program whose name holds direction or invisible characters",
+     L"a program named as the hidden folder %1", L"a program named as a .%1 document", L"could not be looked at",
+     L"a link or junction: never followed", L"a hidden program the shortcut %1 starts",
+     L"in the quarantine folder but not a repair Kelvane made: left as it is"},
+    {L"There is no drive %1.", L"%1 holds no medium.",
+     L"%1 is the system drive: Kelvane works only on removable drives.",
+     L"%1 is not a removable drive: Kelvane works only on removable drives.",
+     L"%2 is a folder another tool made; Kelvane removes only its own.",
+     L"%2 holds files besides Kelvane's marker; it is left as it is.",
+     L"%2 is a file or a link, not Kelvane's quarantine folder; nothing was changed.",
+     L"Files or links have taken every name Kelvane gives its quarantine folder on %1; nothing was changed.",
+     L"What is on %1 changed since it was checked; nothing was changed. Check it again.",
+     L"There is no repair %2 on %1.", L"The repair's journal %2 is damaged or was changed (%3); nothing was touched."},
+    {L"not a Kelvane journal", L"not for this drive", L"not for this repair", L"lines after the end", L"line %1"},
+    {L"it is no longer at the root", L"it is neither in %1 nor at the root", L"it is still in %1",
+     L"its name is taken and no free name is left beside it", L"it is now %1", L"%1"},
+    L"Nothing on %1 was changed.",
+    L"The repair stopped after %1 of %2 changes and could not put back:",
+    L"Undo the last repair to give back what was done.",
+    L"%1 could not be put back: the file is now %2."};
+
+// A table sized by its enum that a missing row would leave short: each row must be there and worded.
+template <size_t N>
+constexpr bool AllWorded(const wchar_t* const (&rows)[N]) {
+  for (const wchar_t* row : rows)
+    if (!row || !*row) return false;
+  return true;
+}
+
+constexpr bool AllWorded(const DrivesTexts& t) {
+  return AllWorded(t.kinds) && AllWorded(t.reasons) && AllWorded(t.refusals) && AllWorded(t.journalFaults) &&
+         AllWorded(t.leftovers) && t.nothingChanged && t.stoppedAfter && t.undoToGiveBack && t.notPutBack;
+}
+static_assert(AllWorded(kDrivesSpanish) && AllWorded(kDrivesEnglish));
 
 void Apply(const Texts& t, Language language) {
   g_language = language;

@@ -36,6 +36,17 @@ struct DrivesTexts {
   const wchar_t* kinds[protect::kFindingKinds];
   // An undo that could not give everything back, and one whose journal was cut short.
   const wchar_t *undoneInPart, *journalCutShort;
+  // Why the scan judged a finding as it did, in ReasonKind's order; %1: the name it speaks of.
+  const wchar_t* reasons[protect::kReasonKinds];
+  // What a command refused, in RefusalKind's order; %1: the drive, %2: the path, %3: why a journal
+  // was refused (journalFaults, in JournalFault's order; %1: the line).
+  const wchar_t* refusals[protect::kRefusalKinds];
+  const wchar_t* journalFaults[protect::kJournalFaults];
+  // Why an item was not given back, in LeftoverKind's order; %1: where it is, or the system's error.
+  const wchar_t* leftovers[protect::kLeftoverKinds];
+  // A change that stopped half-way: nothing changed on %1; stopped after %1 of %2 changes; how to
+  // give back what was done; an autorun.inf file %1 that is now %2.
+  const wchar_t *nothingChanged, *stoppedAfter, *undoToGiveBack, *notPutBack;
 };
 const DrivesTexts& DrivesTextsIn(Language language);
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/commands.h"
+#include "protect/drives.h"
 #include "cli/internal.h"
 
 namespace kv::cli {

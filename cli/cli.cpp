@@ -3,12 +3,24 @@
 
 #include "cli/commands.h"
 #include "cli/internal.h"
+#include "cli/wording.h"
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
 
 namespace kv::cli {
 
 const wchar_t kVersion[] = L"1.00";
+
+namespace {
+
+// What protect refused or left is worded here; other failures bring their own description.
+std::wstring FailureText(const RuntimeError& e) {
+  if (const auto* refused = dynamic_cast<const protect::Refused*>(&e)) return RefusalText(refused->refusal());
+  if (const auto* stopped = dynamic_cast<const protect::Stopped*>(&e)) return StopText(stopped->stop());
+  return e.description();
+}
+
+}  // namespace
 
 int Run(const std::vector<std::wstring>& args, Output& printed) {
   PrintableOutput output(printed);
@@ -21,7 +33,7 @@ int Run(const std::vector<std::wstring>& args, Output& printed) {
   try {
     return how.run(how, output);
   } catch (const RuntimeError& e) {
-    output.Err(L"kelvane-cli: " + e.description() + L"\n");
+    output.Err(L"kelvane-cli: " + FailureText(e) + L"\n");
     if (e.number() == kErrSystemAccessDenied) {
       output.Err(L"kelvane-cli: run it elevated: as administrator, or as SYSTEM from a deployment tool.\n");
       return kExitAccessDenied;

@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/backend.h"
-#include "protect/protect.h"
-
 namespace kv::cli {
 
 extern const wchar_t kVersion[];

@@ -6,6 +6,7 @@
 #include "cli/policy.h"
 #include "cli/status.h"
 #include "cli/stick.h"
+#include "protect/immunization.h"
 
 namespace kv::cli {
 

@@ -73,7 +73,7 @@ int Drives(const Invocation& how, Output& out) {
 }
 
 int ProtectDrive(const Invocation& how, Output& out) {
-  const Say say{how, out};
+  const ReportLine say{how, out};
   const std::wstring drive = DriveName(how.drive);
   const protect::DriveProtection p = protect::ProtectDrive(how.drive, how.force);
   if (p.before == DriveState::kKelvane) {
@@ -92,7 +92,7 @@ int ProtectDrive(const Invocation& how, Output& out) {
 }
 
 int UnprotectDrive(const Invocation& how, Output& out) {
-  const Say say{how, out};
+  const ReportLine say{how, out};
   const std::wstring drive = DriveName(how.drive);
   switch (protect::UnprotectDrive(how.drive)) {
     case DriveState::kKelvane: say(drive + L" is no longer protected: Kelvane's AUTORUN.INF folder is removed."); break;

@@ -1,6 +1,7 @@
 #pragma once
 // kelvane-cli's commands for removable drives: drives, protect-drive and unprotect-drive.
 #include "cli/commands.h"
+#include "protect/drives.h"
 
 namespace kv::cli {
 

@@ -21,7 +21,7 @@ std::wstring VaccineKeyShown();
 std::wstring Shown(const wchar_t* machineSubKey);
 
 // A line of a command's report: printed unless --quiet.
-struct Say {
+struct ReportLine {
   const Invocation& how;
   Output& out;
   void operator()(const std::wstring& line) const {

@@ -15,33 +15,24 @@ constexpr uint32_t kCdDrives = 0x20;
 
 // The values the policies are read from and their keys, one to a line, with no line end after the last.
 std::wstring PolicyLines(const protect::PolicyState& p) {
-  return L"  " + std::wstring(protect::kNoDriveTypeAutoRun) + L": " + DescribeOrAbsent(p.noDriveTypeAutoRun) + L"\n  " +
-         protect::kNoAutorun + L": " + DescribeOrAbsent(p.noAutorun) + L"\nKey: " + Shown(protect::kPolicySubKey) +
-         L"\n  " + protect::kDenyExecute + L": " + DenyExecuteText(p.denyExecute) + L"\nKey: " +
+  return L"  " + std::wstring(protect::kNoDriveTypeAutoRun) + L": " + DescribeOrAbsent(p.noDriveTypeAutoRun.value) +
+         L"\n  " + protect::kNoAutorun + L": " + DescribeOrAbsent(p.noAutorun.value) + L"\nKey: " +
+         Shown(protect::kPolicySubKey) + L"\n  " + protect::kDenyExecute + L": " + DenyExecuteText(p) + L"\nKey: " +
          Shown(protect::kRemovableDisksSubKey);
 }
 
 }  // namespace
 
-PolicyReading ReadPolicyValue(backend::RegistryRoot root, const wchar_t* name) {
-  try {
-    return {backend::RegistryRead(root, protect::kPolicySubKey, name, backend::RegistryView::k64), {}};
-  } catch (const RuntimeError& e) {
-    return {std::nullopt, e.description()};
-  }
+std::wstring PolicyValueText(const protect::PolicyReading& p) {
+  if (p.fault) return L"could not be read (" + Quote(p.fault->description, false, kShownChars) + L")";
+  if (!p.read.value) return L"not set";
+  if (!p.read.number) return L"holds " + Describe(*p.read.value) + L", not a number";
+  return L"0x" + Hex(*p.read.number, 8);
 }
 
-std::wstring PolicyValueText(const PolicyReading& p) {
-  if (!p.error.empty()) return L"could not be read (" + Quote(p.error, false, kShownChars) + L")";
-  if (!p.value) return L"not set";
-  const auto n = protect::PolicyNumber(p.value);
-  if (!n) return L"holds " + Describe(*p.value) + L", not a number";
-  return L"0x" + Hex(*n, 8);
-}
-
-std::wstring DriveTypesText(const PolicyReading& p) {
+std::wstring DriveTypesText(const protect::PolicyReading& p) {
   const std::wstring value = PolicyValueText(p);
-  const auto n = p.error.empty() ? protect::PolicyNumber(p.value) : std::nullopt;
+  const auto n = p.fault ? std::nullopt : p.read.number;
   if (!n) return value;
   const bool removable = *n & kRemovableDrives, cd = *n & kCdDrives;
   const wchar_t* off = removable && cd ? L"off for removable drives and CDs"
@@ -52,13 +43,17 @@ std::wstring DriveTypesText(const PolicyReading& p) {
 }
 
 ExitCode PolicyExitCode(const protect::PolicyState& p) {
-  const int applied = protect::NoDriveTypeApplied(p.noDriveTypeAutoRun) + protect::NoAutorunApplied(p.noAutorun);
-  return applied == 2 ? kExitDone : applied == 1 ? kExitPartly : kExitNotImmunized;
+  switch (p.applied) {
+    case protect::PolicyApplied::kApplied: return kExitDone;
+    case protect::PolicyApplied::kPartly: return kExitPartly;
+    case protect::PolicyApplied::kNotApplied: break;
+  }
+  return kExitNotImmunized;
 }
 
-std::wstring DenyExecuteText(const std::optional<backend::RegistryValue>& v) {
-  if (protect::DenyExecuteApplied(v)) return Describe(*v) + L", programs on removable disks do not run";
-  return DescribeOrAbsent(v) + L", programs on removable disks may run";
+std::wstring DenyExecuteText(const protect::PolicyState& p) {
+  if (p.denyExecuteApplied) return Describe(*p.denyExecute.value) + L", programs on removable disks do not run";
+  return DescribeOrAbsent(p.denyExecute.value) + L", programs on removable disks may run";
 }
 
 const wchar_t* PolicyStateName(ExitCode code) {
@@ -80,7 +75,7 @@ int PolicyStatus(const Invocation&, Output& out) {
 }
 
 int PolicyApply(const Invocation& how, Output& out) {
-  const Say say{how, out};
+  const ReportLine say{how, out};
   const bool savedNow =
       protect::ApplyPolicy(how.denyExecute ? protect::DenyExecute::kSet : protect::DenyExecute::kLeave);
   say(savedNow ? L"Values before: saved under " + Shown(protect::kSavedPolicySubKey)
@@ -94,7 +89,7 @@ int PolicyApply(const Invocation& how, Output& out) {
 }
 
 int PolicyRestore(const Invocation& how, Output& out) {
-  const Say say{how, out};
+  const ReportLine say{how, out};
   if (!protect::RestorePolicy()) {
     say(L"Nothing to restore: \"policy apply\" has saved no values.");
     return kExitDone;

@@ -4,20 +4,15 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "protect/policy.h"
 
 namespace kv::cli {
 
-struct PolicyReading {
-  std::optional<backend::RegistryValue> value;
-  std::wstring error;  // when it could not be read
-};
-PolicyReading ReadPolicyValue(backend::RegistryRoot root, const wchar_t* name);
-
-// "0x00000001", "not set", or why it is no number.
-std::wstring PolicyValueText(const PolicyReading& p);
+// "0x00000001", "not set", or why it is no number or could not be read.
+std::wstring PolicyValueText(const protect::PolicyReading& p);
 // NoDriveTypeAutoRun's value and, when it is a number, the drive types it turns AutoRun off for.
-std::wstring DriveTypesText(const PolicyReading& p);
-std::wstring DenyExecuteText(const std::optional<backend::RegistryValue>& v);
+std::wstring DriveTypesText(const protect::PolicyReading& p);
+std::wstring DenyExecuteText(const protect::PolicyState& p);
 
 // Applied when both values are Kelvane's; partly when one is.
 ExitCode PolicyExitCode(const protect::PolicyState& p);

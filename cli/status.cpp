@@ -7,6 +7,8 @@
 #include "cli/policy.h"
 #include "cli/values.h"
 #include "platform/base/errors.h"
+#include "protect/immunization.h"
+#include "protect/policy.h"
 
 namespace kv::cli {
 
@@ -74,7 +76,7 @@ std::wstring ProofText(const protect::Proof& p) {
     case ProofResult::kRegistryText:
       return L"a test autorun.inf read as Explorer reads one gives " + Quote(p.text, false, kShownChars) +
              L" from the registry: something answers in the file's place";
-    case ProofResult::kNotRun: return L"could not be made (" + Quote(p.error, false, kShownChars) + L")";
+    case ProofResult::kNotRun: return L"could not be made (" + Quote(p.fault.description, false, kShownChars) + L")";
   }
   return L"";
 }
@@ -87,26 +89,13 @@ const wchar_t kImmunizedHeadline[] =
 // What status shows: the immunization as protect reads and judges it, and the AutoRun policy.
 struct StatusFacts {
   protect::ImmunizationReport immunization;
-  PolicyReading machine, user, noAutorun;  // NoDriveTypeAutoRun from both roots; NoAutorun
-  protect::PolicyState policy;
+  protect::PolicyOverview policy;
   ExitCode policyCode = kExitNotImmunized;
 };
 
 StatusFacts GatherStatus() {
-  StatusFacts f{protect::ReadImmunization(),
-                ReadPolicyValue(RegistryRoot::kLocalMachine, protect::kNoDriveTypeAutoRun),
-                ReadPolicyValue(RegistryRoot::kCurrentUser, protect::kNoDriveTypeAutoRun),
-                ReadPolicyValue(RegistryRoot::kLocalMachine, protect::kNoAutorun),
-                {},
-                kExitNotImmunized};
-  f.policy.noDriveTypeAutoRun = f.machine.value;
-  f.policy.noAutorun = f.noAutorun.value;
-  TryStep([&] {
-    const protect::PolicyState read = protect::ReadPolicy();
-    f.policy.saved = read.saved;
-    f.policy.denyExecute = read.denyExecute;
-  });
-  f.policyCode = PolicyExitCode(f.policy);
+  StatusFacts f{protect::ReadImmunization(), protect::ReadPolicyOverview(), kExitNotImmunized};
+  f.policyCode = PolicyExitCode(f.policy.state);
   return f;
 }
 
@@ -119,7 +108,7 @@ ExitCode StatusCode(const protect::Verdict& v) {
   return kExitNotImmunized;
 }
 
-Json JsonNumber(const std::optional<RegistryValue>& v) { return JsonOrNull(protect::PolicyNumber(v)); }
+Json JsonNumber(const protect::PolicyValue& v) { return JsonOrNull(v.number); }
 
 Json ViewsJson(const std::vector<ViewReading>& readings) {
   Json views = Json::array();
@@ -153,10 +142,10 @@ Json TargetJson(const std::vector<protect::TargetReading>& readings) {
 Json PolicyJson(const StatusFacts& f) {
   Json policy;
   policy["state"] = JsonText(PolicyStateName(f.policyCode));
-  policy["noDriveTypeAutoRun"] = JsonNumber(f.policy.noDriveTypeAutoRun);
-  policy["noAutorun"] = JsonNumber(f.policy.noAutorun);
-  policy["saved"] = f.policy.saved;
-  policy["denyExecute"] = JsonNumber(f.policy.denyExecute);
+  policy["noDriveTypeAutoRun"] = JsonNumber(f.policy.state.noDriveTypeAutoRun);
+  policy["noAutorun"] = JsonNumber(f.policy.state.noAutorun);
+  policy["saved"] = f.policy.state.saved;
+  policy["denyExecute"] = JsonNumber(f.policy.state.denyExecute);
   return policy;
 }
 
@@ -164,13 +153,15 @@ Json ProofJson(const protect::Proof& p) {
   Json proof;
   proof["result"] = JsonText(ProofName(p.result));
   proof["text"] = p.result == ProofResult::kNotRun ? Json(nullptr) : JsonText(p.text);
-  if (!p.error.empty()) proof["error"] = JsonText(p.error);
+  if (p.result == ProofResult::kNotRun) proof["error"] = JsonText(p.fault.description);
   return proof;
 }
 
 Json StatusJson(const StatusFacts& f) {
   const protect::ImmunizationReport& r = f.immunization;
+  // By exit code: kExitDone, kExitNotImmunized, kExitPartly.
   static const wchar_t* const kStates[] = {L"immunized", L"not-immunized", L"partly-immunized"};
+  static_assert(std::size(kStates) == kExitPartly + 1);
   const ExitCode code = StatusCode(r.verdict);
   Json j, cache, noDriveTypeAutoRun;
   j["state"] = JsonText(kStates[code]);
@@ -182,10 +173,10 @@ Json StatusJson(const StatusFacts& f) {
   j["views"] = ViewsJson(r.views);
   j["target"] = TargetJson(r.targets);
   cache["entries"] = JsonOrNull(r.cache.entries);
-  if (!r.cache.error.empty()) cache["error"] = JsonText(r.cache.error);
+  if (!r.cache.entries) cache["error"] = JsonText(r.cache.fault.description);
   j["cache"] = cache;
-  noDriveTypeAutoRun["hklm"] = JsonNumber(f.machine.value);
-  noDriveTypeAutoRun["hkcu"] = JsonNumber(f.user.value);
+  noDriveTypeAutoRun["hklm"] = JsonNumber(f.policy.machineNoDriveTypeAutoRun.read);
+  noDriveTypeAutoRun["hkcu"] = JsonNumber(f.policy.userNoDriveTypeAutoRun.read);
   j["noDriveTypeAutoRun"] = noDriveTypeAutoRun;
   j["policy"] = PolicyJson(f);
   j["proof"] = ProofJson(r.proof);
@@ -221,27 +212,31 @@ std::wstring StatusText(const StatusFacts& f) {
           (where.empty() ? L"absent, as it must be" : L"present in " + where + L" (it must not exist)") + L"\n";
   text += L"Drives seen before (this user's MountPoints2): " +
           (r.cache.entries ? std::to_wstring(*r.cache.entries) + L" remembered; immunize clears them"
-                           : L"could not be read (" + Quote(r.cache.error, false, kShownChars) + L")") +
+                           : L"could not be read (" + Quote(r.cache.fault.description, false, kShownChars) + L")") +
           L"\n";
-  text += L"AutoRun policy NoDriveTypeAutoRun (information only): HKLM " + DriveTypesText(f.machine) + L"; HKCU " +
-          DriveTypesText(f.user) + L"\n";
-  text += L"AutoRun policy NoAutorun: HKLM " + PolicyValueText(f.noAutorun) + L"; policy " +
+  text += L"AutoRun policy NoDriveTypeAutoRun (information only): HKLM " +
+          DriveTypesText(f.policy.machineNoDriveTypeAutoRun) + L"; HKCU " +
+          DriveTypesText(f.policy.userNoDriveTypeAutoRun) + L"\n";
+  text += L"AutoRun policy NoAutorun: HKLM " + PolicyValueText(f.policy.noAutorun) + L"; policy " +
           (f.policyCode == kExitDone     ? L"applied"
            : f.policyCode == kExitPartly ? L"partly applied"
                                          : L"not applied") +
-          (f.policy.saved ? L" (earlier values saved: \"kelvane-cli policy restore\" puts them back)" : L"") + L"\n";
-  text += L"Removable disks policy Deny_Execute: HKLM " + DenyExecuteText(f.policy.denyExecute) + L"\n";
+          (f.policy.state.saved ? L" (earlier values saved: \"kelvane-cli policy restore\" puts them back)" : L"") +
+          L"\n";
+  text += L"Removable disks policy Deny_Execute: HKLM " + DenyExecuteText(f.policy.state) + L"\n";
   return text + L"Proof: " + ProofText(r.proof) + L"\n";
 }
 
-// Not part of the verdict: cmd.exe starts it, not a drive, but a worm may have put it there.
+// Not part of the verdict: cmd.exe starts it, not a drive, but a worm may have put it there. One that
+// cannot be read is no finding.
 void WarnCommandAutoRuns(Output& out) {
   for (const protect::CommandAutoRun& a : protect::ReadCommandAutoRuns()) {
+    if (!a.value) continue;
     const bool machine = a.root == RegistryRoot::kLocalMachine;
     const std::wstring where =
         std::wstring(machine ? L"HKLM\\" : L"HKCU\\") + protect::kCommandProcessorSubKey +
         (machine && a.view == RegistryView::k32 && backend::IsWindows64Bit() ? L" (32-bit registry view)" : L"");
-    out.Err(L"kelvane-cli: warning: " + where + L" " + protect::kCommandAutoRun + L" holds " + Describe(a.value) +
+    out.Err(L"kelvane-cli: warning: " + where + L" " + protect::kCommandAutoRun + L" holds " + Describe(*a.value) +
             L": cmd.exe runs it every time it starts, another place programs start from by themselves\n");
   }
 }
@@ -259,28 +254,31 @@ int Status(const Invocation& how, Output& out) {
 
 namespace {
 
-void ReportCache(const protect::CacheClearing& c, const Say& say, Output& out) {
+void ReportCache(const protect::CacheClearing& c, const ReportLine& say, Output& out) {
   const std::wstring whose =
       c.profile.empty() ? L"this user" : L"profile " + Quote(c.profile, false, kShownProfileChars);
-  if (c.error.empty() || c.cleared)
+  if (!c.fault || c.cleared)
     say(L"Drives seen before (" + whose + L"): " + std::to_wstring(c.cleared) + L" remembered " +
         (c.cleared == 1 ? L"entry" : L"entries") + L" cleared");
-  if (!c.error.empty())
-    out.Err(L"kelvane-cli: warning: the drives seen before (" + whose + L") could not all be cleared: " + c.error +
+  if (c.fault)
+    out.Err(L"kelvane-cli: warning: the drives seen before (" + whose + L") could not all be cleared: " +
+            c.fault->description +
             L"\nkelvane-cli: the immunization holds; those drives are forgotten at the next restart.\n");
 }
 
-// Each returns false where the run stopped; it says why, unless a raised failure does.
-bool ShowViewChanges(const protect::ImmunizeReport& r, const Say& say, Output& out) {
+[[noreturn]] void Fail(const protect::Fault& fault) { throw RuntimeError(fault.number, fault.description); }
+
+// Each returns false where the run stopped, saying why; a step that failed raises its error.
+bool ShowViewChanges(const protect::ImmunizeReport& r, const ReportLine& say, Output& out) {
   for (const protect::ViewChange& c : r.views) {
-    const std::wstring label = ViewLabel(c.before.view) + L": ";
-    if (c.before.state == ViewState::kImmunized) {
+    const std::wstring label = ViewLabel(c.view) + L": ";
+    if (c.outcome == protect::ViewOutcome::kAlreadyThere) {
       say(label + L"already immunized");
       continue;
     }
-    if (c.before.value) say(label + L"holds " + Describe(*c.before.value) + L"; replacing it");
-    if (!c.after) return false;
-    if (c.after->state != ViewState::kImmunized) {
+    if (c.before && c.before->value) say(label + L"holds " + Describe(*c.before->value) + L"; replacing it");
+    if (c.outcome == protect::ViewOutcome::kFailed) Fail(c.fault);
+    if (c.outcome == protect::ViewOutcome::kReadsBackOther) {
       out.Err(L"kelvane-cli: " + label + L"written, but it reads back as " + DescribeOrAbsent(c.after->value) + L"\n");
       return false;
     }
@@ -289,15 +287,19 @@ bool ShowViewChanges(const protect::ImmunizeReport& r, const Say& say, Output& o
   return true;
 }
 
-bool ShowTargetRemovals(const protect::ImmunizeReport& r, const Say& say, Output& out) {
+bool ShowTargetRemovals(const protect::ImmunizeReport& r, const ReportLine& say, Output& out) {
   for (const protect::TargetRemoval& t : r.targets) {
-    if (!t.gone) {
-      out.Err(L"kelvane-cli: " + ViewLabel(t.view) + L": " + Shown(protect::kTargetSubKey) + L" is still there\n");
-      return false;
+    switch (t.outcome) {
+      case protect::TargetOutcome::kFailed: Fail(t.fault);
+      case protect::TargetOutcome::kStillThere:
+        out.Err(L"kelvane-cli: " + ViewLabel(t.view) + L": " + Shown(protect::kTargetSubKey) + L" is still there\n");
+        return false;
+      case protect::TargetOutcome::kRemoved:
+        say(ViewLabel(t.view) + L": " + Shown(protect::kTargetSubKey) +
+            L" removed: it would have answered autorun.inf reads");
+        break;
+      case protect::TargetOutcome::kAbsent: break;
     }
-    if (t.wasPresent)
-      say(ViewLabel(t.view) + L": " + Shown(protect::kTargetSubKey) +
-          L" removed: it would have answered autorun.inf reads");
   }
   return true;
 }
@@ -305,11 +307,10 @@ bool ShowTargetRemovals(const protect::ImmunizeReport& r, const Say& say, Output
 }  // namespace
 
 int Immunize(const Invocation& how, Output& out) {
-  const Say say{how, out};
+  const ReportLine say{how, out};
   const protect::ImmunizeReport r =
       protect::Immunize(how.allUsers ? protect::CacheScope::kAllUsers : protect::CacheScope::kThisUser);
   const bool held = ShowViewChanges(r, say, out) && ShowTargetRemovals(r, say, out);
-  if (r.failure) throw *r.failure;
   if (!held || !r.proof) return kExitFailure;
   for (const auto& c : r.caches) ReportCache(c, say, out);
   if (how.allUsers && r.caches.empty()) say(L"Drives seen before: no profiles loaded");
@@ -323,18 +324,21 @@ int Immunize(const Invocation& how, Output& out) {
 }
 
 int Remove(const Invocation& how, Output& out) {
-  const Say say{how, out};
+  const ReportLine say{how, out};
   const protect::RemovalReport removal = protect::Remove();
   for (const protect::ViewRemoval& r : removal.views) {
-    const std::wstring label = ViewLabel(r.before.view) + L": ";
-    if (!r.removed)
-      say(label + L"nothing to remove");
-    else if (r.before.state == ViewState::kImmunized || !r.before.value)
-      say(label + L"immunization removed");
-    else
-      say(label + L"key removed; it held " + Describe(*r.before.value));
+    const std::wstring label = ViewLabel(r.view) + L": ";
+    switch (r.outcome) {
+      case protect::RemovalOutcome::kFailed: Fail(r.fault);
+      case protect::RemovalOutcome::kNothing: say(label + L"nothing to remove"); break;
+      case protect::RemovalOutcome::kRemoved:
+        if (r.before->state == ViewState::kImmunized || !r.before->value)
+          say(label + L"immunization removed");
+        else
+          say(label + L"key removed; it held " + Describe(*r.before->value));
+        break;
+    }
   }
-  if (removal.failure) throw *removal.failure;
   say(L"The immunization is removed: Windows treats Autorun.inf files as it did before.");
   return kExitDone;
 }

@@ -5,6 +5,7 @@
 #include "cli/drives.h"
 #include "cli/internal.h"
 #include "cli/json.h"
+#include "cli/wording.h"
 #include "protect/stick.h"
 
 namespace kv::cli {
@@ -48,13 +49,13 @@ const wchar_t* EncodingName(protect::AutorunInf::Encoding e) {
 
 Json FindingJson(const Finding& f) {
   Json j;
-  j["kind"] = JsonText(protect::KindName(f.kind));
+  j["kind"] = JsonText(KindName(f.kind));
   j["name"] = JsonText(f.name);
   j["attributes"] = JsonText(L"0x" + Hex(f.attributes, 8));
   j["lyingName"] = f.lyingName;
   j["runs"] = f.runs.empty() ? Json(nullptr) : JsonText(f.runs);
-  j["action"] = JsonText(protect::ActionName(f.action));
-  j["reason"] = JsonText(f.reason);
+  j["action"] = JsonText(ActionName(f.action));
+  j["reason"] = JsonText(ReasonText(f.reason));
   if (f.shortcut) {
     Json shortcut;
     shortcut["target"] = JsonText(f.shortcut->target);
@@ -94,7 +95,7 @@ Json ScanJson(wchar_t drive, const protect::StickScan& scan, int code) {
 }
 
 std::wstring FindingLine(const Finding& f) {
-  std::wstring line = L"  " + std::wstring(protect::KindName(f.kind)) + L" " + Quote(f.name, false, kShownChars);
+  std::wstring line = L"  " + std::wstring(KindName(f.kind)) + L" " + Quote(f.name, false, kShownChars);
   if (f.lyingName) line += L" (the name holds direction or invisible characters)";
   if (f.shortcut)
     line += L"\n      target " + Quote(f.shortcut->target, false, kShownChars) + L", arguments " +
@@ -108,7 +109,7 @@ std::wstring FindingLine(const Finding& f) {
   const wchar_t* what = f.action == Action::kSetAside ? L"set aside"
                         : f.action == Action::kUnhide ? L"unhide"
                                                       : L"leave";
-  return line + L"\n      -> " + what + L": " + f.reason;
+  return line + L"\n      -> " + what + L": " + ReasonText(f.reason);
 }
 
 std::wstring StepLine(const RepairStep& s, const std::wstring& folder) {
@@ -194,7 +195,7 @@ int ReportLeftovers(const std::wstring& drive, const protect::UndoReport& r, Out
   std::wstring text = L"kelvane-cli: these could not be given back; the journal is kept, run undo-repair " + drive +
                       L" " + r.id + L" again once they can be:\n";
   for (const protect::Leftover& l : r.left)
-    text += L"  " + Quote(l.name, false, kShownChars) + L": " + Quote(l.why, false, kShownWhyChars) + L"\n";
+    text += L"  " + Quote(l.name, false, kShownChars) + L": " + Quote(LeftoverText(l), false, kShownWhyChars) + L"\n";
   out.Err(text);
   return kExitFailure;
 }

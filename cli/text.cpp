@@ -2,6 +2,7 @@
 #include <cwctype>
 
 #include "cli/internal.h"
+#include "protect/immunization.h"
 
 namespace kv::cli {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/os/backend.h"
+#include "platform/os/registry.h"
 
 namespace kv::cli {
 

@@ -4,10 +4,14 @@
 
 #include "platform/base/errors.h"
 #include "platform/os/stickfiles.h"
+#include "protect/detail/fault.h"
 #include "protect/detail/stickpaths.h"
-#include "protect/protect.h"
+#include "protect/outcome.h"
+#include "protect/drives.h"
 
 namespace kv::protect {
+
+using detail::FaultOf;
 
 using backend::DriveType;
 using detail::StickRoot;
@@ -20,7 +24,7 @@ constexpr uint32_t kFolderAttributes = backend::kAttrHidden | backend::kAttrSyst
 
 // Where the drive code acts: names as they are, never a device or a name the system trims.
 std::wstring FolderPath(wchar_t letter) { return StickRoot(letter) + L"AUTORUN.INF"; }
-std::wstring MarkerPath(wchar_t letter) { return FolderPath(letter) + L"\\" + kMarkerName; }
+std::wstring MarkerPath(wchar_t letter) { return FolderPath(letter) + L"\\" + detail::kMarkerName; }
 
 std::vector<uint8_t> MarkerText(wchar_t letter) {
   const std::string drive(1, static_cast<char>(letter));
@@ -37,17 +41,6 @@ bool IsKelvaneMarker(wchar_t letter) {
   std::vector<uint8_t> bytes;
   if (!TryStep([&] { bytes = backend::ReadFileStart(MarkerPath(letter), signature.size()); })) return false;
   return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
-}
-
-std::wstring TypeName(DriveType type) {
-  switch (type) {
-    case DriveType::kRemovable: return L"a removable drive";
-    case DriveType::kFixed: return L"a fixed disk";
-    case DriveType::kRemote: return L"a network drive";
-    case DriveType::kCdRom: return L"a CD or DVD drive";
-    case DriveType::kRamDisk: return L"a RAM disk";
-    default: return L"a drive of unknown type";
-  }
 }
 
 // A name nothing has yet, next to the file.
@@ -71,16 +64,21 @@ std::optional<wchar_t> ParseDrive(const std::wstring& text) {
 
 std::wstring ProtectionFolder(wchar_t letter) { return DriveName(letter) + L"\\AUTORUN.INF"; }
 
-DriveType detail::CheckRemovable(wchar_t letter, bool force, const wchar_t* what) {
+DriveType detail::CheckRemovable(wchar_t letter, bool force, Task task) {
   detail::CheckMedium(letter);
   const DriveType type = backend::DriveKind(letter);
-  const std::wstring drive = DriveName(letter);
-  if (!force && letter == detail::SystemDrive())
-    Raise(kErrInvalidCall,
-          drive + L" is the system drive; Kelvane " + what + L" removable drives (--force does it anyway)");
-  if (!force && type != DriveType::kRemovable)
-    Raise(kErrInvalidCall,
-          drive + L" is " + TypeName(type) + L"; Kelvane " + what + L" removable drives (--force does it anyway)");
+  Refusal refusal;
+  refusal.drive = letter;
+  refusal.task = task;
+  refusal.type = type;
+  if (!force && letter == detail::SystemDrive()) {
+    refusal.kind = RefusalKind::kSystemDrive;
+    throw Refused(kErrInvalidCall, refusal);
+  }
+  if (!force && type != DriveType::kRemovable) {
+    refusal.kind = RefusalKind::kNotRemovable;
+    throw Refused(kErrInvalidCall, refusal);
+  }
   return type;
 }
 
@@ -113,7 +111,7 @@ std::vector<DriveReport> RemovableDrives() {
 }
 
 DriveProtection ProtectDrive(wchar_t letter, bool force) {
-  detail::CheckRemovable(letter, force, L"protects");
+  detail::CheckRemovable(letter, force, Task::kProtect);
   DriveProtection result;
   result.before = InspectDrive(letter).state;
   if (result.before == DriveState::kKelvane || result.before == DriveState::kOtherTool) return result;
@@ -150,9 +148,14 @@ DriveProtection ProtectDrive(wchar_t letter, bool force) {
     backend::SetAttributesNoFollow(folder, kFolderAttributes);
   } catch (const RuntimeError& e) {
     // The owner must learn where their file went (a stick pulled out halfway, say).
-    if (!undo())
-      Raise(e.number(), e.description() + L"\n" + detail::Shown(original) +
-                            L" could not be put back: the file is now " + result.renamedTo);
+    if (!undo()) {
+      Stop stop;
+      stop.task = Task::kProtect;
+      stop.drive = letter;
+      stop.cause = FaultOf(e);
+      stop.left.push_back({detail::Shown(original), LeftoverKind::kRenamed, result.renamedTo, {}});
+      throw Stopped(e.number(), std::move(stop));
+    }
     throw;
   } catch (...) {
     undo();
@@ -165,12 +168,19 @@ DriveState UnprotectDrive(wchar_t letter) {
   detail::CheckMedium(letter);
   const DriveState state = InspectDrive(letter).state;
   const std::wstring folder = FolderPath(letter), marker = MarkerPath(letter);
-  if (state == DriveState::kOtherTool)
-    Raise(kErrPathAccess, ProtectionFolder(letter) + L" is a folder another tool made; Kelvane removes only its own");
+  Refusal refusal;
+  refusal.drive = letter;
+  refusal.path = ProtectionFolder(letter);
+  if (state == DriveState::kOtherTool) {
+    refusal.kind = RefusalKind::kOtherToolsFolder;
+    throw Refused(kErrPathAccess, refusal);
+  }
   if (state != DriveState::kKelvane) return state;
   for (const std::wstring& entry : backend::FolderEntries(folder))
-    if (!SameNoCase(entry, kMarkerName))
-      Raise(kErrPathAccess, ProtectionFolder(letter) + L" holds files besides Kelvane's marker; it is left as it is");
+    if (!SameNoCase(entry, detail::kMarkerName)) {
+      refusal.kind = RefusalKind::kMoreThanMarker;
+      throw Refused(kErrPathAccess, refusal);
+    }
   const uint32_t folderAttributes = backend::EntryAttributes(folder).value_or(kFolderAttributes);
   try {
     backend::SetAttributesNoFollow(folder, backend::kAttrNormal);

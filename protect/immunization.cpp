@@ -5,13 +5,18 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/names.h"
-#include "protect/protect.h"
+#include "protect/detail/fault.h"
+#include "protect/detail/immunization.h"
 
 namespace kv::protect {
+
+using detail::FaultOf;
 
 using backend::RegistryRoot;
 
 std::wstring VaccineSubKey() { return MachineSubKey(kVaccineKey); }
+
+namespace detail {
 
 std::vector<RegistryView> Views() {
   if (backend::IsWindows64Bit()) return {RegistryView::k64, RegistryView::k32};
@@ -29,21 +34,8 @@ ViewReading ReadView(RegistryView view) {
   return {view, value, Classify(value)};
 }
 
-ViewRemoval RemoveView(RegistryView view) {
-  ViewRemoval removal{ReadView(view), false};
-  removal.removed = backend::RegistryDeleteKeyIfPresent(VaccineSubKey(), view);
-  return removal;
-}
-
 bool TargetPresent(RegistryView view) {
   return backend::RegistrySubkeys(RegistryRoot::kLocalMachine, kTargetSubKey, view).has_value();
-}
-
-TargetRemoval RemoveTarget(RegistryView view) {
-  TargetRemoval removal{view, TargetPresent(view), false};
-  if (removal.wasPresent) backend::RegistryDeleteTree(RegistryRoot::kLocalMachine, kTargetSubKey, view);
-  removal.gone = !TargetPresent(view);
-  return removal;
 }
 
 // ---------------------------------------------------------------- drives seen before
@@ -53,7 +45,7 @@ namespace {
 // Each remembered drive is a subkey; the key itself stays, as Explorer expects it. The whole path
 // is in the user's own hive, so every part of it may be a link a user made to a machine key.
 CacheClearing ClearCacheAt(RegistryRoot root, const std::wstring& subKey, const std::wstring& profile) {
-  CacheClearing result{profile, 0, {}};
+  CacheClearing result{profile, 0, std::nullopt};
   try {
     const auto cache = backend::RegistryOpenNoLinks(root, subKey, RegistryView::k64);
     if (!cache) return result;
@@ -61,11 +53,11 @@ CacheClearing ClearCacheAt(RegistryRoot root, const std::wstring& subKey, const 
       try {
         if (cache->DeleteSubtree(entry)) ++result.cleared;
       } catch (const RuntimeError& e) {
-        if (result.error.empty()) result.error = e.description();  // the others are still tried
+        if (!result.fault) result.fault = FaultOf(e);  // the others are still tried
       }
     }
   } catch (const RuntimeError& e) {
-    result.error = e.description();
+    result.fault = FaultOf(e);
   }
   return result;
 }
@@ -85,7 +77,7 @@ std::vector<CacheClearing> ClearCacheAllUsers() {
   try {
     profiles = backend::RegistrySubkeys(RegistryRoot::kUsers, L"", RegistryView::k64);
   } catch (const RuntimeError& e) {
-    results.push_back({L"HKEY_USERS", 0, e.description()});
+    results.push_back({L"HKEY_USERS", 0, FaultOf(e)});
     return results;
   }
   if (!profiles) return results;
@@ -106,7 +98,7 @@ Proof RunProof() {
   try {
     folder = backend::MakePrivateFolder();
   } catch (const RuntimeError& e) {
-    proof.error = e.description();
+    proof.fault = FaultOf(e);
     return proof;
   }
   const std::wstring file = folder + L"\\autorun.inf";
@@ -121,7 +113,7 @@ Proof RunProof() {
                                                  : ProofResult::kRegistryText;
   } catch (const RuntimeError& e) {
     proof.result = ProofResult::kNotRun;
-    proof.error = e.description();
+    proof.fault = FaultOf(e);
   }
   if (written) TryStep([&] { backend::DeleteNoFollow(file); });
   TryStep([&] { backend::DeleteNoFollow(folder); });
@@ -141,6 +133,10 @@ Verdict Decide(const std::vector<ViewState>& views, bool targetPresent, const Pr
   return {Immunization::kImmunized, DecidedBy::kViews};
 }
 
+}  // namespace detail
+
+using namespace detail;
+
 ImmunizationReport ReadImmunization() {
   ImmunizationReport report;
   std::vector<ViewState> states;
@@ -154,7 +150,7 @@ ImmunizationReport ReadImmunization() {
   try {
     report.cache.entries = CacheEntries();
   } catch (const RuntimeError& e) {
-    report.cache.error = e.description();
+    report.cache.fault = FaultOf(e);
   }
   report.proof = RunProof();
   report.verdict = Decide(states, targetPresent, report.proof);
@@ -165,36 +161,63 @@ ImmunizationReport ReadImmunization() {
 
 namespace {
 
-// Each step returns whether the next may run; what it did is in the report even when it raises.
+// Each step returns whether the next may run; a step that raised is its item's outcome.
+bool ImmunizeView(RegistryView view, ViewChange& change) {
+  change.before = ReadView(view);
+  if (change.before->state == ViewState::kImmunized) {
+    change.after = change.before;
+    change.outcome = ViewOutcome::kAlreadyThere;
+    return true;
+  }
+  backend::RegistryWriteDefaultString(VaccineSubKey(), kVaccineValue, view);
+  change.after = ReadView(view);
+  change.outcome = change.after->state == ViewState::kImmunized ? ViewOutcome::kWritten : ViewOutcome::kReadsBackOther;
+  return change.outcome == ViewOutcome::kWritten;
+}
+
 bool ImmunizeViews(ImmunizeReport& report) {
   for (RegistryView view : Views()) {
-    report.views.push_back({ReadView(view), std::nullopt, false});
+    report.views.push_back({view, std::nullopt, std::nullopt, ViewOutcome::kFailed, {}});
     ViewChange& change = report.views.back();
-    if (change.before.state != ViewState::kImmunized) {
-      backend::RegistryWriteDefaultString(VaccineSubKey(), kVaccineValue, view);
-      change.wrote = true;
+    try {
+      if (!ImmunizeView(view, change)) return false;
+    } catch (const RuntimeError& e) {
+      change.after.reset();
+      change.outcome = ViewOutcome::kFailed;
+      change.fault = FaultOf(e);
+      return false;
     }
-    change.after = change.wrote ? ReadView(view) : change.before;
-    if (change.after->state != ViewState::kImmunized) return false;
   }
   return true;
 }
 
 bool RemoveTargets(ImmunizeReport& report) {
   for (RegistryView view : Views()) {
-    report.targets.push_back(RemoveTarget(view));
-    if (!report.targets.back().gone) return false;
+    report.targets.push_back({view, TargetOutcome::kFailed, {}});
+    TargetRemoval& removal = report.targets.back();
+    try {
+      const bool wasPresent = TargetPresent(view);
+      if (wasPresent) backend::RegistryDeleteTree(RegistryRoot::kLocalMachine, kTargetSubKey, view);
+      removal.outcome = TargetPresent(view) ? TargetOutcome::kStillThere
+                        : wasPresent        ? TargetOutcome::kRemoved
+                                            : TargetOutcome::kAbsent;
+    } catch (const RuntimeError& e) {
+      removal.fault = FaultOf(e);
+    }
+    if (removal.outcome == TargetOutcome::kStillThere || removal.outcome == TargetOutcome::kFailed) return false;
   }
   return true;
 }
 
-// A view the run did not reach, or whose write raised, counts as not holding the vaccine.
+// A view the run did not reach, or whose write failed, counts as not holding the vaccine; a key it
+// could not remove, as there.
 Verdict DecideRun(const ImmunizeReport& report) {
   std::vector<ViewState> states(Views().size(), ViewState::kAbsent);
   for (size_t i = 0; i < report.views.size() && i < states.size(); ++i)
     if (report.views[i].after) states[i] = report.views[i].after->state;
-  const bool targetPresent =
-      std::any_of(report.targets.begin(), report.targets.end(), [](const TargetRemoval& t) { return !t.gone; });
+  const bool targetPresent = std::any_of(report.targets.begin(), report.targets.end(), [](const TargetRemoval& t) {
+    return t.outcome == TargetOutcome::kStillThere || t.outcome == TargetOutcome::kFailed;
+  });
   return Decide(states, targetPresent, report.proof.value_or(Proof{}));
 }
 
@@ -202,31 +225,40 @@ Verdict DecideRun(const ImmunizeReport& report) {
 
 ImmunizeReport Immunize(CacheScope scope) {
   ImmunizeReport report;
-  try {
-    if (ImmunizeViews(report) && RemoveTargets(report)) {
-      if (scope == CacheScope::kAllUsers)
-        report.caches = ClearCacheAllUsers();
-      else
-        report.caches.push_back(ClearCache());
-      report.proof = RunProof();
-    }
-  } catch (const RuntimeError& e) {
-    report.failure = e;
+  if (ImmunizeViews(report) && RemoveTargets(report)) {
+    if (scope == CacheScope::kAllUsers)
+      report.caches = ClearCacheAllUsers();
+    else
+      report.caches.push_back(ClearCache());
+    report.proof = RunProof();
   }
   report.verdict = DecideRun(report);
   return report;
 }
 
 bool RemovalReport::AnyRemoved() const {
-  return std::any_of(views.begin(), views.end(), [](const ViewRemoval& v) { return v.removed; });
+  return std::any_of(views.begin(), views.end(),
+                     [](const ViewRemoval& v) { return v.outcome == RemovalOutcome::kRemoved; });
+}
+
+bool RemovalReport::AllDone() const {
+  return std::none_of(views.begin(), views.end(),
+                      [](const ViewRemoval& v) { return v.outcome == RemovalOutcome::kFailed; });
 }
 
 RemovalReport Remove() {
   RemovalReport report;
-  try {
-    for (RegistryView view : Views()) report.views.push_back(RemoveView(view));
-  } catch (const RuntimeError& e) {
-    report.failure = e;
+  for (RegistryView view : Views()) {
+    report.views.push_back({view, std::nullopt, RemovalOutcome::kFailed, {}});
+    ViewRemoval& removal = report.views.back();
+    try {
+      removal.before = ReadView(view);
+      removal.outcome = backend::RegistryDeleteKeyIfPresent(VaccineSubKey(), view) ? RemovalOutcome::kRemoved
+                                                                                   : RemovalOutcome::kNothing;
+    } catch (const RuntimeError& e) {
+      removal.fault = FaultOf(e);
+      break;
+    }
   }
   return report;
 }

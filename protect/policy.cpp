@@ -1,11 +1,20 @@
 // The AutoRun policy: applied with the values it replaces saved, restored exactly.
 #include "platform/base/errors.h"
 #include "platform/gfx/littleendian.h"
-#include "protect/protect.h"
+#include "protect/detail/fault.h"
+#include "protect/detail/immunization.h"
+#include "protect/detail/policy.h"
 
 namespace kv::protect {
 
-using backend::RegistryRoot;
+using detail::FaultOf;
+
+using detail::DenyExecuteApplied;
+using detail::kAllDriveTypes;
+using detail::kOwnSubKey;
+using detail::NoAutorunApplied;
+using detail::NoDriveTypeApplied;
+using detail::PolicyNumber;
 
 namespace {
 
@@ -87,30 +96,74 @@ void RestoreDenyExecute() {
     backend::RegistryDeleteKeyIfPresent(key, k64);
 }
 
+PolicyValue ValueOf(std::optional<RegistryValue> value) {
+  const auto number = PolicyNumber(value);
+  return {std::move(value), number};
+}
+
+PolicyState StateOf(PolicyValue noDriveTypeAutoRun, PolicyValue noAutorun, PolicyValue denyExecute, bool saved) {
+  const int applied = NoDriveTypeApplied(noDriveTypeAutoRun.value) + NoAutorunApplied(noAutorun.value);
+  const bool deny = DenyExecuteApplied(denyExecute.value);
+  return {std::move(noDriveTypeAutoRun),
+          std::move(noAutorun),
+          std::move(denyExecute),
+          saved,
+          applied == 2   ? PolicyApplied::kApplied
+          : applied == 1 ? PolicyApplied::kPartly
+                         : PolicyApplied::kNotApplied,
+          deny};
+}
+
+PolicyReading ReadOnItsOwn(RegistryRoot root, const wchar_t* name) {
+  try {
+    return {ValueOf(backend::RegistryRead(root, kPolicySubKey, name, k64)), std::nullopt};
+  } catch (const RuntimeError& e) {
+    return {{}, FaultOf(e)};
+  }
+}
+
 }  // namespace
 
 PolicyState ReadPolicy() {
-  return {Read(kPolicySubKey, kNoDriveTypeAutoRun), Read(kPolicySubKey, kNoAutorun), Saved() || DenySaved(),
-          Read(kRemovableDisksSubKey, kDenyExecute)};
+  return StateOf(ValueOf(Read(kPolicySubKey, kNoDriveTypeAutoRun)), ValueOf(Read(kPolicySubKey, kNoAutorun)),
+                 ValueOf(Read(kRemovableDisksSubKey, kDenyExecute)), Saved() || DenySaved());
 }
 
-std::optional<uint32_t> PolicyNumber(const std::optional<RegistryValue>& value) {
+PolicyOverview ReadPolicyOverview() {
+  PolicyOverview o{ReadOnItsOwn(RegistryRoot::kLocalMachine, kNoDriveTypeAutoRun),
+                   ReadOnItsOwn(RegistryRoot::kCurrentUser, kNoDriveTypeAutoRun),
+                   ReadOnItsOwn(RegistryRoot::kLocalMachine, kNoAutorun),
+                   {},
+                   std::nullopt};
+  PolicyValue denyExecute;
+  bool saved = false;
+  try {
+    denyExecute = ValueOf(Read(kRemovableDisksSubKey, kDenyExecute));
+    saved = Saved() || DenySaved();
+  } catch (const RuntimeError& e) {
+    o.stateFault = FaultOf(e);
+  }
+  o.state = StateOf(o.machineNoDriveTypeAutoRun.read, o.noAutorun.read, denyExecute, saved);
+  return o;
+}
+
+std::optional<uint32_t> detail::PolicyNumber(const std::optional<RegistryValue>& value) {
   if (!value || value->data.size() != 4) return std::nullopt;
   if (value->type != backend::kRegDword && value->type != backend::kRegBinary) return std::nullopt;
   return ReadLe32(value->data.data());
 }
 
-bool NoDriveTypeApplied(const std::optional<RegistryValue>& value) {
+bool detail::NoDriveTypeApplied(const std::optional<RegistryValue>& value) {
   const auto n = PolicyNumber(value);
   return n && (*n & kAllDriveTypes) == kAllDriveTypes;
 }
 
-bool NoAutorunApplied(const std::optional<RegistryValue>& value) {
+bool detail::NoAutorunApplied(const std::optional<RegistryValue>& value) {
   const auto n = PolicyNumber(value);
   return n && *n == 1;
 }
 
-bool DenyExecuteApplied(const std::optional<RegistryValue>& value) {
+bool detail::DenyExecuteApplied(const std::optional<RegistryValue>& value) {
   const auto n = PolicyNumber(value);
   return n && *n == 1;
 }
@@ -120,11 +173,11 @@ bool ApplyPolicy(DenyExecute denyExecute) {
   const bool saveNow = !Saved();
   if (saveNow) {
     const bool existed = KeyThere(kPolicySubKey);
-    const auto before = ReadPolicy();
+    const PolicyState before = ReadPolicy();
     // The marker value goes last: a saving without it is incomplete and is made again.
     backend::RegistryDeleteTree(RegistryRoot::kLocalMachine, kSavedPolicySubKey, k64);
-    SaveValue(kNoDriveTypeAutoRun, before.noDriveTypeAutoRun);
-    SaveValue(kNoAutorun, before.noAutorun);
+    SaveValue(kNoDriveTypeAutoRun, before.noDriveTypeAutoRun.value);
+    SaveValue(kNoAutorun, before.noAutorun.value);
     backend::RegistryWrite(RegistryRoot::kLocalMachine, kSavedPolicySubKey, kKeyExisted,
                            backend::RegistryDword(existed ? 1 : 0), k64);
   }
@@ -151,17 +204,20 @@ bool RestorePolicy() {
 
 std::vector<CommandAutoRun> ReadCommandAutoRuns() {
   std::vector<std::pair<RegistryRoot, RegistryView>> places;
-  for (RegistryView view : Views()) places.emplace_back(RegistryRoot::kLocalMachine, view);
+  for (RegistryView view : detail::Views()) places.emplace_back(RegistryRoot::kLocalMachine, view);
   places.emplace_back(RegistryRoot::kCurrentUser, k64);
   std::vector<CommandAutoRun> found;
-  for (const auto& place : places) {
-    const RegistryRoot root = place.first;
-    const RegistryView view = place.second;
+  for (const auto& [root, view] : places) {
     std::optional<RegistryValue> value;
-    TryStep([&] { value = backend::RegistryRead(root, kCommandProcessorSubKey, kCommandAutoRun, view); });
+    try {
+      value = backend::RegistryRead(root, kCommandProcessorSubKey, kCommandAutoRun, view);
+    } catch (const RuntimeError& e) {
+      found.push_back({root, view, std::nullopt, FaultOf(e)});
+      continue;
+    }
     // An empty command line runs nothing.
     const bool text = value && (value->type == backend::kRegSz || value->type == backend::kRegExpandSz);
-    if (value && !(text && backend::RegistryText(*value).empty())) found.push_back({root, view, *value});
+    if (value && !(text && backend::RegistryText(*value).empty())) found.push_back({root, view, *value, {}});
   }
   return found;
 }

@@ -2,7 +2,9 @@
 // A USB stick a shortcut worm has been at: what it did (a scan that changes nothing), a repair that
 // sets aside and never deletes, and the undo of a repair. Plain values in and out, no globals and no
 // output of their own, so the window can run them on a worker thread: a scan reads at most
-// kMaxRootEntries entries, and each call stops between entries or steps when asked to.
+// kMaxRootEntries entries, and each call stops between entries or steps when asked to. Why each item
+// was judged as it was, what was refused and what could not be given back are values
+// (protect/outcome.h) the front ends word.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,14 +13,11 @@
 #include <vector>
 
 #include "platform/os/stickfiles.h"
-#include "protect/protect.h"
+#include "protect/drives.h"
+#include "protect/outcome.h"
 
 namespace kv::protect {
 
-inline constexpr wchar_t kQuarantineName[] = L"KELVANE-QUARANTINE";
-inline constexpr wchar_t kJournalName[] = L"repair-journal.txt";
-inline constexpr wchar_t kQuarantinedSuffix[] = L".quarantined";
-inline constexpr size_t kAutorunMaxBytes = 64 * 1024;
 inline constexpr size_t kMaxRootEntries = 100000;
 
 // ---------------------------------------------------------------- autorun.inf
@@ -29,24 +28,10 @@ struct AutorunEntry {
 struct AutorunInf {
   enum class Encoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be } encoding = Encoding::kAnsi;
   // open, shellexecute, shell\<verb>\command, shell, icon and label of the [autorun] sections, in
-  // file order; at most kMaxAutorunEntries, each value cut to kMaxAutorunValue characters.
+  // file order; a bounded number of them, each value cut short (protect/detail/autoruninf.h).
   std::vector<AutorunEntry> entries;
   std::wstring Runs() const;  // the first command it starts, "" when none
 };
-inline constexpr size_t kMaxAutorunEntries = 64;
-inline constexpr size_t kMaxAutorunValue = 1024;
-// Reads the entries from the file's bytes as Explorer would (ANSI, UTF-8 or UTF-16 by byte-order
-// mark). The profile functions are never the way: on an immunized PC they return nothing.
-AutorunInf ParseAutorunInf(const uint8_t* data, size_t size);
-
-// ---------------------------------------------------------------- names and shortcuts
-
-// The extensions of programs and scripts Windows starts on a double click.
-bool IsProgramName(const std::wstring& name);
-// Direction overrides, invisible and control characters: a name holding one may show as another.
-bool NameLies(const std::wstring& name);
-// The shortcut starts a program or script (and not only a document or a folder).
-bool RunsProgram(const backend::ShortcutInfo& shortcut);
 
 // ---------------------------------------------------------------- the scan
 
@@ -60,9 +45,40 @@ enum class FindingKind {
   kLink,        // a link or junction: reported, never followed or changed
   kUnreadable,  // could not be looked at
   kPlanted,     // in a quarantine folder, but not a repair Kelvane made there: reported, never undone
+  kCount
 };
-inline constexpr size_t kFindingKinds = static_cast<size_t>(FindingKind::kPlanted) + 1;
-enum class Action { kNone, kSetAside, kUnhide };
+inline constexpr size_t kFindingKinds = static_cast<size_t>(FindingKind::kCount);
+enum class Action { kNone, kSetAside, kUnhide, kCount };
+inline constexpr size_t kActions = static_cast<size_t>(Action::kCount);
+
+// Why a finding's action is what it is (or none).
+enum class ReasonKind {
+  kHidden,                 // a hidden or system item
+  kLyingName,              // its name holds direction or invisible characters
+  kAutorunInf,             // an autorun.inf file
+  kAutorunInfRuns,         // an autorun.inf file that starts a program
+  kAutorunInfUnreadable,   // an autorun.inf file that could not be read
+  kShortcutUnreadable,     // a .lnk that could not be read as a shortcut
+  kOpensDocument,          // a shortcut that opens a document or folder
+  kNamedAsHiddenItem,      // a shortcut that runs a program and has the name of a hidden item
+  kRunsInHiddenItem,       // a shortcut that runs a program in the hidden item name
+  kRunsHostWithArguments,  // a shortcut that runs a command interpreter or script host with arguments
+  kRunsProgramAllAsked,    // a shortcut that runs a program, set aside as every one was asked for
+  kRunsProgramLeft,        // a shortcut that runs a program, left: only asked for, it is set aside
+  kProgramLyingName,       // a program whose name holds direction or invisible characters
+  kProgramAsHiddenFolder,  // a program named as the hidden folder name
+  kProgramAsDocument,      // a program named as a document of the extension name ("jpg")
+  kNotLookedAt,            // could not be looked at
+  kLink,                   // a link or junction: never followed
+  kPayload,                // a hidden program the shortcut name starts
+  kPlanted,                // in the quarantine folder, but not a repair Kelvane made: left as it is
+  kCount
+};
+inline constexpr size_t kReasonKinds = static_cast<size_t>(ReasonKind::kCount);
+struct Reason {
+  ReasonKind kind = ReasonKind::kHidden;
+  std::wstring name;  // the name or extension the kind speaks of, as the stick has it
+};
 
 struct Finding {
   FindingKind kind = FindingKind::kHiddenItem;
@@ -70,8 +86,8 @@ struct Finding {
   uint32_t attributes = 0;
   Action action = Action::kNone;
   bool lyingName = false;
-  std::wstring runs;    // what it starts, when it starts something
-  std::wstring reason;  // why this action (or none), in a few words
+  std::wstring runs;  // what it starts, when it starts something
+  Reason reason;      // why this action (or none)
   std::optional<backend::ShortcutInfo> shortcut;
   std::optional<AutorunInf> autorun;
 };
@@ -83,7 +99,6 @@ struct Progress {
   size_t total = 0;  // 0: not known (a scan does not know how many entries there are)
 };
 using ProgressSink = std::function<void(const Progress&)>;
-inline constexpr size_t kProgressEvery = 256;
 
 struct ScanOptions {
   bool allShortcuts = false;  // also set aside program shortcuts that are otherwise left
@@ -99,15 +114,14 @@ struct StickScan {
   bool complete = true;  // false: the root held more than maxEntries entries
   bool allShortcuts = false;
   std::vector<Finding> findings;
-  // The folder at the root a repair sets aside into: kQuarantineName, or when a file or link has
-  // that name, the first free of kQuarantineName-2 ... -9 ("" when none is).
+  // The folder at the root a repair sets aside into: KELVANE-QUARANTINE, or when a file or link has
+  // that name, the first free of KELVANE-QUARANTINE-2 ... -9 ("" when none is).
   std::wstring quarantine;
   bool NeedsRepair() const;
 };
-inline constexpr int kMaxQuarantineFolders = 9;
 
-// Read-only. Raises when the drive is missing, holds no medium or its root cannot be listed, and
-// with kErrCancelled when cancelled.
+// Read-only. Refuses a drive that is missing or holds no medium, raises when its root cannot be
+// listed, and with kErrCancelled when cancelled.
 StickScan ScanStick(wchar_t letter, const ScanOptions& options = {});
 inline constexpr int kErrCancelled = static_cast<int>(0x800704C7u);  // "The operation was cancelled by the user."
 
@@ -159,17 +173,12 @@ struct RepairReport {
 
 // Scans, plans and repairs: sets aside what the scan marked, clears the hidden items' attributes
 // and protects the drive, each step written in the journal before it is taken. A failure puts back
-// what was done and raises, saying exactly what is left when some of it could not be put back (a
-// stick pulled out); the journal then stays for UndoRepair.
+// what was done and raises Stopped, naming exactly what is left when some of it could not be put
+// back (a stick pulled out); the journal then stays for UndoRepair.
 RepairReport RepairStick(wchar_t letter, const RepairOptions& options = {});
 // The same for a plan made earlier (the one a user agreed to): the stick is scanned again and the
-// repair refused, changing nothing, when the plan made now differs.
+// repair refused (kStickChanged), changing nothing, when the plan made now differs.
 RepairReport RepairStick(const RepairPlan& plan, const RepairOptions& options = {});
-
-// An item an undo or a rollback could not give back, and why.
-struct Leftover {
-  std::wstring name, why;
-};
 
 struct UndoReport {
   std::wstring id;
@@ -192,8 +201,5 @@ std::vector<RepairOnStick> RepairsOnStick(wchar_t letter);
 // left, removes its journal and folder, and the quarantine folder when it holds no other. The
 // journal is read as untrusted: only names at the root and in that repair's folder are touched.
 UndoReport UndoRepair(wchar_t letter, const std::wstring& id = L"");
-
-const wchar_t* KindName(FindingKind kind);  // "hidden-item", "shortcut", ...
-const wchar_t* ActionName(Action action);   // "none", "set-aside", "unhide"
 
 }  // namespace kv::protect

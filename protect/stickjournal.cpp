@@ -3,6 +3,7 @@
 
 #include "platform/base/errors.h"
 #include "protect/detail/journal.h"
+#include "protect/detail/stickpaths.h"
 
 namespace kv::protect::detail {
 
@@ -80,7 +81,14 @@ std::optional<uint32_t> ParseHex8(const std::string& s) {
   return v;
 }
 
-[[noreturn]] void Damaged(const std::wstring& why) { Raise(kErrPathAccess, why); }
+[[noreturn]] void Damaged(JournalFault fault, size_t line = 0) {
+  Refusal refusal;
+  refusal.kind = RefusalKind::kJournalDamaged;
+  refusal.task = Task::kRepair;
+  refusal.journal = fault;
+  refusal.line = line;
+  throw Refused(kErrPathAccess, refusal);
+}
 
 // Whole lines only: a last line without its line end was cut short.
 std::vector<std::string> WholeLines(const std::vector<uint8_t>& bytes) {
@@ -193,16 +201,16 @@ std::vector<uint8_t> JournalBytes(const Journal& j) {
 
 Journal ParseJournal(const std::vector<uint8_t>& bytes, wchar_t letter, const std::wstring& id) {
   const std::vector<std::string> lines = WholeLines(bytes);
-  if (lines.empty() || lines[0] != kSignature) Damaged(L"not a Kelvane journal");
+  if (lines.empty() || lines[0] != kSignature) Damaged(JournalFault::kNotAJournal);
   if (lines.size() < 3 || lines[1] != "drive " + std::string(1, static_cast<char>(letter)) + ":")
-    Damaged(L"not for this drive");
-  if (!ValidId(id) || lines[2] != "id " + Escape(id)) Damaged(L"not for this repair");
+    Damaged(JournalFault::kOtherDrive);
+  if (!ValidId(id) || lines[2] != "id " + Escape(id)) Damaged(JournalFault::kOtherRepair);
   Journal j;
   j.letter = letter;
   j.id = id;
   bool protect = false;
   for (size_t i = 3; i < lines.size(); ++i) {
-    if (j.complete) Damaged(L"lines after the end");
+    if (j.complete) Damaged(JournalFault::kAfterEnd);
     const std::vector<std::string> f = Fields(lines[i]);
     if (f.size() == 1 && f[0] == "end") {
       j.complete = true;
@@ -212,7 +220,7 @@ Journal ParseJournal(const std::vector<uint8_t>& bytes, wchar_t letter, const st
     } else if (auto step = ParseStep(f)) {
       j.steps.push_back(std::move(*step));
     } else {
-      Damaged(L"line " + std::to_wstring(i + 1));
+      Damaged(JournalFault::kBadLine, i + 1);
     }
   }
   return j;

@@ -13,10 +13,17 @@ std::wstring QuarantineName(int n) { return kQuarantineName + (n > 1 ? L"-" + st
 
 void CheckMedium(wchar_t letter) {
   const backend::DriveType type = backend::DriveKind(letter);
-  if (type == backend::DriveType::kNoRootDir || type == backend::DriveType::kUnknown)
-    Raise(kErrFileNotFound, L"There is no drive " + DriveName(letter));
-  if (!backend::VolumeOf(letter))
-    Raise(kErrNotReady, DriveName(letter) + L" holds no medium (the device is not ready)");
+  Refusal refusal;
+  refusal.drive = letter;
+  refusal.type = type;
+  if (type == backend::DriveType::kNoRootDir || type == backend::DriveType::kUnknown) {
+    refusal.kind = RefusalKind::kNoDrive;
+    throw Refused(kErrFileNotFound, refusal);
+  }
+  if (!backend::VolumeOf(letter)) {
+    refusal.kind = RefusalKind::kNoMedium;
+    throw Refused(kErrNotReady, refusal);
+  }
 }
 
 wchar_t SystemDrive() {

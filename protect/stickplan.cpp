@@ -24,7 +24,7 @@ uint32_t Unhidden(uint32_t attributes) {
 std::wstring AsideFor(const std::wstring& name, size_t index, std::unordered_set<std::wstring>& taken) {
   std::wstring aside = detail::AsideName(name);
   if (aside.size() > kMaxNameLength || taken.count(Lower(aside)))
-    aside = L"item-" + std::to_wstring(index + 1) + kQuarantinedSuffix;
+    aside = L"item-" + std::to_wstring(index + 1) + detail::kQuarantinedSuffix;
   taken.insert(Lower(aside));
   return aside;
 }

@@ -5,15 +5,22 @@
 
 #include "platform/base/errors.h"
 #include "platform/os/stickfiles.h"
+#include "protect/detail/fault.h"
 #include "protect/detail/journal.h"
 #include "protect/detail/stickpaths.h"
 #include "protect/stick.h"
 
 namespace kv::protect {
 
+using detail::FaultOf;
+
 namespace {
 
 using Kind = RepairStep::Kind;
+using detail::kJournalName;
+using detail::kMarkerName;
+using detail::kMaxQuarantineFolders;
+using detail::kProgressEvery;
 using detail::PlainFolder;
 using detail::Shown;
 using detail::StickRoot;
@@ -41,8 +48,8 @@ bool RemoveProtectionMadeHere(wchar_t letter) {
   return true;
 }
 
-// "Photos (restored).lnk", "Photos (restored 2).lnk", ...: a name nothing has at the root.
-std::wstring FreeName(wchar_t letter, const std::wstring& name) {
+// "Photos (restored).lnk", "Photos (restored 2).lnk", ...: a name nothing has at the root, if any.
+std::optional<std::wstring> FreeName(wchar_t letter, const std::wstring& name) {
   const size_t dot = name.rfind(L'.');
   const std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
   const std::wstring ext = stem.size() == name.size() ? L"" : name.substr(dot);
@@ -50,7 +57,7 @@ std::wstring FreeName(wchar_t letter, const std::wstring& name) {
     const std::wstring candidate = stem + L" (restored" + (n > 1 ? L" " + std::to_wstring(n) : L"") + L")" + ext;
     if (!backend::EntryAttributes(StickRoot(letter) + candidate)) return candidate;
   }
-  Raise(kErrPathAccess, L"No free name to put " + name + L" back under");
+  return std::nullopt;
 }
 
 void GiveBackStep(wchar_t letter, const std::wstring& folder, const RepairStep& s, UndoReport& report) {
@@ -62,7 +69,7 @@ void GiveBackStep(wchar_t letter, const std::wstring& folder, const RepairStep& 
     case Kind::kUnhide: {
       const auto now = backend::EntryAttributes(original);
       if (!now) {
-        report.left.push_back({s.name, L"it is no longer at the root"});
+        report.left.push_back({s.name, LeftoverKind::kGone, L"", {}});
       } else if (!(*now & backend::kAttrReparsePoint)) {
         backend::SetAttributesNoFollow(original, detail::Settable(s.oldAttributes));
         report.undone.push_back(s);
@@ -73,12 +80,17 @@ void GiveBackStep(wchar_t letter, const std::wstring& folder, const RepairStep& 
       const std::wstring aside = folder + L"\\" + s.aside;
       if (!backend::EntryAttributes(aside)) {
         if (!backend::EntryAttributes(original))
-          report.left.push_back({s.name, L"it is neither in " + Shown(folder) + L" nor at the root"});
+          report.left.push_back({s.name, LeftoverKind::kNowhere, Shown(folder), {}});
         break;  // never moved, or given back already
       }
       std::wstring to = s.name;
       if (backend::EntryAttributes(original)) {
-        to = FreeName(letter, s.name);
+        const auto free = FreeName(letter, s.name);
+        if (!free) {
+          report.left.push_back({s.name, LeftoverKind::kNoFreeName, L"", {}});
+          break;
+        }
+        to = *free;
         report.renamed.emplace_back(s.name, to);
       }
       backend::RenameNoFollow(aside, StickRoot(letter) + to);
@@ -95,7 +107,8 @@ void GiveBack(wchar_t letter, const std::wstring& folder, const std::vector<Repa
     try {
       GiveBackStep(letter, folder, *it, report);
     } catch (const RuntimeError& e) {
-      report.left.push_back({it->kind == Kind::kProtect ? std::wstring(L"AUTORUN.INF") : it->name, e.description()});
+      report.left.push_back({it->kind == Kind::kProtect ? std::wstring(L"AUTORUN.INF") : it->name,
+                             LeftoverKind::kFailed, L"", FaultOf(e)});
     }
   }
 }
@@ -105,7 +118,7 @@ void GiveBack(wchar_t letter, const std::wstring& folder, const std::vector<Repa
 std::vector<Leftover> RemoveRepairFolder(const std::wstring& quarantine, const std::wstring& folder) {
   std::vector<Leftover> left;
   for (const auto& e : backend::ListFolder(folder, 16).entries)
-    if (e.name != kJournalName) left.push_back({e.name, L"it is still in " + Shown(folder)});
+    if (e.name != kJournalName) left.push_back({e.name, LeftoverKind::kStillInFolder, Shown(folder), {}});
   if (!left.empty()) return left;
   const std::wstring journal = folder + L"\\" + kJournalName;
   if (backend::EntryAttributes(journal)) backend::DeleteNoFollow(journal);
@@ -115,11 +128,12 @@ std::vector<Leftover> RemoveRepairFolder(const std::wstring& quarantine, const s
   return left;
 }
 
-std::wstring Two(int n) { return std::wstring(n < 10 ? L"0" : L"") + std::to_wstring(n); }
+std::wstring TwoDigits(int n) { return std::wstring(n < 10 ? L"0" : L"") + std::to_wstring(n); }
 
 std::wstring IdNow() {
   const backend::LocalTime t = backend::LocalTimeNow();
-  return std::to_wstring(t.year) + Two(t.month) + Two(t.day) + L"-" + Two(t.hour) + Two(t.minute) + Two(t.second);
+  return std::to_wstring(t.year) + TwoDigits(t.month) + TwoDigits(t.day) + L"-" + TwoDigits(t.hour) +
+         TwoDigits(t.minute) + TwoDigits(t.second);
 }
 
 // A name for the repair's folder that no folder in the quarantine has.
@@ -131,12 +145,6 @@ std::wstring FreeId(const std::wstring& quarantine, bool exists) {
     id = now + L"-" + std::to_wstring(n);
   }
   return id;
-}
-
-std::wstring Names(const std::vector<Leftover>& left) {
-  std::wstring text;
-  for (const Leftover& l : left) text += L"\n  " + l.name + L": " + l.why;
-  return text;
 }
 
 // ---------------------------------------------------------------- repair
@@ -180,34 +188,41 @@ std::vector<Leftover> RollBack(const Run& run, const RepairPlan& plan) {
     if (run.madeQuarantine && !run.madeFolder && backend::ListFolder(run.quarantine, 1).entries.empty())
       backend::RemoveFolder(run.quarantine);
   } catch (const RuntimeError& e) {
-    left.push_back({Shown(run.madeFolder ? run.folder : run.quarantine), e.description()});
+    left.push_back({Shown(run.madeFolder ? run.folder : run.quarantine), LeftoverKind::kFailed, L"", FaultOf(e)});
   }
   return left;
 }
 
-[[noreturn]] void Stopped(const RuntimeError& e, const Run& run, const RepairReport& report,
-                          const std::vector<Leftover>& left) {
-  const std::wstring drive = DriveName(run.letter);
+[[noreturn]] void StopRepair(const RuntimeError& e, const Run& run, const RepairReport& report,
+                             std::vector<Leftover> left) {
+  Stop stop;
+  stop.task = Task::kRepair;
+  stop.drive = run.letter;
+  stop.cause = FaultOf(e);
+  stop.done = run.done;
+  stop.total = report.steps.size();
+  stop.left = std::move(left);
+  stop.id = report.id;
+  if (run.wroteJournal) stop.journal = Shown(run.journal);
   // An item on the stick that refused a change is no reason to run elevated: Access denied here is
   // a path error like any other.
-  const int number = e.number() == kErrSystemAccessDenied ? kErrPathAccess : e.number();
-  if (left.empty()) Raise(number, e.description() + L"\nNothing on " + drive + L" was changed.");
-  std::wstring text = e.description() + L"\nThe repair stopped after " + std::to_wstring(run.done) + L" of " +
-                      std::to_wstring(report.steps.size()) + L" changes and could not put back:" + Names(left);
-  if (run.wroteJournal)
-    text += L"\nkelvane-cli undo-repair " + drive + L" " + report.id + L" gives back what was done (its journal is " +
-            Shown(run.journal) + L")";
-  else
-    text += L"\nkelvane-cli undo-repair " + drive + L" removes the empty folders the repair made";
-  Raise(number, text);
+  throw Stopped(e.number() == kErrSystemAccessDenied ? kErrPathAccess : e.number(), std::move(stop));
+}
+
+Refusal RefusalOn(wchar_t letter, RefusalKind kind, std::wstring path = L"") {
+  Refusal refusal;
+  refusal.kind = kind;
+  refusal.drive = letter;
+  refusal.task = Task::kRepair;
+  refusal.path = std::move(path);
+  return refusal;
 }
 
 void Execute(const RepairPlan& plan, const RepairOptions& options, RepairReport& report) {
   Run run{plan.letter, StickRoot(plan.letter) + plan.quarantine, L"", L""};
   const auto quarantineAttributes = backend::EntryAttributes(run.quarantine);
   if (quarantineAttributes && !PlainFolder(quarantineAttributes))
-    Raise(kErrPathAccess,
-          Shown(run.quarantine) + L" is a file or a link, not Kelvane's quarantine folder; nothing was changed");
+    throw Refused(kErrPathAccess, RefusalOn(plan.letter, RefusalKind::kQuarantineTaken, Shown(run.quarantine)));
   report.id = FreeId(run.quarantine, quarantineAttributes.has_value());
   run.folder = run.quarantine + L"\\" + report.id;
   run.journal = run.folder + L"\\" + kJournalName;
@@ -223,28 +238,29 @@ void Execute(const RepairPlan& plan, const RepairOptions& options, RepairReport&
     backend::WriteNewFile(run.journal, detail::JournalBytes({plan.letter, report.id, plan.steps, true}));
     run.wroteJournal = true;
     TakeSteps(run, plan, options, report);
+  } catch (const Stopped& e) {
+    // The protection could not put the drive's autorun.inf file back: it is left too.
+    std::vector<Leftover> left = RollBack(run, plan);
+    left.insert(left.end(), e.stop().left.begin(), e.stop().left.end());
+    StopRepair(e, run, report, std::move(left));
   } catch (const RuntimeError& e) {
-    Stopped(e, run, report, RollBack(run, plan));
+    StopRepair(e, run, report, RollBack(run, plan));
   }
 }
 
 // The plan agreed to, when there is one, must be the plan the stick gives now.
 RepairReport Repair(wchar_t letter, const RepairOptions& options, const RepairPlan* agreed) {
-  detail::CheckRemovable(letter, options.force, L"repairs");
+  detail::CheckRemovable(letter, options.force, Task::kRepair);
   ScanOptions scanOptions;
   scanOptions.allShortcuts = options.allShortcuts;
   scanOptions.cancel = options.cancel;
   RepairReport report;
   report.scan = ScanStick(letter, scanOptions);
   const RepairPlan plan = PlanRepair(report.scan);
-  if (agreed && !(plan == *agreed))
-    Raise(kErrPathAccess,
-          L"What is on " + DriveName(letter) + L" changed since it was checked; nothing was changed. Check it again.");
+  if (agreed && !(plan == *agreed)) throw Refused(kErrPathAccess, RefusalOn(letter, RefusalKind::kStickChanged));
   report.steps = plan.steps;
   if (plan.steps.empty()) return report;
-  if (plan.quarantine.empty())
-    Raise(kErrPathAccess, L"Files or links have taken every name Kelvane gives its quarantine folder on " +
-                              DriveName(letter) + L"; nothing was changed");
+  if (plan.quarantine.empty()) throw Refused(kErrPathAccess, RefusalOn(letter, RefusalKind::kNoQuarantineName));
   Execute(plan, options, report);
   return report;
 }
@@ -304,7 +320,7 @@ UndoReport UndoRepair(wchar_t letter, const std::wstring& wanted) {
   const auto it = wanted.empty() ? repairs.end() - 1
                                  : std::find_if(repairs.begin(), repairs.end(),
                                                 [&](const RepairOnStick& r) { return r.id == wanted; });
-  if (it == repairs.end()) Raise(kErrFileNotFound, L"There is no repair " + wanted + L" on " + DriveName(letter));
+  if (it == repairs.end()) throw Refused(kErrFileNotFound, RefusalOn(letter, RefusalKind::kNoSuchRepair, wanted));
   report.id = it->id;
   const std::wstring quarantine = StickRoot(letter) + it->quarantine;
   const std::wstring folder = quarantine + L"\\" + report.id, journalPath = folder + L"\\" + kJournalName;
@@ -313,12 +329,15 @@ UndoReport UndoRepair(wchar_t letter, const std::wstring& wanted) {
     report.left = RemoveRepairFolder(quarantine, folder);
     return report;
   }
+  const std::vector<uint8_t> bytes = backend::ReadFileStart(journalPath, kMaxJournalBytes);
   detail::Journal journal;
   try {
-    journal = detail::ParseJournal(backend::ReadFileStart(journalPath, kMaxJournalBytes), letter, report.id);
-  } catch (const RuntimeError& e) {
-    Raise(kErrPathAccess, L"The journal " + Shown(journalPath) + L" is damaged or was changed (" + e.description() +
-                              L"); nothing was touched");
+    journal = detail::ParseJournal(bytes, letter, report.id);
+  } catch (const Refused& e) {
+    Refusal refusal = e.refusal();
+    refusal.drive = letter;
+    refusal.path = Shown(journalPath);
+    throw Refused(e.number(), refusal);
   }
   report.journalCutShort = !journal.complete;
   GiveBack(letter, folder, journal.steps, report);

@@ -7,13 +7,22 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/textsafety.h"
+#include "protect/detail/autoruninf.h"
 #include "protect/detail/journal.h"
 #include "protect/detail/stickpaths.h"
+#include "protect/detail/sticktext.h"
 #include "protect/stick.h"
 
 namespace kv::protect {
 
 namespace {
+
+using detail::kAutorunMaxBytes;
+using detail::kMaxQuarantineFolders;
+using detail::kProgressEvery;
+using detail::OneOf;
+using detail::ParseAutorunInf;
+using detail::TrimBlanks;
 
 std::wstring Extension(const std::wstring& name) {
   const size_t dot = name.rfind(L'.');
@@ -32,10 +41,6 @@ std::wstring FileNameOf(std::wstring path) {
   std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
   name.erase(0, name.find_first_not_of(L" \""));
   return Lower(name);
-}
-
-bool OneOf(const std::wstring& s, std::initializer_list<const wchar_t*> list) {
-  return std::any_of(list.begin(), list.end(), [&](const wchar_t* x) { return s == x; });
 }
 
 bool IsDocumentExtension(const std::wstring& ext) {
@@ -112,187 +117,24 @@ bool IsVolumeFolder(const std::wstring& name) {
 
 [[noreturn]] void Cancelled() { Raise(kErrCancelled, L"The scan was cancelled"); }
 
-// ---------------------------------------------------------------- autorun.inf bytes
-
-void AppendCodePoint(std::wstring& s, uint32_t cp) {
-  if (sizeof(wchar_t) == 2 && cp > 0xFFFF) {
-    s += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
-    s += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-  } else {
-    s += static_cast<wchar_t>(cp);
-  }
-}
-
-std::optional<std::wstring> StrictUtf8(const uint8_t* p, size_t n) {
-  std::wstring s;
-  s.reserve(n);
-  for (size_t i = 0; i < n;) {
-    const uint8_t b = p[i];
-    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (!len || i + len > n) return std::nullopt;
-    uint32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    AppendCodePoint(s, cp);
-    i += len;
-  }
-  return s;
-}
-
-std::wstring Utf16(const uint8_t* p, size_t n, bool bigEndian) {
-  std::wstring s;
-  s.reserve(n / 2);
-  for (size_t i = 0; i + 1 < n; i += 2) {
-    uint32_t u = bigEndian ? (p[i] << 8 | p[i + 1]) : (p[i + 1] << 8 | p[i]);
-    if (sizeof(wchar_t) == 4 && u >= 0xD800 && u <= 0xDBFF && i + 3 < n) {
-      const uint32_t low = bigEndian ? (p[i + 2] << 8 | p[i + 3]) : (p[i + 3] << 8 | p[i + 2]);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      }
-    }
-    s += static_cast<wchar_t>(u);
-  }
-  return s;
-}
-
-// Windows-1252, the ANSI code page of western systems; its unused bytes pass as C1 controls, which
-// are printed escaped.
-std::wstring Ansi(const uint8_t* p, size_t n) {
-  static const uint16_t kHigh[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
-                                     0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
-  std::wstring s(n, L'\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<wchar_t>(p[i] >= 0x80 && p[i] < 0xA0 ? kHigh[p[i] - 0x80] : p[i]);
-  return s;
-}
-
-std::wstring Trim(const std::wstring& s) {
-  const size_t a = s.find_first_not_of(L" \t");
-  if (a == std::wstring::npos) return L"";
-  return s.substr(a, s.find_last_not_of(L" \t") - a + 1);
-}
-
-bool WantedKey(const std::wstring& key) {
-  if (OneOf(key, {L"open", L"shellexecute", L"shell", L"icon", L"label"})) return true;
-  const std::wstring prefix = L"shell\\", suffix = L"\\command";
-  return key.size() > prefix.size() + suffix.size() && key.compare(0, prefix.size(), prefix) == 0 &&
-         key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool StartsCommand(const std::wstring& key) { return key != L"shell" && key != L"icon" && key != L"label"; }
-
-}  // namespace
-
-// ---------------------------------------------------------------- autorun.inf
-
-AutorunInf ParseAutorunInf(const uint8_t* data, size_t size) {
-  AutorunInf inf;
-  size = std::min(size, kAutorunMaxBytes);
-  std::wstring text;
-  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
-    inf.encoding = AutorunInf::Encoding::kUtf16Le;
-    text = Utf16(data + 2, size - 2, false);
-  } else if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
-    inf.encoding = AutorunInf::Encoding::kUtf16Be;
-    text = Utf16(data + 2, size - 2, true);
-  } else if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
-    inf.encoding = AutorunInf::Encoding::kUtf8;
-    text = StrictUtf8(data + 3, size - 3).value_or(Ansi(data + 3, size - 3));
-  } else if (auto utf8 = StrictUtf8(data, size)) {
-    const bool ascii = std::all_of(data, data + size, [](uint8_t b) { return b < 0x80; });
-    inf.encoding = ascii ? AutorunInf::Encoding::kAnsi : AutorunInf::Encoding::kUtf8;
-    text = std::move(*utf8);
-  } else {
-    text = Ansi(data, size);
-  }
-
-  bool inAutorun = false;
-  std::wstring section;
-  size_t at = 0;
-  while (at < text.size() && inf.entries.size() < kMaxAutorunEntries) {
-    size_t end = text.find_first_of(L"\r\n", at);
-    if (end == std::wstring::npos) end = text.size();
-    const std::wstring line = Trim(text.substr(at, end - at));
-    at = end + 1;
-    if (line.empty() || line[0] == L';') continue;
-    if (line[0] == L'[') {
-      const size_t close = line.find(L']');
-      section = Trim(line.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
-      const std::wstring lower = Lower(section);
-      inAutorun = lower == L"autorun" || lower.compare(0, 8, L"autorun.") == 0;
-      continue;
-    }
-    const size_t eq = line.find(L'=');
-    if (!inAutorun || eq == std::wstring::npos) continue;
-    const std::wstring key = Trim(line.substr(0, eq));
-    if (!WantedKey(Lower(key))) continue;
-    std::wstring value = Trim(line.substr(eq + 1));
-    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') value = value.substr(1, value.size() - 2);
-    if (value.size() > kMaxAutorunValue) value.resize(kMaxAutorunValue);
-    inf.entries.push_back({section, key, value});
-  }
-  return inf;
-}
-
-std::wstring AutorunInf::Runs() const {
-  for (const AutorunEntry& e : entries)
-    if (StartsCommand(Lower(e.key)) && !e.value.empty()) return e.value;
-  return L"";
-}
-
-// ---------------------------------------------------------------- names and shortcuts
-
+// The extensions of programs and scripts Windows starts on a double click.
 bool IsProgramName(const std::wstring& name) {
   return OneOf(Extension(name), {L"exe", L"com", L"scr", L"pif", L"bat", L"cmd", L"vbs", L"vbe", L"js", L"jse", L"wsf",
                                  L"wsh", L"hta", L"ps1", L"cpl"});
 }
 
+// Direction overrides, invisible and control characters: a name holding one may show as another.
 bool NameLies(const std::wstring& name) { return HasMisleading(name); }
 
+// The shortcut starts a program or script (and not only a document or a folder).
 bool RunsProgram(const backend::ShortcutInfo& shortcut) {
   const std::wstring file = FileNameOf(shortcut.target);
   if (file.empty()) return false;
   if (IsProgramName(file)) return true;
-  return IsSystemRunner(file) && !Trim(shortcut.arguments).empty();
+  return IsSystemRunner(file) && !TrimBlanks(shortcut.arguments).empty();
 }
 
 // ---------------------------------------------------------------- the scan
-
-bool StickScan::NeedsRepair() const {
-  return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.action != Action::kNone; });
-}
-
-const wchar_t* KindName(FindingKind kind) {
-  switch (kind) {
-    case FindingKind::kHiddenItem: return L"hidden-item";
-    case FindingKind::kShortcut: return L"shortcut";
-    case FindingKind::kMimic: return L"mimic";
-    case FindingKind::kPayload: return L"payload";
-    case FindingKind::kLyingName: return L"lying-name";
-    case FindingKind::kAutorunInf: return L"autorun-inf";
-    case FindingKind::kLink: return L"link";
-    case FindingKind::kUnreadable: return L"unreadable";
-    case FindingKind::kPlanted: return L"planted";
-  }
-  return L"?";
-}
-
-const wchar_t* ActionName(Action action) {
-  switch (action) {
-    case Action::kNone: return L"none";
-    case Action::kSetAside: return L"set-aside";
-    case Action::kUnhide: return L"unhide";
-  }
-  return L"?";
-}
-
-namespace {
 
 bool IsHiddenEntry(const backend::FolderEntry& e) {
   return (e.attributes & (backend::kAttrHidden | backend::kAttrSystem)) && !(e.attributes & backend::kAttrReparsePoint);
@@ -333,13 +175,13 @@ RootIndex IndexRoot(wchar_t letter, const ScanOptions& options, const std::vecto
 bool MarkHidden(Finding& f) {
   f.kind = FindingKind::kHiddenItem;
   f.action = Action::kUnhide;
-  f.reason = L"hidden";
+  f.reason = {ReasonKind::kHidden, L""};
   return true;
 }
 
 bool MarkLyingName(Finding& f) {
   f.kind = FindingKind::kLyingName;
-  f.reason = L"its name holds direction or invisible characters";
+  f.reason = {ReasonKind::kLyingName, L""};
   return true;
 }
 
@@ -350,9 +192,9 @@ void JudgeAutorunInf(Finding& f, const std::wstring& path) {
     const std::vector<uint8_t> bytes = backend::ReadFileStart(path, kAutorunMaxBytes);
     f.autorun = ParseAutorunInf(bytes.data(), bytes.size());
     f.runs = f.autorun->Runs();
-    f.reason = f.runs.empty() ? L"an autorun.inf file" : L"an autorun.inf file that starts a program";
+    f.reason = {f.runs.empty() ? ReasonKind::kAutorunInf : ReasonKind::kAutorunInfRuns, L""};
   } catch (const RuntimeError&) {
-    f.reason = L"an autorun.inf file that could not be read";
+    f.reason = {ReasonKind::kAutorunInfUnreadable, L""};
   }
 }
 
@@ -360,7 +202,7 @@ void JudgeShortcut(Finding& f, const std::wstring& path, const RootIndex& index)
   f.kind = FindingKind::kShortcut;
   TryStep([&] { f.shortcut = backend::ReadShortcut(path); });
   if (!f.shortcut) {
-    f.reason = L"could not be read as a shortcut";
+    f.reason = {ReasonKind::kShortcutUnreadable, L""};
     if (index.options.allShortcuts) f.action = Action::kSetAside;
     return;
   }
@@ -370,21 +212,21 @@ void JudgeShortcut(Finding& f, const std::wstring& path, const RootIndex& index)
   for (const std::wstring& n : RootNamesOf(s, index.letter))
     if (index.hiddenNames.count(n)) into = index.hiddenOriginal.at(n);
   if (!RunsProgram(s)) {
-    f.reason = L"opens a document or folder";
+    f.reason = {ReasonKind::kOpensDocument, L""};
     return;
   }
   f.action = Action::kSetAside;
   if (index.hiddenNames.count(Lower(Stem(f.name)))) {
-    f.reason = L"runs a program and has the name of a hidden item";
+    f.reason = {ReasonKind::kNamedAsHiddenItem, L""};
   } else if (!into.empty()) {
-    f.reason = L"runs a program in the hidden item " + into;
-  } else if (IsHost(FileNameOf(s.target)) && !Trim(s.arguments).empty()) {
-    f.reason = L"runs a command interpreter or script host with arguments";
+    f.reason = {ReasonKind::kRunsInHiddenItem, into};
+  } else if (IsHost(FileNameOf(s.target)) && !TrimBlanks(s.arguments).empty()) {
+    f.reason = {ReasonKind::kRunsHostWithArguments, L""};
   } else if (index.options.allShortcuts) {
-    f.reason = L"runs a program (all shortcuts asked for)";
+    f.reason = {ReasonKind::kRunsProgramAllAsked, L""};
   } else {
     f.action = Action::kNone;
-    f.reason = L"runs a program (left; --all-shortcuts sets it aside)";
+    f.reason = {ReasonKind::kRunsProgramLeft, L""};
   }
 }
 
@@ -393,13 +235,13 @@ bool JudgeProgram(Finding& f, const backend::FolderEntry& e, const RootIndex& in
   const std::wstring stem = Stem(e.name);
   if (f.lyingName) {
     f.kind = FindingKind::kLyingName;
-    f.reason = L"a program whose name holds direction or invisible characters";
+    f.reason = {ReasonKind::kProgramLyingName, L""};
   } else if (index.hiddenFolders.count(Lower(stem))) {
     f.kind = FindingKind::kMimic;
-    f.reason = L"a program named as the hidden folder " + stem;
+    f.reason = {ReasonKind::kProgramAsHiddenFolder, stem};
   } else if (IsDocumentExtension(Extension(stem))) {
     f.kind = FindingKind::kMimic;
-    f.reason = L"a program named as a ." + Extension(stem) + L" document";
+    f.reason = {ReasonKind::kProgramAsDocument, Extension(stem)};
   } else {
     return IsHiddenEntry(e) && MarkHidden(f);
   }
@@ -423,7 +265,7 @@ std::optional<Finding> JudgeEntry(backend::FolderEntry e, const RootIndex& index
     if (!TryStep([&] { e.attributes |= backend::EntryAttributes(path).value_or(0) & backend::kAttrReparsePoint; })) {
       f.kind = FindingKind::kUnreadable;
       f.attributes = e.attributes;
-      f.reason = L"could not be looked at";
+      f.reason = {ReasonKind::kNotLookedAt, L""};
       return f;
     }
   }
@@ -432,7 +274,7 @@ std::optional<Finding> JudgeEntry(backend::FolderEntry e, const RootIndex& index
   bool found = true;
   if (e.attributes & backend::kAttrReparsePoint) {
     f.kind = FindingKind::kLink;
-    f.reason = L"a link or junction: never followed";
+    f.reason = {ReasonKind::kLink, L""};
   } else if (e.attributes & backend::kAttrDirectory) {
     found = !IsOwnFolder(e) && ((IsHiddenEntry(e) && MarkHidden(f)) || (f.lyingName && MarkLyingName(f)));
   } else if (SameNoCase(e.name, L"autorun.inf")) {
@@ -461,7 +303,7 @@ void MarkPayloads(StickScan& scan) {
     if (it == started.end()) continue;
     f.kind = FindingKind::kPayload;
     f.action = Action::kSetAside;
-    f.reason = L"a hidden program the shortcut " + it->second + L" starts";
+    f.reason = {ReasonKind::kPayload, it->second};
   }
 }
 
@@ -480,7 +322,7 @@ void ReportPlanted(StickScan& scan, const std::wstring& quarantine) {
     f.name = quarantine + L"\\" + e.name;
     f.attributes = e.attributes;
     f.lyingName = NameLies(e.name);
-    f.reason = L"in the quarantine folder but not a repair Kelvane made: left as it is";
+    f.reason = {ReasonKind::kPlanted, L""};
     scan.findings.push_back(std::move(f));
   }
 }
@@ -507,6 +349,10 @@ void LookAtQuarantine(StickScan& scan, const std::vector<backend::FolderEntry>& 
 }
 
 }  // namespace
+
+bool StickScan::NeedsRepair() const {
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.action != Action::kNone; });
+}
 
 StickScan ScanStick(wchar_t letter, const ScanOptions& options) {
   StickScan scan;

@@ -19,9 +19,9 @@ struct Journal {
 };
 
 std::vector<uint8_t> JournalBytes(const Journal& journal);
-// The journal of repair id on drive letter. Raises Path/File access error with the reason (without
-// the file's name) when the bytes are not such a journal or were changed; one cut short before its
-// end line is read as far as its whole lines go, complete false.
+// The journal of repair id on drive letter. Refuses (kJournalDamaged, without the file's path) bytes
+// that are not such a journal or were changed; one cut short before its end line is read as far as
+// its whole lines go, complete false.
 Journal ParseJournal(const std::vector<uint8_t>& bytes, wchar_t letter, const std::wstring& id);
 
 // A name one entry can have: not empty, not only dots, none of \ / : * ? " < > | or controls.

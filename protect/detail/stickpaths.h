@@ -2,16 +2,26 @@
 // Paths on a stick as the stick code builds them: "\\?\E:\" and names as they are, so that a name
 // the system would otherwise read as a device (COM1.lnk) or as another name ("Report.docx.") is
 // that file and no other. What a person reads drops the prefix.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/base/names.h"
 #include "platform/os/files.h"
+#include "protect/outcome.h"
 
 namespace kv::protect::detail {
 
 inline constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
+inline constexpr wchar_t kQuarantineName[] = L"KELVANE-QUARANTINE";
+inline constexpr int kMaxQuarantineFolders = 9;
+inline constexpr wchar_t kJournalName[] = L"repair-journal.txt";
+inline constexpr wchar_t kQuarantinedSuffix[] = L".quarantined";
+// A long scan or repair tells how far it has come every so many entries or steps.
+inline constexpr size_t kProgressEvery = 256;
+// The file in Kelvane's AUTORUN.INF folder that tells it from another tool's.
+inline constexpr wchar_t kMarkerName[] = L"KELVANE.TXT";
 
 // "\\?\E:\"
 inline std::wstring StickRoot(wchar_t letter) { return kLongPrefix + std::wstring(1, letter) + L":\\"; }
@@ -39,11 +49,10 @@ inline bool PlainFolder(const std::optional<uint32_t>& attributes) {
   return attributes && (*attributes & backend::kAttrDirectory) && !(*attributes & backend::kAttrReparsePoint);
 }
 
-// The drive is there and holds a medium; raises File not found or Device not ready.
+// The drive is there and holds a medium; else refuses (kNoDrive, kNoMedium).
 void CheckMedium(wchar_t letter);
-// Refuses the system drive and a drive that is not removable unless forced ("Kelvane <what>
-// removable drives"); returns the drive's type.
-backend::DriveType CheckRemovable(wchar_t letter, bool force, const wchar_t* what);
+// Refuses the system drive and a drive that is not removable unless forced; returns the drive's type.
+backend::DriveType CheckRemovable(wchar_t letter, bool force, Task task);
 // The drive Windows is on ('C' when it cannot be told).
 wchar_t SystemDrive();
 

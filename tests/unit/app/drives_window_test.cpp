@@ -8,9 +8,11 @@
 #include "app/driveswindow.h"
 #include "app/mainwindow.h"
 #include "app/texts.h"
+#include "cli/wording.h"
 #include "main_window_fixture.h"
 #include "platform/base/text.h"
 #include "platform/os/headless/headless.h"
+#include "platform/os/headless/stickcontrols.h"
 #include "temp_fixture.h"
 
 namespace kv {
@@ -231,6 +233,90 @@ TEST_F(DrivesWindowTest, AWriteProtectedStickIsSaidAndTheWindowGoesOn) {
   EXPECT_EQ(headless::MessageBoxes()[0].prompt.rfind(L"The task could not be completed on K:", 0), 0u);
   EXPECT_EQ(headless::MessageBoxes()[0].flags, kMbCritical);
   EXPECT_FALSE(window->Busy());
+}
+
+// What protect refuses reaches the box in the window's language, not in kelvane-cli's words.
+TEST_F(DrivesWindowTest, SaysARefusalInItsLanguage) {
+  struct Case {
+    Language language;
+    const wchar_t *failed, *refusal;
+  };
+  for (const Case& c :
+       {Case{Language::kEnglish, L"The task could not be completed on K:",
+             L"K:\\AUTORUN.INF is a folder another tool made; Kelvane removes only its own."},
+        Case{Language::kSpanish, L"No se pudo completar la tarea en K:",
+             L"K:\\AUTORUN.INF es una carpeta creada por otra herramienta; Kelvane solo quita la suya."}}) {
+    window.reset();
+    headless::MessageBoxes().clear();
+    fs::create_directories(stick_ / "AUTORUN.INF");
+    Open(c.language);
+    Click(window->UnprotectButton);
+    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless::MessageBoxes()[0].prompt, std::wstring(c.failed) + L"\r\n\r\n" + c.refusal);
+    EXPECT_TRUE(fs::is_directory(stick_ / "AUTORUN.INF"));
+  }
+}
+
+// A shortcut the repair leaves is named with the reason, in the window's language.
+TEST_F(DrivesWindowTest, TheConfirmationSaysWhyAShortcutIsLeft) {
+  fs::create_directories(stick_ / "Photos");
+  backend::SetFileAttributesOf(L"K:\\Photos", backend::kAttrHidden | backend::kAttrSystem);
+  headless::PlaceShortcut(L"K:\\Letter.lnk", {L"K:\\Letter.docx", L"", L"", L"", 0});
+  struct Case {
+    Language language;
+    const wchar_t* line;
+  };
+  for (const Case& c :
+       {Case{Language::kEnglish, L"\r\n- Letter.lnk: shortcut (opens a document or folder)"},
+        Case{Language::kSpanish, L"\r\n- Letter.lnk: acceso directo (abre un documento o una carpeta)"}}) {
+    window.reset();
+    headless::MessageBoxes().clear();
+    Open(c.language);
+    Click(window->RepairButton);  // answered No
+    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+    const std::wstring prompt = headless::MessageBoxes()[0].prompt;
+    EXPECT_NE(prompt.find(c.line), std::wstring::npos) << ToUtf8(prompt);
+    EXPECT_NE(prompt.find(L"- Photos: "), std::wstring::npos) << ToUtf8(prompt);
+    EXPECT_EQ(prompt.find(L"Photos: hidden item ("), std::wstring::npos) << ToUtf8(prompt);
+  }
+}
+
+// Every value protect reports has words in kelvane-cli and in both languages of the window, and the
+// window's never name a command line option.
+TEST(ProtectWording, EveryValueIsWordedByTheCliAndTheWindow) {
+  const DrivesTexts& es = DrivesTextsIn(Language::kSpanish);
+  const DrivesTexts& en = DrivesTextsIn(Language::kEnglish);
+  std::vector<std::pair<std::wstring, std::wstring>> rows;  // Spanish, English
+  for (size_t i = 0; i < protect::kReasonKinds; ++i) {
+    const protect::Reason reason{static_cast<protect::ReasonKind>(i), L"x"};
+    EXPECT_FALSE(cli::ReasonText(reason).empty()) << i;
+    rows.emplace_back(es.reasons[i], en.reasons[i]);
+  }
+  for (size_t i = 0; i < protect::kRefusalKinds; ++i) {
+    protect::Refusal refusal;
+    refusal.kind = static_cast<protect::RefusalKind>(i);
+    refusal.drive = L'E';
+    EXPECT_FALSE(cli::RefusalText(refusal).empty()) << i;
+    rows.emplace_back(es.refusals[i], en.refusals[i]);
+  }
+  for (size_t i = 0; i < protect::kLeftoverKinds; ++i) {
+    const protect::Leftover left{L"x", static_cast<protect::LeftoverKind>(i), L"E:\\q", {5, L"Access denied"}};
+    EXPECT_FALSE(cli::LeftoverText(left).empty()) << i;
+    if (left.kind != protect::LeftoverKind::kFailed) rows.emplace_back(es.leftovers[i], en.leftovers[i]);
+  }
+  for (size_t i = 0; i < protect::kJournalFaults; ++i) rows.emplace_back(es.journalFaults[i], en.journalFaults[i]);
+  for (size_t i = 0; i < protect::kFindingKinds; ++i) {
+    EXPECT_NE(std::wstring(cli::KindName(static_cast<protect::FindingKind>(i))), L"") << i;
+    rows.emplace_back(es.kinds[i], en.kinds[i]);
+  }
+  for (const auto& [spanish, english] : rows) {
+    EXPECT_FALSE(english.empty());
+    EXPECT_NE(spanish, english) << ToUtf8(english) << ": not translated";
+    for (const std::wstring& text : {spanish, english}) {
+      EXPECT_EQ(text.find(L"--"), std::wstring::npos) << ToUtf8(text);
+      EXPECT_EQ(text.find(L"kelvane-cli"), std::wstring::npos) << ToUtf8(text);
+    }
+  }
 }
 
 TEST_F(DrivesWindowTest, SpeaksSpanishWhenAsked) {

@@ -6,6 +6,7 @@
 #include "cli_fixture.h"
 #include "cli/json.h"
 #include "platform/os/headless/headless.h"
+#include "protect/detail/immunization.h"
 
 namespace kv {
 namespace {
@@ -129,7 +130,9 @@ std::vector<uint8_t> WithoutNul(std::vector<uint8_t> bytes) {
 
 class ValueStates : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(ValueStates, OnlyTheExactStringImmunizes) { EXPECT_EQ(protect::Classify(GetParam().value), GetParam().state); }
+TEST_P(ValueStates, OnlyTheExactStringImmunizes) {
+  EXPECT_EQ(protect::detail::Classify(GetParam().value), GetParam().state);
+}
 
 using S = protect::ViewState;
 INSTANTIATE_TEST_SUITE_P(

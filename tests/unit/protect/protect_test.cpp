@@ -11,7 +11,8 @@
 #include "cli_fixture.h"
 #include "temp_fixture.h"
 #include "platform/os/headless/headless.h"
-#include "protect/protect.h"
+#include "protect/detail/immunization.h"
+#include "protect/policy.h"
 
 namespace kv {
 namespace {
@@ -102,7 +103,7 @@ class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
 
 TEST_P(Verdicts, AreDecidedOnceForTheWindowAndTheCli) {
   const VerdictCase& c = GetParam();
-  const protect::Verdict v = protect::Decide(c.views, c.targetPresent, protect::Proof{c.proof, L"", L""});
+  const protect::Verdict v = protect::detail::Decide(c.views, c.targetPresent, protect::Proof{c.proof, L"", {}});
   EXPECT_EQ(v.state, c.state);
   EXPECT_EQ(v.by, c.by);
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/stick.h"
+#include "cli/wording.h"
 #include "stick_fixture.h"
 
 namespace kv {
@@ -142,7 +143,7 @@ TEST_P(StickNamesAsTheyAre, AreTheSticksOwnEntries) {
   const protect::Finding* f = Find(scan, c.name);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->kind, FindingKind::kShortcut);
-  ASSERT_TRUE(f->shortcut) << ToUtf8(f->reason);
+  ASSERT_TRUE(f->shortcut) << ToUtf8(cli::ReasonText(f->reason));
   EXPECT_EQ(f->action, Action::kSetAside);
 
   const Result r = RunCli({L"repair-drive", L"E:"});
@@ -281,7 +282,7 @@ TEST_F(StickAttack, AShortcutWhoseSectionsDoNotFitNeverReachesTheSystemsReader) 
   const protect::Finding* f = Find(scan, L"Photos.lnk");
   ASSERT_NE(f, nullptr);
   EXPECT_FALSE(f->shortcut);
-  EXPECT_EQ(f->reason, L"could not be read as a shortcut");
+  EXPECT_EQ(cli::ReasonText(f->reason), L"could not be read as a shortcut");
   EXPECT_EQ(f->action, Action::kNone);
   EXPECT_EQ(headless::ShortcutReaderCalls(), 0);
 

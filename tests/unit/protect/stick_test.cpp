@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <tuple>
 
+#include "cli/wording.h"
 #include "stick_fixture.h"
 #include "platform/base/text.h"
 #include "platform/os/headless/drivecontrols.h"
@@ -18,6 +19,7 @@
 #include "platform/os/headless/registrycontrols.h"
 #include "platform/os/headless/reset.h"
 #include "platform/os/headless/stickcontrols.h"
+#include "protect/detail/autoruninf.h"
 #include "protect/stick.h"
 
 namespace kv {
@@ -107,7 +109,7 @@ TEST_P(StickShortcutRules, DecideWhatIsSetAside) {
   const protect::Finding* f = Find(scan, L"Holiday.lnk");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->kind, FindingKind::kShortcut);
-  EXPECT_EQ(f->action, GetParam().action) << f->reason;
+  EXPECT_EQ(f->action, GetParam().action) << ToUtf8(cli::ReasonText(f->reason));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,7 +220,7 @@ class StickAutorun : public ::testing::TestWithParam<AutorunCase> {};
 
 TEST_P(StickAutorun, IsReadFromItsBytes) {
   const auto& c = GetParam();
-  const protect::AutorunInf inf = protect::ParseAutorunInf(c.bytes.data(), c.bytes.size());
+  const protect::AutorunInf inf = protect::detail::ParseAutorunInf(c.bytes.data(), c.bytes.size());
   EXPECT_EQ(inf.Runs(), c.runs);
   ASSERT_EQ(inf.entries.size(), c.entries);
   if (c.entries) {
@@ -247,15 +249,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StickAutorunLimits, ReadsOnlyTheFirst64KbAndABoundedNumberOfEntries) {
   std::string text = "[autorun]\n";
-  while (text.size() < protect::kAutorunMaxBytes) text += "label=" + std::string(2000, 'x') + "\n";
+  while (text.size() < protect::detail::kAutorunMaxBytes) text += "label=" + std::string(2000, 'x') + "\n";
   text += "open=beyond.exe\n";
-  const auto inf = protect::ParseAutorunInf(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const auto inf = protect::detail::ParseAutorunInf(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   EXPECT_EQ(inf.Runs(), L"");
-  for (const auto& e : inf.entries) EXPECT_LE(e.value.size(), protect::kMaxAutorunValue);
+  for (const auto& e : inf.entries) EXPECT_LE(e.value.size(), protect::detail::kMaxAutorunValue);
   std::string many = "[autorun]\n";
   for (int i = 0; i < 500; ++i) many += "icon=" + std::to_string(i) + "\n";
-  EXPECT_EQ(protect::ParseAutorunInf(reinterpret_cast<const uint8_t*>(many.data()), many.size()).entries.size(),
-            protect::kMaxAutorunEntries);
+  EXPECT_EQ(protect::detail::ParseAutorunInf(reinterpret_cast<const uint8_t*>(many.data()), many.size()).entries.size(),
+            protect::detail::kMaxAutorunEntries);
 }
 
 TEST_F(Stick, AutorunInfIsReadFromTheFileNeverThroughTheProfileFunctions) {
