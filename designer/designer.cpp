@@ -16,8 +16,6 @@ namespace {
 
 constexpr wchar_t kTitleSuffix[] = L" - Kelvane Designer";
 constexpr Colour kMarkColour = Rgb(0, 0, 128);
-// A form data file that gives no client size opens at this one, in twips.
-constexpr int kDefaultClientWidth = 7485, kDefaultClientHeight = 4725;
 // The selection frame lies this many pixels outside the control; its handles are squares this wide.
 constexpr int kFrameGap = 2, kHandleSize = 5;
 
