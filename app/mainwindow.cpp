@@ -17,6 +17,9 @@ namespace {
 
 MainWindow* g_instance = nullptr;
 
+// The immunize and antivirus buttons and the two flags.
+constexpr size_t kMainWindowButtons = 4;
+
 // The files the form data named, by their bytes: a picture made from them has larger art beside them.
 std::map<std::vector<uint8_t>, std::wstring>& PictureFiles() {
   static std::map<std::vector<uint8_t>, std::wstring> files;
@@ -83,7 +86,7 @@ std::unique_ptr<MainWindow> MainWindow::Create(const FormObject& data) {
   f->ctlButton1 = s.FindButton(L"ctlButton1");
   f->ctlButton2 = s.FindButton(L"ctlButton2");
   if (!f->lbl_autorun_no || !f->lbl_info || !f->lbl_link || !f->lbl_idioma || !f->cmd_autorun || !f->cmd_antivirus ||
-      !f->ctlButton1 || !f->ctlButton2 || s.buttons.size() != 4)
+      !f->ctlButton1 || !f->ctlButton2 || s.buttons.size() != kMainWindowButtons)
     Raise(kErrInvalidProperty, L"Form data: a control of the main window is missing");
 
   // Keyboard and screen readers: the remove link follows the immunize button, the logo comes last,

@@ -25,10 +25,10 @@ AccessibleInfo SkinnedButton::Describe(int child) {
   return info;
 }
 
-// As Enter: KeyDown with 13, which the host may change, then Click. A disabled or hidden button
+// As Enter: KeyDown with the Return key, which the host may change, then Click. A disabled or hidden button
 // gets no keys, so it does nothing here either.
 void SkinnedButton::DoDefaultAction(int) {
-  if (Enabled() && Visible()) OnKeyDown(13, 0);
+  if (Enabled() && Visible()) OnKeyDown(kKeyReturn, 0);
 }
 
 bool SkinnedButton::HighContrastLook() { return backend::HighContrast(); }

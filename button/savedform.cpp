@@ -37,8 +37,9 @@ void ApplyLabelSettings(Label& l, const PropertyBag& bag, const FontRef& windowF
   l.Transparent = Number(bag, L"BackStyle", 1) == 0;
   l.Alignment = static_cast<TextAlign>(static_cast<int>(Number(bag, L"Alignment", 0)) % 3);
   TryStep([&] { l.WordWrap = bag.ReadProperty(L"WordWrap", Variant(false)).ToBool(); });
-  // A custom pointer (99) with its icon: the pointing hand.
-  if (Number(bag, L"MousePointer", 0) == 99 && bag.Has(L"MouseIcon")) l.MousePointer = CursorKind::kHand;
+  // A custom pointer with its icon: the pointing hand.
+  if (Number(bag, L"MousePointer", 0) == kCustomMousePointer && bag.Has(L"MouseIcon"))
+    l.MousePointer = CursorKind::kHand;
   l.Move(Number(bag, L"Left", 0), Number(bag, L"Top", 0), Number(bag, L"Width", 0), Number(bag, L"Height", 0));
   TryStep([&] { l.SetCaption(bag.ReadProperty(L"Caption", Variant(l.name())).ToText()); });
 }
@@ -48,8 +49,8 @@ SavedForm BuildSavedForm(const FormObject& data, NativeWindow* parent) {
   const PropertyBag& p = data.props;
   Form::Style style;
   style.caption = p.ReadProperty(L"Caption", Variant(data.name)).ToText();
-  style.clientWidth = Number(p, L"ClientWidth", 7485);
-  style.clientHeight = Number(p, L"ClientHeight", 4725);
+  style.clientWidth = Number(p, L"ClientWidth", kDefaultClientWidth);
+  style.clientHeight = Number(p, L"ClientHeight", kDefaultClientHeight);
   style.centred = Number(p, L"StartUpPosition", 1) != 0;
   style.fixedBorder = Number(p, L"BorderStyle", 1) == 1;
   style.parent = parent;
@@ -71,7 +72,8 @@ SavedForm BuildSavedForm(const FormObject& data, NativeWindow* parent) {
       saved.labels.push_back(&l);
     } else if (KeysEqual(c.kind, L"ctlButton")) {
       auto b = std::make_unique<SkinnedButton>(c.name, form, Number(c.props, L"Left", 0), Number(c.props, L"Top", 0),
-                                               Number(c.props, L"Width", 2160), Number(c.props, L"Height", 870));
+                                               Number(c.props, L"Width", kDefaultButtonWidth),
+                                               Number(c.props, L"Height", kDefaultButtonHeight));
       b->TabIndex = static_cast<int>(Number(c.props, L"TabIndex", 0));
       b->ReadProperties(c.props);
       form.AddControl(*b);

@@ -11,6 +11,12 @@
 
 namespace kv {
 
+// What form data that leaves them out stands for, in twips: a form's client size, a button's size.
+constexpr int kDefaultClientWidth = 7485, kDefaultClientHeight = 4725;
+constexpr int kDefaultButtonWidth = 2160, kDefaultButtonHeight = 870;
+// The MousePointer value of a custom pointer, the one its MouseIcon gives.
+constexpr int kCustomMousePointer = 99;
+
 struct SavedForm {
   std::unique_ptr<Form> form;
   std::vector<Label*> labels;

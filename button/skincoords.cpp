@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gfx/numbers.h"
+#include "skin/stretchskin.h"
 
 namespace kv {
 
@@ -56,8 +57,8 @@ SkinCoords SkinCoords::Resized(double width, double height) const {
   for (size_t i = 0; i < asked.size(); ++i) written[i] = ShortestNumber(asked[i]);
   // The height as saved decides, so a reloaded form cuts as this one does.
   if (LeadingNumber(written[1]) <= 0) {
-    written[0] = L"1000";
-    written[1] = L"300";
+    written[0] = std::to_wstring(kSkinReferenceWidth);
+    written[1] = std::to_wstring(kSkinReferenceHeight);
   }
   SkinCoords c;
   for (size_t i = 0; i < written.size(); ++i) {

@@ -16,7 +16,8 @@ class SkinCoords {
   static SkinCoords Read(std::wstring text);
 
   // The same borders at another size, the text written anew with every number in its shortest
-  // form and each number as that text reads. A height of 0 or less takes 1000 x 300.
+  // form and each number as that text reads. A height of 0 or less takes the reference size
+  // (kSkinReferenceWidth x kSkinReferenceHeight).
   SkinCoords Resized(double width, double height) const;
 
   const std::wstring& Text() const { return text_; }

@@ -1,6 +1,7 @@
 #include "button/skinnedbutton.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +15,19 @@
 
 namespace kv {
 
+namespace {
+
+// How often the pointer watch looks whether the pointer has left the button.
+constexpr int kPointerWatchMs = 50;
+// The frame of a button without a skin: the light edge and the shadow edge, swapped when pressed.
+constexpr Colour kPlainLight = 0xE0E0E0, kPlainShadow = 0x808080;
+
+}  // namespace
+
 SkinnedButton::SkinnedButton(std::wstring name, ControlHost& host, double left, double top, double width, double height)
     : UserControl(std::move(name), host, left, top, width, height),
       captionLabel_(L"caption", nullptr),
-      pointerWatch_(50, [this] { CheckPointerLeft(); }) {
+      pointerWatch_(kPointerWatchMs, [this] { CheckPointerLeft(); }) {
   captionLabel_.SetCaption(L"Button");
   captionLabel_.SetFont(MakeFont(L"Tahoma", 8.25));
   captionLabel_.Move(0, 0, 480, 195);
@@ -93,7 +103,7 @@ void SkinnedButton::Follow(ButtonPointerEvent event) {
 }
 
 void SkinnedButton::UserControl_MouseDown(int16_t Button, int16_t, float, float) {
-  WaitBusy(2, false);
+  WaitBusy(kBusyWaitSeconds, BusyFlag::kDrawing);
   if (ToolbarMode()) return;
   Follow(Button == kButtonLeft ? Pointer::kLeftDown : Pointer::kOtherDown);
 }
@@ -104,7 +114,7 @@ void SkinnedButton::UserControl_MouseMove(int16_t, int16_t, float, float) {
 }
 
 void SkinnedButton::UserControl_MouseUp(int16_t Button, int16_t, float X, float Y) {
-  WaitBusy(2, false);
+  WaitBusy(kBusyWaitSeconds, BusyFlag::kDrawing);
   if (ToolbarMode()) return;
   const double W = Width(), H = Height();
   const bool inside = X > 0 && X < W && Y > 0 && Y < H;
@@ -119,7 +129,7 @@ void SkinnedButton::CheckPointerLeft() {
 
 void SkinnedButton::UserControl_KeyDown(int16_t& KeyCode, int16_t) {
   if (KeyDown) KeyDown(KeyCode);
-  if (KeyCode == 13) RaiseClick();
+  if (KeyCode == kKeyReturn) RaiseClick();
 }
 
 void SkinnedButton::UserControl_Resize() {
@@ -164,7 +174,7 @@ void SkinnedButton::Paint() { PaintAs(std::nullopt); }
 void SkinnedButton::PaintAs(std::optional<Look> next) {
   // A failed drawing ends here; what was drawn stays.
   TryStep([&] {
-    WaitBusy(2, false);
+    WaitBusy(kBusyWaitSeconds, BusyFlag::kDrawing);
     BusyScope busy(SubBusy);
     if (next) m_.look = *next;
     const bool down = m_.look == Look::kPressed;
@@ -176,10 +186,10 @@ void SkinnedButton::PaintAs(std::optional<Look> next) {
     } else {
       s.Cls();
       const double W = Width(), H = Height(), onePixel = TwipsPerPixel();
-      s.SetForeColor(down ? 0x808080 : 0xE0E0E0);
+      s.SetForeColor(down ? kPlainShadow : kPlainLight);
       s.Line(0, 0, W, 0);
       s.Line(0, 0, 0, H);
-      s.SetForeColor(down ? 0xE0E0E0 : 0x808080);
+      s.SetForeColor(down ? kPlainLight : kPlainShadow);
       s.Line(W - onePixel, 0, W - onePixel, H);
       s.Line(0, H - onePixel, W, H - onePixel);
     }
@@ -293,8 +303,8 @@ void SkinnedButton::DrawContent(bool down) {
   DrawingSurface& s = surface();
   s.SetForeColor(CaptionColour());
   s.SetBackColor(FaceColour());
-  s.DrawMode = 13;
-  s.DrawStyle = 0;
+  s.DrawMode = kDrawCopyPen;
+  s.DrawStyle = kDrawSolid;
   s.font.name = font.name;
   s.font.size = font.size;
   s.font.bold = font.bold;
@@ -339,7 +349,7 @@ void SkinnedButton::SetSkin(const PictureRef& normal, const PictureRef& hover, c
 
 void SkinnedButton::InstallSkin(const PictureRef& normal, const PictureRef& hover, const PictureRef& pressed,
                                 SkinCoords coords, int16_t themeFile, int16_t theme, bool restoring) {
-  WaitBusy(2, false);
+  WaitBusy(kBusyWaitSeconds, BusyFlag::kDrawing);
   BusyScope busy(SubBusy);
   if (!Present(normal)) return;
   m_.theme_file_no = themeFile;
@@ -360,7 +370,7 @@ void SkinnedButton::InstallSkin(const PictureRef& normal, const PictureRef& hove
 }
 
 void SkinnedButton::RecutStateImages(bool markForSaving) {
-  WaitBusy(2, false);
+  WaitBusy(kBusyWaitSeconds, BusyFlag::kDrawing);
   BusyScope busy(SubBusy);
   DoEvents();
   if (Present(m_.PicState1)) {
@@ -374,7 +384,8 @@ void SkinnedButton::RecutStateImages(bool markForSaving) {
     // pixels at 96 dpi. The display's copies are cut from them when drawn.
     const int keptW = ToPixels(Width()), keptH = ToPixels(Height());
     PictureRef* states[] = {&m_.PicState1, &m_.PicState2, &m_.PicState3};
-    for (int n = 1; n <= 3; ++n) {
+    static_assert(std::size(states) == kStateImages, "one kept image a look");
+    for (int n = 1; n <= kStateImages; ++n) {
       const int32_t mx = CLng(cut.MarginX(n)), my = CLng(cut.MarginY(n));
       const int32_t w = CLng(cut.Width()), h = CLng(cut.Height());
       *states[n - 1] = CutSkin(*states[n - 1], mx, my, w, h, keptW, keptH, captionLabel_.BackColor(), kTwipsPerPixel);

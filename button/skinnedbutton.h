@@ -16,7 +16,9 @@ namespace kv {
 enum class ButtonPointerEvent : int;
 
 // What the button shows: state image 1, 2 or 3.
-enum class Look : int16_t { kNormal, kHover, kPressed };
+enum class Look : int16_t { kNormal, kHover, kPressed, kCount };
+// The state images, one a look.
+constexpr int kStateImages = static_cast<int>(Look::kCount);
 
 class SkinnedButton : public UserControl {
  public:
@@ -138,7 +140,7 @@ class SkinnedButton : public UserControl {
     int dpi = 0;  // the window's when cut: a copy for another resolution is cut again
     int width = 0, height = 0;
     PictureRef picture;
-  } shown_[3];
+  } shown_[kStateImages];  // [n - 1]: state image n
 };
 
 // A caption that does not fit `room` twips loses characters from its start, never below `keep`

@@ -14,3 +14,17 @@ string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 function(kv_optimize_for_size target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Os>)
 endfunction()
+
+# On i686 an object linked in stays whole: its unwind table (.eh_frame, kept as a block) names every
+# function in it. What one call pulls in is what counts there (a link map: -Wl,-Map,cli.map).
+# Called once every module exists. The OS layer's time goes to Windows and the base layer's to
+# short texts: both built for size (kelvane-cli x86 40 KB smaller, the others a little).
+# The programs bring their own terminate handler (platform/base/terminate.cpp): libstdc++'s names
+# the exception's type through its demangler, 47 KB of each i686 program.
+function(kv_size_programs)
+  kv_optimize_for_size(kv_os)
+  kv_optimize_for_size(kv_base)
+  foreach(program IN LISTS ARGN)
+    target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/platform/base/terminate.cpp)
+  endforeach()
+endfunction()

@@ -15,8 +15,9 @@ namespace kv {
 namespace {
 
 constexpr wchar_t kTitleSuffix[] = L" - Kelvane Designer";
-constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40, kKeyF4 = 115;
 constexpr Colour kMarkColour = Rgb(0, 0, 128);
+// The selection frame lies this many pixels outside the control; its handles are squares this wide.
+constexpr int kFrameGap = 2, kHandleSize = 5;
 
 // Names in form data are outside input: a picture is read, and written, only as a plain file name
 // inside the form's own folders.
@@ -64,6 +65,9 @@ void CommitSave(const std::vector<std::wstring>& pictures, const std::wstring& f
     if (p.hadOld) TryStep([&] { backend::DeleteFileAt(p.path + L".old"); });
 }
 
+// A size in twips as the form keeps a control's extent, in HIMETRIC (1440 twips, 2540 HIMETRIC an inch).
+double TwipsToHimetric(double twips) { return twips * 2540.0 / 1440.0; }
+
 Variant Twips(double v) {
   if (v == std::floor(v) && std::abs(v) < 2147483647.0) return Variant(static_cast<int32_t>(v));
   return Variant(v);
@@ -107,8 +111,8 @@ Designer::Designer(const std::wstring& path) : path_(path), folder_(FolderOf(pat
   const FormObject& root = doc_->root();
   Form::Style style;
   style.caption = FileNameOf(path_) + kTitleSuffix;
-  style.clientWidth = root.props.ReadProperty(L"ClientWidth", Variant(7485)).ToDouble();
-  style.clientHeight = root.props.ReadProperty(L"ClientHeight", Variant(4725)).ToDouble();
+  style.clientWidth = root.props.ReadProperty(L"ClientWidth", Variant(kDefaultClientWidth)).ToDouble();
+  style.clientHeight = root.props.ReadProperty(L"ClientHeight", Variant(kDefaultClientHeight)).ToDouble();
   style.iconResource = L"KELVANE";
   style.maximizeBox = false;
   style.menu = {
@@ -182,15 +186,16 @@ std::vector<Designer::Mark> Designer::Marks() const {
       w = ToPixels(item.label->Width(), tpp);
       h = ToPixels(item.label->Height(), tpp);
     }
-    // A frame two pixels outside the control, handles at its corners and the middles of its sides.
-    const int fx = x - 2, fy = y - 2, fw = w + 4, fh = h + 4;
+    // A frame outside the control, handles at its corners and the middles of its sides.
+    const int fx = x - kFrameGap, fy = y - kFrameGap, fw = w + 2 * kFrameGap, fh = h + 2 * kFrameGap;
     marks.push_back({fx, fy, fw, 1});
     marks.push_back({fx, fy + fh - 1, fw, 1});
     marks.push_back({fx, fy, 1, fh});
     marks.push_back({fx + fw - 1, fy, 1, fh});
     for (int cx : {fx, fx + fw / 2, fx + fw - 1})
       for (int cy : {fy, fy + fh / 2, fy + fh - 1})
-        if (cx != fx + fw / 2 || cy != fy + fh / 2) marks.push_back({cx - 2, cy - 2, 5, 5});
+        if (cx != fx + fw / 2 || cy != fy + fh / 2)
+          marks.push_back({cx - kHandleSize / 2, cy - kHandleSize / 2, kHandleSize, kHandleSize});
   }
   return marks;
 }
@@ -296,7 +301,7 @@ void Designer::RunStylePage() {
 std::wstring Designer::StagePicture(const std::wstring& objectName, const std::wstring& key,
                                     const std::vector<uint8_t>& bytes, std::vector<std::wstring>& staged) {
   std::wstring suffix = key;
-  for (int n = 1; n <= 3; ++n)
+  for (int n = 1; n <= kStateImages; ++n)
     if (KeysEqual(key, L"PicState" + std::to_wstring(n))) suffix = std::to_wstring(n);
   if (KeysEqual(key, L"BtnPicture")) suffix = L"picture";
   const std::wstring name = FileStem(objectName) + L"_" + FileStem(suffix) + PictureFileExtension(bytes);
@@ -321,8 +326,8 @@ bool Designer::Save() {
       doc_->Update(b->name(), bag, SkinnedButton::SavedKeys(), save);
       // Where the form keeps the control: its place and size, and its extent in HIMETRIC.
       PropertyBag place;
-      place.WriteProperty(L"_extentx", Variant(CLng(b->Width() * 2540.0 / 1440.0)));
-      place.WriteProperty(L"_extenty", Variant(CLng(b->Height() * 2540.0 / 1440.0)));
+      place.WriteProperty(L"_extentx", Variant(CLng(TwipsToHimetric(b->Width()))));
+      place.WriteProperty(L"_extenty", Variant(CLng(TwipsToHimetric(b->Height()))));
       place.WriteProperty(L"Left", Twips(b->Left()));
       place.WriteProperty(L"Top", Twips(b->Top()));
       place.WriteProperty(L"Width", Twips(b->Width()));

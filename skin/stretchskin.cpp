@@ -138,12 +138,12 @@ struct SkinPlan {
 SkinPlan PlanSkin(const PictureRef& Picture, SkinFit fit, bool Smooth, double DisplayTwipsPerPixel) {
   SkinPlan plan;
   if (fit.width <= 0) {
-    fit.width = 1000;
-    fit.height = 300;
+    fit.width = kSkinReferenceWidth;
+    fit.height = kSkinReferenceHeight;
   }
   if (fit.marginX <= 0) {
-    fit.marginX = 60;
-    fit.marginY = 60;
+    fit.marginX = kSkinDefaultMargin;
+    fit.marginY = kSkinDefaultMargin;
   }
   plan.fit = fit;
   if (!Picture) Raise(kErrObjectRequired);

@@ -14,6 +14,11 @@ struct SkinFit {
   int32_t marginX = 0, marginY = 0, width = 0, height = 0;
 };
 
+// What a size or border of 0 or less stands for, in twips: the size skins are made at, and their
+// borders.
+constexpr int32_t kSkinReferenceWidth = 1000, kSkinReferenceHeight = 300;
+constexpr int32_t kSkinDefaultMargin = 60;
+
 // One piece of a skin: where it lands, in the display's pixels, and where it is cut from, in the
 // picture's own.
 struct SkinPiece {

@@ -9,13 +9,14 @@
 #include "platform/os/backend.h"
 #include "platform/base/errors.h"
 #include "platform/gfx/units.h"
+#include "skin/stretchskin.h"
 #include "skin/waitbusy.h"
 
 namespace kv {
 
 std::wstring ThemeSet::StyleCoordinates(int32_t t) const {
-  if (t < 1 || t + 2 > 1000) Raise(kErrSubscript);
-  std::wstring cords = L"1000,300";
+  if (t < 1 || t + 2 > kThemeMaxRecords) Raise(kErrSubscript);
+  std::wstring cords = std::to_wstring(kSkinReferenceWidth) + L"," + std::to_wstring(kSkinReferenceHeight);
   for (int32_t i = t; i <= t + 2; ++i)
     cords += L"," + std::to_wstring(MarginX(i) * kTwipsPerPixel) + L"," + std::to_wstring(MarginY(i) * kTwipsPerPixel);
   return cords;
@@ -47,8 +48,8 @@ uint64_t Footprint(const Picture& p) {
 // The content is gone and the busy flag down before the failure is handed back.
 template <class WithContent>
 ThemeSet RunLoad(std::vector<PictureRef>* replaced, WithContent&& withContent) {
-  WaitBusy(2, false);
-  WaitBusy(2, true);
+  WaitBusy(kBusyWaitSeconds, BusyFlag::kDrawing);
+  WaitBusy(kBusyWaitSeconds, BusyFlag::kLoading);
   ThemeSet set;
   {
     BusyScope busy(GeneralBusy);

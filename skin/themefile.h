@@ -20,8 +20,9 @@ struct ThemeSet {
   // Picture k's borders in pixels; 0 past the records read.
   int32_t MarginX(size_t k) const { return k < marginX.size() ? marginX[k] : 0; }
   int32_t MarginY(size_t k) const { return k < marginY.size() ? marginY[k] : 0; }
-  // The skin text a style starting at picture t hands a button: the reference size 1000 x 300
-  // twips, then the borders of its normal, hover and pressed pictures (t, t + 1, t + 2) in twips.
+  // The skin text a style starting at picture t hands a button: the reference size
+  // (kSkinReferenceWidth x kSkinReferenceHeight twips), then the borders of its normal, hover and pressed pictures (t,
+  // t + 1, t + 2) in twips.
   std::wstring StyleCoordinates(int32_t t) const;
 };
 

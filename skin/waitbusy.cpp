@@ -9,8 +9,8 @@ namespace kv {
 bool GeneralBusy = false;
 bool SubBusy = false;
 
-void WaitBusy(int32_t Seconds, bool UseGeneral) {
-  const bool& busy = UseGeneral ? GeneralBusy : SubBusy;
+void WaitBusy(int32_t Seconds, BusyFlag flag) {
+  const bool& busy = flag == BusyFlag::kLoading ? GeneralBusy : SubBusy;
   const uint32_t limit = static_cast<uint32_t>(Seconds < 0 ? 0 : Seconds) * 1000u;
   // The clock is read only once there is something to wait for: nearly every wait has nothing, and
   // the first read loads the system's timer library, which would delay the first window.

@@ -16,6 +16,10 @@ namespace {
 
 constexpr wchar_t kSettingsApp[] = L"Dorrimel";
 constexpr wchar_t kSettingsSection[] = L"Button Themes";
+// Twips the preview canvas scrolls by an arrow and by a page.
+constexpr int kScrollStep = 100, kScrollPage = 1000;
+// After the page opens, the wait before it shows the selected button's theme file and style.
+constexpr int kFollowDelayMs = 100;
 
 Form::Style PageStyle(NativeWindow* owner) {
   Form::Style style;
@@ -67,15 +71,15 @@ StylePage::StylePage(std::vector<UserControl*> selected, NativeWindow* owner)
       NormalCells(Canvas),
       HoverCells(Canvas),
       PressedCells(Canvas),
-      FollowTimer(100, [this] { FollowTimer_Timer(); }) {
+      FollowTimer(kFollowDelayMs, [this] { FollowTimer_Timer(); }) {
   PreviewLabel.SetAutoSize(true);
   FolderBox.SetText(kInitialFolder);
   FolderBox.KeyUp = [this](int16_t& key, int16_t shift) { FolderBox_KeyUp(key, shift); };
   ThemeFileList.SetPattern(L"*.qsk");
   ThemeFileList.Click = [this] { ThemeFileList_Click(); };
   CutScratch.AutoSize = true;
-  CanvasScroll.SmallChange = 100;
-  CanvasScroll.LargeChange = 1000;
+  CanvasScroll.SmallChange = kScrollStep;
+  CanvasScroll.LargeChange = kScrollPage;
   CanvasScroll.SetMax(0);
   CanvasScroll.Change = [this] { CanvasScroll_Change(); };
   CanvasScroll.Scroll = [this] { CanvasScroll_Change(); };
@@ -206,7 +210,7 @@ void StylePage::FollowTimer_Timer() {
       DoEvents();
       WindowlessPictureBox& cell = NormalCells(k);
       if (cell.Top() + cell.Height() + Canvas.Top() <= Viewport.Height()) break;
-      const int64_t next = int64_t{CanvasScroll.Value()} + 100;
+      const int64_t next = int64_t{CanvasScroll.Value()} + kScrollStep;
       if (next > CanvasScroll.Max()) break;
       CanvasScroll.SetValue(static_cast<int>(next));
     }
@@ -274,7 +278,8 @@ void StylePage::SetCanvasReach(const CanvasReach& reach) {
 int32_t StylePage::WholeStyles() const {
   const int32_t last = static_cast<int32_t>(ThemePictures.size()) - 1;
   auto whole = [&](int32_t t) {
-    return t + 2 <= last && t + 2 <= 1000 && ThemePictures[t] && ThemePictures[t + 1] && ThemePictures[t + 2];
+    return t + 2 <= last && t + 2 <= kThemeMaxRecords && ThemePictures[t] && ThemePictures[t + 1] &&
+           ThemePictures[t + 2];
   };
   int32_t styles = 0;
   for (int32_t t = 1; whole(t); t += 3) ++styles;
@@ -338,7 +343,7 @@ void StylePage::AddStyleCell(int k, const PreviewCellPlace& place) {
 }
 
 void StylePage::DrawPreviewImage(int32_t i, WindowlessPictureBox& box) {
-  if (i < 1 || i > 1000 || i >= static_cast<int32_t>(ThemePictures.size())) Raise(kErrSubscript);
+  if (i < 1 || i > kThemeMaxRecords || i >= static_cast<int32_t>(ThemePictures.size())) Raise(kErrSubscript);
   ImageMarginX = Theme.MarginX(i) * kTwipsPerPixel;
   ImageMarginY = Theme.MarginY(i) * kTwipsPerPixel;
   if (i == 1) {
@@ -390,7 +395,7 @@ void StylePage::ApplyStyle(int k) {
   int32_t t = 0;
   if (!TryStep([&] { t = std::stoi(NormalCells(k).Tag); })) return;
   // The theme may have lost these pictures since (a later file failed to load).
-  if (t < 1 || t + 2 > 1000 || t + 2 >= static_cast<int32_t>(ThemePictures.size())) return;
+  if (t < 1 || t + 2 > kThemeMaxRecords || t + 2 >= static_cast<int32_t>(ThemePictures.size())) return;
   // Pictures and margins are taken once: a button's SetSkin lets events run, and a load among them
   // would hand the next button another theme's margins.
   const PictureRef p1 = ThemePictures[t], p2 = ThemePictures[t + 1], p3 = ThemePictures[t + 2];

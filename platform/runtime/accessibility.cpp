@@ -4,13 +4,12 @@
 
 #include "platform/base/errors.h"
 #include "platform/runtime/forms.h"
+#include "platform/runtime/keys.h"
 #include "platform/gfx/units.h"
 
 namespace kv {
 
 namespace {
-
-constexpr int kKeyTab = 9, kKeyEnter = 13, kKeySpace = 32;
 
 bool Inside(int x, int y, int left, int top, int width, int height) {
   return x >= left && y >= top && x < left + width && y < top + height;
@@ -156,7 +155,7 @@ bool Form::KeyForLinks(int keyCode, int shift) {
     MoveFocusFrom({nullptr, focusedLabel_}, (shift & kShiftKey) == 0);
     return true;
   }
-  if ((keyCode == kKeyEnter || keyCode == kKeySpace) && focusedLabel_ && hasFocus_) {
+  if ((keyCode == kKeyReturn || keyCode == kKeySpace) && focusedLabel_ && hasFocus_) {
     ClickLabel(*focusedLabel_);
     return true;
   }

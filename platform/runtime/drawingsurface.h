@@ -9,6 +9,10 @@
 
 namespace kv {
 
+// The drawing modes and line styles a surface keeps; lines are always drawn as these.
+enum DrawModeValue : int { kDrawCopyPen = 13 };
+enum DrawStyleValue : int { kDrawSolid = 0 };
+
 // A window's persistent drawing surface. Coordinates in twips at its window's twips per pixel.
 class DrawingSurface {
  public:
@@ -32,8 +36,8 @@ class DrawingSurface {
 
   Colour ForeColor() const { return foreColor_; }
   void SetForeColor(Colour c) { foreColor_ = c; }
-  int DrawMode = 13;
-  int DrawStyle = 0;
+  int DrawMode = kDrawCopyPen;
+  int DrawStyle = kDrawSolid;
   Font font;  // name, size, bold used by Print
   double CurrentX = 0, CurrentY = 0;
 

@@ -10,6 +10,7 @@
 #include "platform/runtime/drawingsurface.h"
 #include "platform/runtime/focusrectangle.h"
 #include "platform/runtime/form.h"
+#include "platform/runtime/keys.h"
 #include "platform/runtime/label.h"
 #include "platform/runtime/msgbox.h"
 #include "platform/runtime/pressguard.h"

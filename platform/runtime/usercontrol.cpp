@@ -7,6 +7,7 @@
 #include "platform/gfx/scaling.h"
 #include "platform/gfx/units.h"
 #include "platform/os/backend.h"
+#include "platform/runtime/keys.h"
 
 namespace kv {
 
@@ -108,7 +109,7 @@ void UserControl::OnKeyDown(int keyCode, int shift) {
     Dispatch([&] { designer->DesignKeyDown(keyCode, shift); });
     return;
   }
-  if (keyCode == 9) {  // Tab belongs to the form's tab order
+  if (keyCode == kKeyTab) {  // Tab belongs to the form's tab order
     host_.MoveFocus(*this, (shift & kShiftKey) == 0);
     return;
   }

@@ -135,7 +135,7 @@ TEST(StretchSkin, SmoothCutsLeaveSubBusyClear) {
     Stretch(NinePieceSkin(kDistinct), dst.dc(), {67, 67, 1500, 600}, smooth);
     EXPECT_FALSE(SubBusy) << smooth;
     const uint32_t start = backend::TimeGetTime();
-    WaitBusy(2, false);
+    WaitBusy(kBusyWaitSeconds, BusyFlag::kDrawing);
     EXPECT_EQ(headless::DoEventsPasses(), 1) << smooth;
     EXPECT_LT(backend::TimeGetTime() - start, 2000u) << smooth;
     SubBusy = false;

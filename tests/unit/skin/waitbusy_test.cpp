@@ -18,9 +18,9 @@ class Wait : public ::testing::Test {
 };
 
 TEST_F(Wait, FlagClearOnEntryRunsOnePassWithoutTheClock) {
-  WaitBusy(2, false);
+  WaitBusy(2, BusyFlag::kDrawing);
   EXPECT_EQ(headless::DoEventsPasses(), 1);
-  WaitBusy(0, true);
+  WaitBusy(0, BusyFlag::kLoading);
   EXPECT_EQ(headless::DoEventsPasses(), 2);
   EXPECT_EQ(headless::ClockReads(), 0);
 }
@@ -31,14 +31,14 @@ TEST_F(Wait, AFlagSetDuringThePassIsWaitedForItsLimit) {
   headless::SetDuringDoEvents([&] {
     if (++passes == 1) SubBusy = true;
   });
-  WaitBusy(2, false);
+  WaitBusy(2, BusyFlag::kDrawing);
   EXPECT_GE(backend::TimeGetTime(), 2000u);
   EXPECT_LT(backend::TimeGetTime(), 2014u);
 }
 
 TEST_F(Wait, SecondsZeroRunsOnePassEvenWhenBusy) {
   SubBusy = true;
-  WaitBusy(0, false);
+  WaitBusy(0, BusyFlag::kDrawing);
   EXPECT_EQ(headless::DoEventsPasses(), 1);
 }
 
@@ -52,7 +52,7 @@ TEST_F(Wait, StuckFlagEndsAfterTheLimit) {
     headless::SetClock(c.start);
     headless::SetAutoAdvance(7);
     (c.general ? GeneralBusy : SubBusy) = true;
-    WaitBusy(2, c.general);
+    WaitBusy(2, c.general ? BusyFlag::kLoading : BusyFlag::kDrawing);
     const uint32_t elapsed = backend::TimeGetTime() - c.start;
     EXPECT_GE(elapsed, 2000u) << c.start;
     EXPECT_LT(elapsed, 2007u) << c.start;
@@ -62,7 +62,7 @@ TEST_F(Wait, StuckFlagEndsAfterTheLimit) {
 
 TEST_F(Wait, WaitsOnlyOnTheChosenFlag) {
   GeneralBusy = true;
-  WaitBusy(2, false);
+  WaitBusy(2, BusyFlag::kDrawing);
   EXPECT_EQ(headless::DoEventsPasses(), 1);
 }
 
@@ -72,7 +72,7 @@ TEST_F(Wait, AHandlerClearingTheFlagEndsTheWait) {
   headless::SetDuringDoEvents([&] {
     if (++passes == 3) SubBusy = false;
   });
-  WaitBusy(2, false);
+  WaitBusy(2, BusyFlag::kDrawing);
   EXPECT_EQ(passes, 3);
 }
 
