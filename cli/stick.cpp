@@ -106,9 +106,10 @@ std::wstring FindingLine(const Finding& f) {
     for (const auto& e : f.autorun->entries)
       line += L"\n      [" + Quote(e.section, false, kShownSectionChars) + L"] " + Quote(e.key, false, kShownKeyChars) +
               L" = " + Quote(e.value, false, kShownChars);
-  const wchar_t* what = f.action == Action::kSetAside ? L"set aside"
-                        : f.action == Action::kUnhide ? L"unhide"
-                                                      : L"leave";
+  const wchar_t* what = f.action == Action::kSetAside   ? L"set aside"
+                        : f.action == Action::kUnhide   ? L"unhide"
+                        : f.action == Action::kMoveBack ? L"move back"
+                                                        : L"leave";
   return line + L"\n      -> " + what + L": " + ReasonText(f.reason);
 }
 
@@ -120,6 +121,8 @@ std::wstring StepLine(const RepairStep& s, const std::wstring& folder) {
     case RepairStep::Kind::kUnhide:
       return L"  unhide " + Quote(s.name, false, kShownChars) + L" (attributes 0x" + Hex(s.oldAttributes, 8) +
              L" -> 0x" + Hex(s.newAttributes, 8) + L")";
+    case RepairStep::Kind::kMoveBack:
+      return L"  move back " + Quote(s.name, false, kShownChars) + L" -> " + Quote(s.to, false, kShownChars);
     case RepairStep::Kind::kProtect: return L"  protect the drive (AUTORUN.INF folder, as protect-drive)";
   }
   return L"";

@@ -39,14 +39,15 @@ std::wstring JournalFaultText(const Refusal& r) {
 }  // namespace
 
 const wchar_t* KindName(protect::FindingKind kind) {
-  static const wchar_t* const kNames[] = {L"hidden-item", L"shortcut", L"mimic",      L"payload", L"lying-name",
-                                          L"autorun-inf", L"link",     L"unreadable", L"planted"};
+  static const wchar_t* const kNames[] = {L"hidden-item",  L"shortcut",  L"mimic",      L"payload", L"lying-name",
+                                          L"autorun-inf",  L"link",      L"unreadable", L"planted", L"payload-folder",
+                                          L"files-folder", L"user-item", L"worm-file"};
   static_assert(std::size(kNames) == protect::kFindingKinds);
   return kNames[Index(kind)];
 }
 
 const wchar_t* ActionName(protect::Action action) {
-  static const wchar_t* const kNames[] = {L"none", L"set-aside", L"unhide"};
+  static const wchar_t* const kNames[] = {L"none", L"set-aside", L"unhide", L"move-back"};
   static_assert(std::size(kNames) == protect::kActions);
   return kNames[Index(action)];
 }
@@ -76,6 +77,15 @@ std::wstring ReasonText(const protect::Reason& reason) {
       {L"a link or junction: never followed", nullptr},
       {L"a hidden program the shortcut ", L" starts"},
       {L"in the quarantine folder but not a repair Kelvane made: left as it is", nullptr},
+      {L"a folder the shortcut ", L" starts something in"},
+      {L"a program or script the shortcut ", L" starts"},
+      {L"a shortcut that names the hidden item ", L" beside it"},
+      {L"a hidden folder with an invisible name that holds your files", nullptr},
+      {L"one of your files in the hidden folder ", L": moved back to the root"},
+      {L"one of your files in the hidden folder ", L": left there, the root has an item of its name"},
+      {L"a file the worm writes beside itself, started by ", L""},
+      {L"a folder that could not be listed: the rest was checked", nullptr},
+      {L"deeper than Kelvane looks: not looked into", nullptr},
   };
   static_assert(std::size(kReasons) == protect::kReasonKinds);
   const Words& w = kReasons[Index(reason.kind)];

@@ -19,6 +19,10 @@
 namespace kv::protect {
 
 inline constexpr size_t kMaxRootEntries = 100000;
+// The whole stick is walked up to this many entries and this many folders deep; past either the
+// scan says it is not complete.
+inline constexpr size_t kMaxStickEntries = 1000000;
+inline constexpr size_t kMaxStickDepth = 64;
 
 // ---------------------------------------------------------------- autorun.inf
 
@@ -36,19 +40,29 @@ struct AutorunInf {
 // ---------------------------------------------------------------- the scan
 
 enum class FindingKind {
-  kHiddenItem,  // a hidden or system folder or file: its attributes are cleared
-  kShortcut,    // a .lnk at the root
-  kMimic,       // a program named as a hidden folder, or as a document (photo.jpg.exe)
-  kPayload,     // a hidden program or script a set-aside shortcut starts
-  kLyingName,   // a name with direction or invisible characters
-  kAutorunInf,  // an autorun.inf file
-  kLink,        // a link or junction: reported, never followed or changed
-  kUnreadable,  // could not be looked at
-  kPlanted,     // in a quarantine folder, but not a repair Kelvane made there: reported, never undone
+  kHiddenItem,     // a hidden or system folder or file: its attributes are cleared
+  kShortcut,       // a shortcut (.lnk, .pif, .url, .scf, .shb, .appref-ms, .glk) in any folder
+  kMimic,          // a program named as a hidden folder, or as a document (photo.jpg.exe)
+  kPayload,        // a hidden program or script a set-aside shortcut starts
+  kLyingName,      // a name with direction or invisible characters
+  kAutorunInf,     // an autorun.inf file
+  kLink,           // a link or junction: reported, never followed or changed
+  kUnreadable,     // could not be looked at
+  kPlanted,        // in a quarantine folder, but not a repair Kelvane made there: reported, never undone
+  kPayloadFolder,  // a folder a set-aside shortcut starts something in: set aside whole, never unhidden
+  kFilesFolder,    // a hidden folder with a blank or invisible name that holds the user's items
+  kUserItem,       // an item of the files' folder: moved back to the root
+  kWormFile,       // what a worm writes beside itself (~$*.FAT32, *.vbe, *.jse, a copy in RECYCLER)
   kCount
 };
 inline constexpr size_t kFindingKinds = static_cast<size_t>(FindingKind::kCount);
-enum class Action { kNone, kSetAside, kUnhide, kCount };
+enum class Action {
+  kNone,
+  kSetAside,
+  kUnhide,
+  kMoveBack,  // from the files' folder to where a set-aside shortcut said it was (moveTo)
+  kCount
+};
 inline constexpr size_t kActions = static_cast<size_t>(Action::kCount);
 
 // Why a finding's action is what it is (or none).
@@ -72,6 +86,15 @@ enum class ReasonKind {
   kLink,                   // a link or junction: never followed
   kPayload,                // a hidden program the shortcut name starts
   kPlanted,                // in the quarantine folder, but not a repair Kelvane made: left as it is
+  kPayloadFolder,          // a folder the set-aside shortcut name starts something in
+  kStartedByShortcut,      // a program or script the set-aside shortcut name starts
+  kNamesHiddenItemBeside,  // a shortcut that names the hidden item name beside it
+  kFilesFolder,            // a hidden folder with an invisible name that holds the user's items
+  kMovedBack,              // an item of the files' folder name, moved back to the root
+  kNameTakenAtRoot,        // an item of the files' folder name, left: the root has an item of its name
+  kWormLeftover,           // what a worm writes beside itself, started by the shortcut or autorun.inf name
+  kFolderUnreadable,       // a folder that could not be listed: the walk went on past it
+  kTooDeep,                // a folder deeper than the walk goes: not looked into
   kCount
 };
 inline constexpr size_t kReasonKinds = static_cast<size_t>(ReasonKind::kCount);
@@ -82,9 +105,10 @@ struct Reason {
 
 struct Finding {
   FindingKind kind = FindingKind::kHiddenItem;
-  std::wstring name;  // at the root
+  std::wstring name;  // its path from the root, as the stick has it: "Photos\2024\x.lnk"
   uint32_t attributes = 0;
   Action action = Action::kNone;
+  std::wstring moveTo;  // kMoveBack: its path from the root after the move
   bool lyingName = false;
   std::wstring runs;  // what it starts, when it starts something
   Reason reason;      // why this action (or none)
@@ -96,14 +120,16 @@ struct Finding {
 // the work, between entries or steps, every so many of them and once at the end.
 struct Progress {
   size_t done = 0;
-  size_t total = 0;  // 0: not known (a scan does not know how many entries there are)
+  size_t total = 0;     // 0: not known (a scan does not know how many entries there are)
+  std::wstring folder;  // a scan's: the folder being read, its path from the root ("" the root)
 };
 using ProgressSink = std::function<void(const Progress&)>;
 
 struct ScanOptions {
   bool allShortcuts = false;  // also set aside program shortcuts that are otherwise left
   const std::atomic<bool>* cancel = nullptr;
-  size_t maxEntries = kMaxRootEntries;
+  size_t maxEntries = kMaxStickEntries;
+  size_t maxDepth = kMaxStickDepth;
   ProgressSink progress;
 };
 
@@ -111,7 +137,7 @@ struct StickScan {
   wchar_t letter = L'?';
   DriveState protection = DriveState::kNoMedium;
   size_t entries = 0;
-  bool complete = true;  // false: the root held more than maxEntries entries
+  bool complete = true;  // false: the stick held more than maxEntries entries or maxDepth levels
   bool allShortcuts = false;
   std::vector<Finding> findings;
   // The folder at the root a repair sets aside into: KELVANE-QUARANTINE, or when a file or link has
@@ -128,14 +154,15 @@ inline constexpr int kErrCancelled = static_cast<int>(0x800704C7u);  // "The ope
 // ---------------------------------------------------------------- repair and undo
 
 struct RepairStep {
-  enum class Kind { kSetAside, kUnhide, kProtect } kind = Kind::kSetAside;
-  std::wstring name;  // at the root
+  enum class Kind { kSetAside, kUnhide, kMoveBack, kProtect } kind = Kind::kSetAside;
+  std::wstring name;  // its path from the root
   // Set aside: its name in the repair's folder, <name>.quarantined, or item-<n>.quarantined when
   // that would be too long or is taken by another item's in any case.
   std::wstring aside;
   uint32_t oldAttributes = 0, newAttributes = 0;
+  std::wstring to;  // kMoveBack: its path from the root after the move
   bool operator==(const RepairStep& o) const {
-    return kind == o.kind && name == o.name && aside == o.aside && oldAttributes == o.oldAttributes &&
+    return kind == o.kind && name == o.name && to == o.to && aside == o.aside && oldAttributes == o.oldAttributes &&
            newAttributes == o.newAttributes;
   }
 };
@@ -146,7 +173,7 @@ struct RepairPlan {
   wchar_t letter = L'?';
   bool allShortcuts = false;      // the scan's
   std::wstring quarantine;        // the scan's
-  std::vector<RepairStep> steps;  // in the order they are taken: set aside, unhide, protect
+  std::vector<RepairStep> steps;  // in the order they are taken: set aside, move back, unhide, protect
   size_t Count(RepairStep::Kind kind) const;
   bool Protects() const { return Count(RepairStep::Kind::kProtect) > 0; }
   bool operator==(const RepairPlan& o) const {

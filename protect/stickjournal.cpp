@@ -125,6 +125,15 @@ std::optional<std::wstring> Name(const std::string& field) {
 // "set-aside NAME OLD [ASIDE]" or "unhide NAME OLD NEW"; nothing when the line is neither.
 std::optional<RepairStep> ParseStep(const std::vector<std::string>& f) {
   RepairStep s;
+  if (f[0] == "move-back" && f.size() == 3) {
+    const auto name = Name(f[1]);
+    const auto to = Name(f[2]);
+    if (!name || !to) return std::nullopt;
+    s.kind = Kind::kMoveBack;
+    s.name = *name;
+    s.to = *to;
+    return s;
+  }
   if (f[0] == "set-aside" && (f.size() == 3 || f.size() == 4)) {
     s.kind = Kind::kSetAside;
   } else if (f[0] == "unhide" && f.size() == 4) {
@@ -192,6 +201,7 @@ std::vector<uint8_t> JournalBytes(const Journal& j) {
       case Kind::kUnhide:
         text += "unhide " + Escape(s.name) + " " + Hex8(s.oldAttributes) + " " + Hex8(s.newAttributes) + "\r\n";
         break;
+      case Kind::kMoveBack: text += "move-back " + Escape(s.name) + " " + Escape(s.to) + "\r\n"; break;
       case Kind::kProtect: text += "protect\r\n"; break;
     }
   }
@@ -216,7 +226,7 @@ Journal ParseJournal(const std::vector<uint8_t>& bytes, wchar_t letter, const st
       j.complete = true;
     } else if (f.size() == 1 && f[0] == "protect" && !protect) {
       protect = true;
-      j.steps.push_back({Kind::kProtect, L"", L"", 0, 0});
+      j.steps.push_back({Kind::kProtect, L"", L"", 0, 0, L""});
     } else if (auto step = ParseStep(f)) {
       j.steps.push_back(std::move(*step));
     } else {

@@ -47,15 +47,18 @@ RepairPlan PlanRepair(const StickScan& scan) {
     if (f.kind == FindingKind::kLink && SameNoCase(f.name, L"autorun.inf")) autorunLink = true;
     if (f.action == Action::kSetAside)
       plan.steps.push_back(
-          {Kind::kSetAside, f.name, AsideFor(f.name, plan.steps.size(), taken), f.attributes, f.attributes});
+          {Kind::kSetAside, f.name, AsideFor(f.name, plan.steps.size(), taken), f.attributes, f.attributes, L""});
+  }
+  for (const Finding& f : scan.findings) {
+    if (f.action == Action::kMoveBack) plan.steps.push_back({Kind::kMoveBack, f.name, L"", 0, 0, f.moveTo});
   }
   for (const Finding& f : scan.findings)
     if (f.action == Action::kUnhide)
-      plan.steps.push_back({Kind::kUnhide, f.name, L"", f.attributes, Unhidden(f.attributes)});
+      plan.steps.push_back({Kind::kUnhide, f.name, L"", f.attributes, Unhidden(f.attributes), L""});
   if (plan.steps.empty()) return plan;
   // A link named autorun.inf is never moved: the drive cannot be protected while it is there.
   if (!autorunLink && (scan.protection == DriveState::kNotProtected || scan.protection == DriveState::kAutorunFile))
-    plan.steps.push_back({Kind::kProtect, L"", L"", 0, 0});
+    plan.steps.push_back({Kind::kProtect, L"", L"", 0, 0, L""});
   return plan;
 }
 

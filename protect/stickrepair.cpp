@@ -76,6 +76,20 @@ void GiveBackStep(wchar_t letter, const std::wstring& folder, const RepairStep& 
       }
       break;
     }
+    case Kind::kMoveBack: {
+      const std::wstring moved = StickRoot(letter) + s.to;
+      if (!backend::EntryAttributes(moved)) {
+        if (!backend::EntryAttributes(original)) report.left.push_back({s.name, LeftoverKind::kGone, L"", {}});
+        break;  // never moved, or given back already
+      }
+      if (backend::EntryAttributes(original)) {
+        report.left.push_back({s.name, LeftoverKind::kNoFreeName, L"", {}});
+        break;
+      }
+      backend::RenameNoFollow(moved, original);
+      report.undone.push_back(s);
+      break;
+    }
     case Kind::kSetAside: {
       const std::wstring aside = folder + L"\\" + s.aside;
       if (!backend::EntryAttributes(aside)) {
@@ -164,13 +178,14 @@ void TakeSteps(Run& run, const RepairPlan& plan, const RepairOptions& options, R
     switch (s.kind) {
       case Kind::kSetAside: backend::RenameNoFollow(original, run.folder + L"\\" + s.aside); break;
       case Kind::kUnhide: backend::SetAttributesNoFollow(original, s.newAttributes); break;
+      case Kind::kMoveBack: backend::RenameNoFollow(original, StickRoot(run.letter) + s.to); break;
       case Kind::kProtect:
         ProtectDrive(run.letter, options.force);
         report.protectedDrive = true;
         break;
     }
     if (options.progress && ((run.done + 1) % kProgressEvery == 0 || run.done + 1 == plan.steps.size()))
-      options.progress({run.done + 1, plan.steps.size()});
+      options.progress({run.done + 1, plan.steps.size(), {}});
   }
 }
 

@@ -368,9 +368,9 @@ StickScan ScanStick(wchar_t letter, const ScanOptions& options) {
   for (const auto& e : listing.entries) {
     if (options.cancel && options.cancel->load()) Cancelled();
     if (auto finding = JudgeEntry(e, index)) scan.findings.push_back(std::move(*finding));
-    if (options.progress && ++seen % kProgressEvery == 0) options.progress({seen, 0});
+    if (options.progress && ++seen % kProgressEvery == 0) options.progress({seen, 0, {}});
   }
-  if (options.progress) options.progress({listing.entries.size(), 0});
+  if (options.progress) options.progress({listing.entries.size(), 0, {}});
   MarkPayloads(scan);
   LookAtQuarantine(scan, listing.entries);
   return scan;
