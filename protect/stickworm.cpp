@@ -86,8 +86,9 @@ void SetAsidePayloadFolders(const ScanContext& context, StickScan& scan, const S
   scan.findings = std::move(kept);
 }
 
-void MarkStarted(Finding& f, const std::wstring& starter) {
-  const bool legacy = f.kind == FindingKind::kHiddenItem && ParentOf(f.name).empty();
+// A hidden program at the root keeps the reason it always had.
+void MarkStarted(Finding& f, const std::wstring& starter, bool judged = true) {
+  const bool legacy = judged && f.kind == FindingKind::kHiddenItem && ParentOf(f.name).empty();
   f.kind = FindingKind::kPayload;
   f.action = Action::kSetAside;
   f.moveTo.clear();
@@ -124,7 +125,7 @@ void FindStartedLeft(const ScanContext& context, StickScan& scan, const Started&
         continue;
       f.attributes = *attributes;
       f.lyingName = HasMisleading(e.name);
-      MarkStarted(f, started.programs.at(lower));
+      MarkStarted(f, started.programs.at(lower), false);
       scan.findings.push_back(std::move(f));
     }
   }
