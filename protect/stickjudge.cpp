@@ -266,6 +266,9 @@ struct FolderJudge {
 
   // The entry's finding, if it is one; "looked" false when it could not be looked at.
   std::optional<Finding> Entry(backend::FolderEntry e, bool& looked) {
+    looked = true;
+    // Most of a stick: a plain file of the user's, nothing to build a finding for.
+    if (!WorthALook(e) && !IsWormLeftover(e, folder)) return std::nullopt;
     Finding f;
     f.name = Join(folder.path, e.name);
     looked = LookAt(e, f, PathOf(f));

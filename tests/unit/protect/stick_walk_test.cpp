@@ -21,6 +21,8 @@ using protect::Action;
 using protect::FindingKind;
 using protect::ReasonKind;
 using testing::kHiddenSystem;
+using testing::Result;
+using testing::RunCli;
 
 class StickWalk : public testing::StickFixture {
  public:
@@ -251,6 +253,28 @@ TEST_F(StickWalk, ReasonsNameWhatStartsTheWorm) {
   const auto scan = protect::ScanStick(L'E');
   EXPECT_EQ(Find(scan, L"WindowsServices")->reason.name, L"STICK.lnk");
   EXPECT_EQ(Find(scan, L"~$WDF1.FAT32")->reason.name, L"STICK.lnk");
+}
+
+// The repair of what the scan found: the worm's folder set aside whole, the user's items back at
+// the root with their attributes cleared, and the stick then scanned clean.
+TEST_F(StickWalk, ARepairOfTheWormsFolderAndTheFilesFolderLeavesTheStickClean) {
+  Folder(L"WindowsServices", kHiddenSystem);
+  Put(L"WindowsServices\\movemenoreg.vbs", "worm", kHiddenSystem);
+  Folder(L"_", kHiddenSystem);
+  Put(L"_\\Report.docx", "the user's report", kHiddenSystem);
+  Folder(L"_\\Photos");
+  Put(L"_\\Photos\\beach.jpg", "jpeg", kHiddenSystem);
+  Shortcut(L"STICK.lnk", {L"wscript.exe", L"WindowsServices\\movemenoreg.vbs", L"", L"", 0});
+  const auto before = Snapshot();
+  const Result r = RunCli({L"repair-drive", L"E:"});
+  ASSERT_EQ(r.code, 0) << ToUtf8(r.out + r.err);
+  EXPECT_FALSE(fs::exists(Host(L"WindowsServices")));
+  EXPECT_EQ(testing::ReadHost(Host(L"Report.docx")), "the user's report");
+  EXPECT_EQ(*backend::FileAttributesOf(L"E:\\Report.docx") & kHiddenSystem, 0u);
+  EXPECT_EQ(*backend::FileAttributesOf(L"E:\\Photos\\beach.jpg") & kHiddenSystem, 0u);
+  EXPECT_EQ(*backend::FileAttributesOf(L"E:\\_") & kHiddenSystem, 0u);
+  EXPECT_FALSE(protect::ScanStick(L'E').NeedsRepair());
+  EXPECT_NE(Snapshot(), before);
 }
 
 // ---------------------------------------------------------------- the walk's bounds
