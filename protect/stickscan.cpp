@@ -70,6 +70,7 @@ std::optional<backend::FolderListing> ListBelowRoot(const detail::ScanContext& c
     return backend::ListFolder(detail::StickRoot(context.letter) + folder.path, most);
   } catch (const RuntimeError& e) {
     if (e.number() == kErrNotReady) throw;
+    detail::CheckMedium(context.letter);  // a stick pulled out says so, not that each folder is unreadable
     Finding f;
     f.kind = FindingKind::kUnreadable;
     f.name = folder.path;

@@ -291,6 +291,41 @@ TEST_F(StickWalk, LinksBelowTheRootAreReportedNeverFollowed) {
   EXPECT_EQ(scan.entries, 3u);
 }
 
+TEST_F(StickWalk, AFolderThatCannotBeListedIsReportedAndTheWalkGoesOn) {
+  for (int i = 0; i < 300; ++i) Put(L"f" + std::to_wstring(i) + L".txt", "x");
+  Folder(L"Gone");
+  Folder(L"Kept");
+  Put(L"Kept\\a.txt", "x", kHiddenSystem);
+  protect::ScanOptions options;
+  // Taken away after the root was listed and before its folders are.
+  options.progress = [&](const protect::Progress&) { fs::remove_all(Host(L"Gone")); };
+  const auto scan = protect::ScanStick(L'E', options);
+  const protect::Finding* gone = Find(scan, L"Gone");
+  ASSERT_NE(gone, nullptr);
+  EXPECT_EQ(gone->kind, FindingKind::kUnreadable);
+  EXPECT_EQ(gone->reason.kind, ReasonKind::kFolderUnreadable);
+  ASSERT_NE(Find(scan, L"Kept\\a.txt"), nullptr);
+}
+
+// Pulled out part-way: a clear error, not every folder left reported as unreadable.
+TEST_F(StickWalk, AStickPulledOutMidWalkEndsTheScanWithItsError) {
+  for (int i = 0; i < 300; ++i) Put(L"f" + std::to_wstring(i) + L".txt", "x");
+  Folder(L"Photos");
+  protect::ScanOptions options;
+  options.progress = [&](const protect::Progress&) {
+    headless::Drive gone;
+    gone.medium = false;
+    Mount(gone);
+    fs::remove_all(Host(L"Photos"));
+  };
+  try {
+    protect::ScanStick(L'E', options);
+    FAIL() << "the scan went on";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), kErrNotReady);
+  }
+}
+
 TEST_F(StickWalk, StopsAtItsDepthAndSaysSo) {
   std::wstring path = L"d1";
   for (int i = 2; i <= 6; ++i) path += L"\\d" + std::to_wstring(i);
