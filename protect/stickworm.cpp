@@ -49,10 +49,12 @@ Started WhatShortcutsStart(const ScanContext& context, const StickScan& scan) {
       if (!filesFolders.count(folder)) started.folders.emplace(folder, f.name);
     }
   }
-  // A folder inside another goes with it.
+  // A folder inside another goes with it: its ancestors are looked up, never every pair compared.
   for (auto it = started.folders.begin(); it != started.folders.end();) {
-    auto outer = std::find_if(started.folders.begin(), it, [&](const auto& o) { return Inside(it->first, o.first); });
-    it = outer != it ? started.folders.erase(it) : std::next(it);
+    bool inside = false;
+    for (std::wstring at = ParentOf(it->first); !at.empty() && !inside; at = ParentOf(at))
+      inside = started.folders.count(at) > 0;
+    it = inside ? started.folders.erase(it) : std::next(it);
   }
   return started;
 }
@@ -99,12 +101,12 @@ void MarkStarted(Finding& f, const std::wstring& starter, bool judged = true) {
 // that is nothing else to report: its folder listed again, once.
 void FindStartedLeft(const ScanContext& context, StickScan& scan, const Started& started,
                      const std::unordered_set<std::wstring>& matched) {
-  std::map<std::wstring, std::vector<std::wstring>> byFolder;
+  std::map<std::wstring, std::unordered_set<std::wstring>> byFolder;
   for (const auto& [path, starter] : started.programs) {
     const std::wstring folder = ParentOf(path);
     if (!matched.count(path) && (folder.empty() || context.folders.count(folder)) &&
         PayloadFolderOf(path, started).empty())
-      byFolder[folder].push_back(path);
+      byFolder[folder].insert(path);
   }
   for (const auto& [folder, paths] : byFolder) {
     const std::wstring folderPath = folder.empty() ? L"" : context.folders.at(folder).path;
@@ -114,9 +116,7 @@ void FindStartedLeft(const ScanContext& context, StickScan& scan, const Started&
       continue;
     for (const auto& e : entries) {
       const std::wstring lower = Join(folder, Lower(e.name));
-      if ((e.attributes & (backend::kAttrDirectory | backend::kAttrReparsePoint)) ||
-          std::find(paths.begin(), paths.end(), lower) == paths.end())
-        continue;
+      if ((e.attributes & (backend::kAttrDirectory | backend::kAttrReparsePoint)) || !paths.count(lower)) continue;
       Finding f;
       f.name = Join(folderPath, e.name);
       std::optional<uint32_t> attributes;
