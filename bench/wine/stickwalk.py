@@ -47,8 +47,9 @@ def make_tree(stick, entries, folders):
 
 
 def measure(args, env):
-    """One run: (seconds, peak resident MB of the Wine process, stdout). The peak is the kernel's
-    (the process's maximum resident set, and VmHWM read while it runs, whichever is higher)."""
+    """One run: (seconds, peak resident MB, exit code, stdout). The peak is the process's VmHWM, read
+    every 5 ms while it runs: Wine's loader becomes the program in the same process, and the kernel's
+    maximum resident set of the whole process counts the loader's own before that."""
     t0 = time.perf_counter()
     p = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                          stderr=subprocess.DEVNULL)
@@ -66,15 +67,15 @@ def measure(args, env):
         chunk = p.stdout.read()
         if chunk:
             out += chunk
-        pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+        pid, status, _ = os.wait4(p.pid, os.WNOHANG)
         if pid:
             break
-        time.sleep(0.01)
+        time.sleep(0.005)
     elapsed = time.perf_counter() - t0
     p.returncode = os.waitstatus_to_exitcode(status)
     out += p.stdout.read() or b""
     p.stdout.close()
-    return elapsed, max(hwm_kb, usage.ru_maxrss) / 1024, p.returncode, out
+    return elapsed, hwm_kb / 1024, p.returncode, out
 
 
 def start_cost(args, env, runs=3):

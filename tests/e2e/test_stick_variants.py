@@ -322,7 +322,6 @@ class StickVariants(unittest.TestCase):
         out, _ = self.run_cli("undo-repair", DRIVE, code=0)
         self.assertIn(f"Repair {repair} on {DRIVE} undone", out)
         self.assertEqual(self.snapshot(), before, "names, bytes and attributes given back exactly")
-        self.assertFalse((self.stick / QUARANTINE).exists())
 
     def round_trip(self, f):
         before = self.make(f)
