@@ -8,8 +8,9 @@ shared out evenly, all empty and visible) behind a drive letter of a Wine prefix
 reports as removable. Each round runs, in turn, on the same tree:
   scan  kelvane-cli scan-drive K: --json     (the whole walk, every entry judged)
   list  listtree.exe K:\\                     (FindFirstFileExW, FindExInfoBasic, large fetches)
-Each time is a whole process's, less the median start of that program doing nothing (kelvane-cli
---version, listtree on an empty folder). A first round of each warms the caches and is not counted.
+Each round also starts each program doing nothing (kelvane-cli --version, listtree on an empty
+folder); a time is the median of a whole process's less the median of that start. A first round
+warms the caches and is not counted.
 Prints the medians, the ratio scan/list (goal: 1.5 at most) and the peak memory of the scan's Wine
 process (goal: under 64 MB), beside that of kelvane-cli --version and of the listing, as one JSON object.
 """
@@ -78,17 +79,11 @@ def measure(args, env):
     return elapsed, hwm_kb / 1024, p.returncode, out
 
 
-def start_cost(args, env, runs=3):
-    measure(args, env)  # warming up
-    runs = [measure(args, env) for _ in range(runs)]
-    return statistics.median(r[0] for r in runs), max(r[1] for r in runs)
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--entries", type=int, default=100000, help="entries on the stick (default 100000)")
     ap.add_argument("--folders", type=int, default=1000, help="folders among them (default 1000)")
-    ap.add_argument("--rounds", type=int, default=5, help="rounds of the two, in turn (default 5)")
+    ap.add_argument("--rounds", type=int, default=5, help="rounds, each program in turn (default 5)")
     ap.add_argument("--build", type=Path, default=ROOT / "build" / "win64", help="the win64 build folder")
     ap.add_argument("--prefix", type=Path, help="the Wine prefix (default: BUILD/stickwalk-prefix)")
     ap.add_argument("--letter", default="K", help="the stick's drive letter (default K)")
@@ -107,38 +102,47 @@ def main():
         make_tree(stick, a.entries, a.folders)
         wine = Prefix(prefix, letter, stick)
         try:
-            scan_args = [WINE, cli, "scan-drive", f"{letter}:", "--json"]
-            list_args = [WINE, listtree, f"{letter}:\\"]
-            base = {"cli": start_cost([WINE, cli, "--version"], wine.env),
-                    "list": start_cost([WINE, listtree, str(empty)], wine.env)}
-            measure(scan_args, wine.env)  # warming up: the tree in the kernel's caches, Wine's too
-            measure(list_args, wine.env)
+            runs = {"version": [WINE, cli, "--version"], "scan": [WINE, cli, "scan-drive", f"{letter}:", "--json"],
+                    "empty": [WINE, listtree, str(empty)], "list": [WINE, listtree, f"{letter}:\\"]}
+            for args in runs.values():  # warming up: the tree in the kernel's caches, Wine's too
+                measure(args, wine.env)
             rounds = []
             for _ in range(a.rounds):
-                scan, list_ = measure(scan_args, wine.env), measure(list_args, wine.env)
-                if scan[2] not in (0, 1) or list_[2] != 0:
-                    raise RuntimeError(f"scan exited {scan[2]}, listtree exited {list_[2]}: {list_[3][:200]!r}")
-                rounds.append((scan, list_))
+                one = {name: measure(args, wine.env) for name, args in runs.items()}
+                if one["scan"][2] not in (0, 1) or any(one[k][2] != 0 for k in ("version", "empty", "list")):
+                    raise RuntimeError(f"a run failed: { {k: v[2] for k, v in one.items()} }")
+                rounds.append(one)
         finally:
             wine.stop()
-    report = json.loads(rounds[-1][0][3])
-    listed = json.loads(rounds[-1][1][3])
-    scan_s = statistics.median(s[0] for s, _ in rounds) - base["cli"][0]
-    list_s = statistics.median(l[0] for _, l in rounds) - base["list"][0]
-    peak = max(s[1] for s, _ in rounds)
+
+    def median(name, field=0):
+        return statistics.median(r[name][field] for r in rounds)
+
+    def work(r, name, start):
+        return r[name][0] - r[start][0]
+
+    report, listed = json.loads(rounds[-1]["scan"][3]), json.loads(rounds[-1]["list"][3])
+    scan_s, list_s = median("scan") - median("version"), median("list") - median("empty")
+    peak = max(r["scan"][1] for r in rounds)
     result = {
         "entries": a.entries, "folders": a.folders, "rounds": a.rounds,
         "scan_entries": report.get("entries"), "scan_complete": report.get("complete"),
         "listed_entries": listed["entries"], "listed_folders": listed["folders"],
-        "start_s": {k: round(v[0], 3) for k, v in base.items()},
+        "start_ms": {"cli": round(median("version") * 1000, 1), "list": round(median("empty") * 1000, 1)},
         "scan_ms": round(scan_s * 1000, 1), "list_ms": round(list_s * 1000, 1),
-        "list_inner_ms": round(statistics.median(json.loads(l[3])["ms"] for _, l in rounds), 1),
-        "scan_over_list": round(scan_s / list_s, 2), "goal_ratio": GOAL_RATIO,
-        "scan_peak_mb": round(peak, 1), "version_peak_mb": round(base["cli"][1], 1),
-        "list_peak_mb": round(max(l[1] for _, l in rounds), 1), "goal_peak_mb": GOAL_PEAK_MB,
-        "all_ms": {"scan": [round(s[0] * 1000) for s, _ in rounds], "list": [round(l[0] * 1000) for _, l in rounds]},
+        "list_inner_ms": round(statistics.median(json.loads(r["list"][3])["ms"] for r in rounds), 1),
+        "scan_over_list": round(scan_s / list_s, 2),
+        # The same, round by round: holds better when other programs compete for the processor.
+        "scan_over_list_paired": round(statistics.median(work(r, "scan", "version") / work(r, "list", "empty")
+                                                         for r in rounds), 2),
+        "goal_ratio": GOAL_RATIO,
+        "scan_peak_mb": round(peak, 1), "version_peak_mb": round(max(r["version"][1] for r in rounds), 1),
+        "list_peak_mb": round(max(r["list"][1] for r in rounds), 1), "goal_peak_mb": GOAL_PEAK_MB,
+        "all_ms": {k: [round(r[k][0] * 1000) for r in rounds] for k in runs},
     }
-    result["within_goals"] = result["scan_over_list"] <= GOAL_RATIO and peak < GOAL_PEAK_MB
+    # A scan that looked at less than the listing did is not measured against it.
+    result["whole_stick"] = report.get("complete") is True and report.get("entries") == listed["entries"]
+    result["within_goals"] = result["whole_stick"] and result["scan_over_list"] <= GOAL_RATIO and peak < GOAL_PEAK_MB
     print(json.dumps(result))
 
 
