@@ -63,7 +63,17 @@ std::optional<std::wstring> FreeName(wchar_t letter, const std::wstring& path) {
   return std::nullopt;
 }
 
-void GiveBackStep(wchar_t letter, const std::wstring& folder, const RepairStep& s, UndoReport& report) {
+// Where path was before a move back of the repair took it along (the item moved, or one in it);
+// "" when none did.
+std::wstring BeforeMoves(const std::vector<RepairStep>& steps, const std::wstring& path) {
+  for (const RepairStep& m : steps)
+    if (m.kind == Kind::kMoveBack && (path == m.to || detail::Within(path, m.to)))
+      return m.name + path.substr(m.to.size());
+  return L"";
+}
+
+void GiveBackStep(wchar_t letter, const std::wstring& folder, const std::vector<RepairStep>& steps, const RepairStep& s,
+                  UndoReport& report) {
   const std::wstring original = StickRoot(letter) + s.name;
   switch (s.kind) {
     case Kind::kProtect:
@@ -71,7 +81,10 @@ void GiveBackStep(wchar_t letter, const std::wstring& folder, const RepairStep& 
       break;
     case Kind::kUnhide: {
       const auto now = backend::EntryAttributes(original);
-      if (!now) {
+      const std::wstring before = now ? L"" : BeforeMoves(steps, s.name);
+      if (!now && !before.empty() && backend::EntryAttributes(StickRoot(letter) + before)) {
+        break;  // not moved yet, so not unhidden either
+      } else if (!now) {
         report.left.push_back({s.name, LeftoverKind::kGone, L"", {}});
       } else if (!(*now & backend::kAttrReparsePoint)) {
         backend::SetAttributesNoFollow(original, detail::Settable(s.oldAttributes));
@@ -122,7 +135,7 @@ void GiveBackStep(wchar_t letter, const std::wstring& folder, const RepairStep& 
 void GiveBack(wchar_t letter, const std::wstring& folder, const std::vector<RepairStep>& steps, UndoReport& report) {
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     try {
-      GiveBackStep(letter, folder, *it, report);
+      GiveBackStep(letter, folder, steps, *it, report);
     } catch (const RuntimeError& e) {
       report.left.push_back({it->kind == Kind::kProtect ? std::wstring(L"AUTORUN.INF") : it->name,
                              LeftoverKind::kFailed, L"", FaultOf(e)});
