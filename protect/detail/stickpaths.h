@@ -44,15 +44,11 @@ inline uint32_t Settable(uint32_t attributes) {
 // The n-th name a quarantine folder may have: KELVANE-QUARANTINE, then KELVANE-QUARANTINE-2 ...
 std::wstring QuarantineName(int n);
 
-// Paths from the stick's root, as "Photos\2024\x.lnk": the last name, the folder holding it ("" the
-// root), and whether path lies somewhere in folder (never folder itself).
+// Paths from the stick's root, as "Photos\2024\x.lnk": the last name, and whether path lies
+// somewhere in folder (never folder itself).
 inline std::wstring LeafName(const std::wstring& path) {
   const size_t slash = path.rfind(L'\\');
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-inline std::wstring ParentPath(const std::wstring& path) {
-  const size_t slash = path.rfind(L'\\');
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 inline bool Within(const std::wstring& path, const std::wstring& folder) {
   return path.size() > folder.size() && path[folder.size()] == L'\\' && path.compare(0, folder.size(), folder) == 0;
