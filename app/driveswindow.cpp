@@ -363,6 +363,36 @@ void DrivesWindow::ConfirmRepair(const StickScan& scan) {
   };
 }
 
+namespace {
+
+// The steps a confirmation names one by one for each kind; the rest are counted.
+constexpr size_t kListedSteps = 3;
+
+// One line for each kind of step the plan takes, in its order: how many, and the first names.
+std::wstring StepLines(const DrivesTexts& t, const protect::RepairPlan& plan) {
+  using Kind = protect::RepairStep::Kind;
+  const std::wstring drive = DriveName(plan.letter);
+  std::wstring text;
+  for (const Kind kind : {Kind::kSetAside, Kind::kMoveBack, Kind::kUnhide}) {
+    const size_t count = plan.Count(kind);
+    if (!count) continue;
+    const std::wstring n = std::to_wstring(count);
+    text += L"\r\n- " + (kind == Kind::kSetAside   ? FillPlaceholders(t.setAside, {n, drive + L"\\" + plan.quarantine})
+                         : kind == Kind::kMoveBack ? FillPlaceholders(t.moveBack, {n})
+                                                   : FillPlaceholders(t.unhide, {n}));
+    std::wstring names;
+    size_t listed = 0;
+    for (const protect::RepairStep& s : plan.steps)
+      if (s.kind == kind && listed++ < kListedSteps) names += (names.empty() ? L": " : L", ") + Visible(s.name);
+    text += names;
+    if (count > kListedSteps) text += L" " + FillPlaceholders(t.moreFindings, {std::to_wstring(count - kListedSteps)});
+  }
+  if (plan.Protects()) text += std::wstring(L"\r\n- ") + t.protectAfter;
+  return text;
+}
+
+}  // namespace
+
 std::wstring DrivesWindow::PlanText(const StickScan& scan, const protect::RepairPlan& plan) const {
   const std::wstring drive = DriveName(scan.letter);
   std::wstring found = FillPlaceholders(texts_.found, {drive}) + L"\r\n";
@@ -376,13 +406,7 @@ std::wstring DrivesWindow::PlanText(const StickScan& scan, const protect::Repair
   }
   if (listed > kListedFindings)
     found += L"\r\n" + FillPlaceholders(texts_.moreFindings, {std::to_wstring(listed - kListedFindings)});
-  std::wstring text = found + L"\r\n\r\n" + texts_.willDo;
-  const size_t setAside = plan.Count(protect::RepairStep::Kind::kSetAside);
-  const size_t unhide = plan.Count(protect::RepairStep::Kind::kUnhide);
-  if (setAside)
-    text += L"\r\n- " + FillPlaceholders(texts_.setAside, {std::to_wstring(setAside), drive + L"\\" + plan.quarantine});
-  if (unhide) text += L"\r\n- " + FillPlaceholders(texts_.unhide, {std::to_wstring(unhide)});
-  if (plan.Protects()) text += std::wstring(L"\r\n- ") + texts_.protectAfter;
+  const std::wstring text = found + L"\r\n\r\n" + texts_.willDo + StepLines(texts_, plan);
   return text + L"\r\n\r\n" + texts_.undoLater + L"\r\n" + FillPlaceholders(texts_.question, {drive});
 }
 

@@ -81,6 +81,7 @@ constexpr DrivesTexts kDrivesSpanish = {
     L"Kelvane encontró en %1:",
     L"Al reparar, Kelvane:",
     L"apartará %1 elemento(s) en %2 (no borra nada)",
+    L"devolverá %1 de sus archivos a la raíz",
     L"quitará el atributo oculto a %1 elemento(s)",
     L"protegerá la unidad",
     L"Podrá deshacer la reparación después.",
@@ -171,6 +172,7 @@ constexpr DrivesTexts kDrivesEnglish = {
     L"On %1 Kelvane found:",
     L"Repairing will:",
     L"set aside %1 item(s) into %2 (nothing is deleted)",
+    L"move %1 of your files back to the root",
     L"unhide %1 item(s)",
     L"protect the drive",
     L"You can undo the repair later.",
@@ -242,8 +244,9 @@ constexpr bool AllWorded(const wchar_t* const (&rows)[N]) {
 }
 
 constexpr bool AllWorded(const DrivesTexts& t) {
-  return AllWorded(t.kinds) && AllWorded(t.reasons) && AllWorded(t.refusals) && AllWorded(t.journalFaults) &&
-         AllWorded(t.leftovers) && t.nothingChanged && t.stoppedAfter && t.undoToGiveBack && t.notPutBack;
+  return t.moveBack && AllWorded(t.kinds) && AllWorded(t.reasons) && AllWorded(t.refusals) &&
+         AllWorded(t.journalFaults) && AllWorded(t.leftovers) && t.nothingChanged && t.stoppedAfter &&
+         t.undoToGiveBack && t.notPutBack;
 }
 static_assert(AllWorded(kDrivesSpanish) && AllWorded(kDrivesEnglish));
 

@@ -30,7 +30,7 @@ struct DrivesTexts {
   const wchar_t *drive, *label, *fileSystem, *state;
   const wchar_t *isProtected, *notProtected, *autorunFile, *otherTool, *needsRepair, *noMedium, *checking;
   const wchar_t *protect, *unprotect, *repair, *undo, *close;
-  const wchar_t *found, *willDo, *setAside, *unhide, *protectAfter, *undoLater, *question;
+  const wchar_t *found, *willDo, *setAside, *moveBack, *unhide, *protectAfter, *undoLater, *question;
   const wchar_t *nothingToRepair, *repaired, *undone, *nothingToUndo, *notKelvane, *failed, *moreFindings;
   // Each finding kind, in FindingKind's order.
   const wchar_t* kinds[protect::kFindingKinds];

@@ -162,8 +162,9 @@ inline constexpr int kErrCancelled = static_cast<int>(0x800704C7u);  // "The ope
 struct RepairStep {
   enum class Kind { kSetAside, kUnhide, kMoveBack, kProtect } kind = Kind::kSetAside;
   std::wstring name;  // its path from the root
-  // Set aside: its name in the repair's folder, <name>.quarantined, or item-<n>.quarantined when
-  // that would be too long or is taken by another item's in any case.
+  // Set aside: its name in the repair's folder, <last name>.quarantined ("x.lnk.quarantined" for
+  // "Photos\x.lnk"), or item-<n>.quarantined when that would be too long or is taken by another
+  // item's in any case.
   std::wstring aside;
   uint32_t oldAttributes = 0, newAttributes = 0;
   std::wstring to;  // kMoveBack: its path from the root after the move
@@ -174,7 +175,10 @@ struct RepairStep {
 };
 
 // What a repair of the scanned stick does, worked out from the scan alone: what the window asks the
-// user about is what the repair then does.
+// user about is what the repair then does. A folder set aside goes whole: no step names anything in
+// it, nor anything in a quarantine folder. An item to unhide that a move back takes along (it, or
+// the folder it is in) is unhidden where the move puts it: the scan may name it where it saw it or
+// where it goes (moveTo), or both; it is unhidden once.
 struct RepairPlan {
   wchar_t letter = L'?';
   bool allShortcuts = false;      // the scan's
@@ -232,7 +236,8 @@ std::vector<RepairOnStick> RepairsOnStick(wchar_t letter);
 // Gives back the named repair (or the last one): names, bytes and attributes, and the protection it
 // made; goes on past an item that cannot be given back and names it in left. Then, when nothing is
 // left, removes its journal and folder, and the quarantine folder when it holds no other. The
-// journal is read as untrusted: only names at the root and in that repair's folder are touched.
+// journal is read as untrusted: only paths under the stick's root outside its quarantine folders,
+// and names in that repair's folder, are touched, never through a link or junction.
 UndoReport UndoRepair(wchar_t letter, const std::wstring& id = L"");
 
 }  // namespace kv::protect

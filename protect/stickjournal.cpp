@@ -13,6 +13,8 @@ using Kind = RepairStep::Kind;
 
 const char kSignature[] = "Kelvane repair journal 1";
 const char kHexDigits[] = "0123456789ABCDEF";
+// A path the system takes after "\\?\E:\" (32767 characters in all).
+constexpr size_t kMaxPathLength = 32000;
 
 int HexValue(char d) { return d >= '0' && d <= '9' ? d - '0' : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1; }
 
@@ -58,6 +60,8 @@ std::optional<std::wstring> Unescape(const std::string& text) {
       value = value << 4 | static_cast<uint32_t>(v);
     }
     if (value > 0x10FFFF || (sizeof(wchar_t) == 2 && value > 0xFFFF)) return std::nullopt;
+    // Only the escape the writer gives: "a\u005Cb" would be another spelling of a\b.
+    if ((value > 0x20 && value < 0x7F) || (digits == 8) != (value > 0xFFFF)) return std::nullopt;
     out += static_cast<wchar_t>(value);
     i += digits;
   }
@@ -116,18 +120,25 @@ std::vector<std::string> Fields(const std::string& line) {
   return f;
 }
 
+// One entry's name (in the repair's folder), or a path from the stick's root.
 std::optional<std::wstring> Name(const std::string& field) {
   auto name = Unescape(field);
   if (!name || !ValidName(*name)) return std::nullopt;
   return name;
 }
+std::optional<std::wstring> Path(const std::string& field) {
+  auto path = Unescape(field);
+  if (!path || !ValidPath(*path)) return std::nullopt;
+  return path;
+}
 
-// "set-aside NAME OLD [ASIDE]" or "unhide NAME OLD NEW"; nothing when the line is neither.
+// "set-aside PATH OLD [ASIDE]", "unhide PATH OLD NEW" or "move-back PATH TO"; nothing when the line
+// is none of them.
 std::optional<RepairStep> ParseStep(const std::vector<std::string>& f) {
   RepairStep s;
   if (f[0] == "move-back" && f.size() == 3) {
-    const auto name = Name(f[1]);
-    const auto to = Name(f[2]);
+    const auto name = Path(f[1]);
+    const auto to = Path(f[2]);
     if (!name || !to) return std::nullopt;
     s.kind = Kind::kMoveBack;
     s.name = *name;
@@ -141,7 +152,7 @@ std::optional<RepairStep> ParseStep(const std::vector<std::string>& f) {
   } else {
     return std::nullopt;
   }
-  const auto name = Name(f[1]);
+  const auto name = Path(f[1]);
   const auto old = ParseHex8(f[2]);
   if (!name || !old) return std::nullopt;
   s.name = *name;
@@ -184,7 +195,22 @@ bool IdBefore(const std::wstring& a, const std::wstring& b) {
   return n(a) < n(b);
 }
 
-std::wstring AsideName(const std::wstring& name) { return name + kQuarantinedSuffix; }
+bool ValidPath(const std::wstring& path) {
+  if (path.size() > kMaxPathLength) return false;
+  size_t names = 0;
+  for (size_t at = 0; at <= path.size(); ++names) {
+    const size_t end = std::min(path.find(L'\\', at), path.size());
+    if (names > kMaxStickDepth || !ValidName(path.substr(at, end - at))) return false;
+    at = end + 1;
+  }
+  if (names < 2) return true;
+  const std::wstring first = path.substr(0, path.find(L'\\'));
+  for (int n = 1; n <= kMaxQuarantineFolders; ++n)
+    if (SameNoCase(first, QuarantineName(n))) return false;
+  return true;
+}
+
+std::wstring AsideName(const std::wstring& name) { return LeafName(name) + kQuarantinedSuffix; }
 
 std::vector<uint8_t> JournalBytes(const Journal& j) {
   std::string text = std::string(kSignature) + "\r\n";

@@ -97,7 +97,7 @@ std::wstring HiddenItemNamed(const backend::ShortcutInfo& s, const ScanContext& 
   const std::wstring folderLower = Lower(folder.path);
   std::wstring into;
   for (const NamedPath& named : NamedPaths(s, context.letter, folderLower)) {
-    if (!folderLower.empty() && !Inside(named.path, folderLower)) continue;
+    if (!folderLower.empty() && !Within(named.path, folderLower)) continue;
     std::wstring rest = folderLower.empty() ? named.path : named.path.substr(folderLower.size() + 1);
     auto it = index.hidden.find(rest.substr(0, rest.find(L'\\')));
     if (it != index.hidden.end()) into = it->second;
@@ -109,7 +109,7 @@ std::wstring HiddenItemNamed(const backend::ShortcutInfo& s, const ScanContext& 
 bool JudgeShortcut(Finding& f, const std::wstring& path, const ScanContext& context, const WalkFolder& folder,
                    const FolderIndex& index) {
   const bool root = folder.depth == 0;
-  ReadShortcutResult read = ReadAnyShortcut(LeafOf(f.name), path);
+  ReadShortcutResult read = ReadAnyShortcut(LeafName(f.name), path);
   if (read.itself) return false;
   f.kind = FindingKind::kShortcut;
   f.shortcut = std::move(read.shortcut);
@@ -126,7 +126,7 @@ bool JudgeShortcut(Finding& f, const std::wstring& path, const ScanContext& cont
     return true;
   }
   f.action = Action::kSetAside;
-  auto namedAs = index.hidden.find(Lower(Stem(LeafOf(f.name))));
+  auto namedAs = index.hidden.find(Lower(Stem(LeafName(f.name))));
   if (namedAs != index.hidden.end()) {
     f.reason = root ? Reason{ReasonKind::kNamedAsHiddenItem, L""}
                     : Reason{ReasonKind::kNamesHiddenItemBeside, namedAs->second};

@@ -1,5 +1,6 @@
 // What a repair will do, from the scan alone.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "protect/detail/journal.h"
@@ -19,15 +20,64 @@ uint32_t Unhidden(uint32_t attributes) {
   return detail::Settable(attributes & ~uint32_t{backend::kAttrHidden | backend::kAttrSystem});
 }
 
-// Two items whose usual names in the folder differ only in case (possible on a case-sensitive file
-// system) would meet there; a name too long once suffixed could not be made at all.
-std::wstring AsideFor(const std::wstring& name, size_t index, std::unordered_set<std::wstring>& taken) {
+// Items from all over the stick meet in one folder: two of the same last name, or two whose names
+// differ only in case (possible on a case-sensitive file system), and a name too long once suffixed.
+std::wstring AsideFor(const std::wstring& name, std::unordered_set<std::wstring>& taken) {
   std::wstring aside = detail::AsideName(name);
-  if (aside.size() > kMaxNameLength || taken.count(Lower(aside)))
-    aside = L"item-" + std::to_wstring(index + 1) + detail::kQuarantinedSuffix;
+  for (size_t n = taken.size() + 1; aside.size() > kMaxNameLength || taken.count(Lower(aside)); ++n)
+    aside = L"item-" + std::to_wstring(n) + detail::kQuarantinedSuffix;
   taken.insert(Lower(aside));
   return aside;
 }
+
+// How long the folder of path (or path itself) in folders is, the nearest to the root; npos when
+// none is.
+template <typename Set>
+size_t Enclosing(const Set& folders, const std::wstring& path) {
+  for (size_t at = path.find(L'\\'); at != std::wstring::npos; at = path.find(L'\\', at + 1))
+    if (folders.count(path.substr(0, at))) return at;
+  return folders.count(path) ? path.size() : std::wstring::npos;
+}
+
+// A quarantine folder holds repairs: nothing in it is ever a repair's to take.
+bool InQuarantine(const std::wstring& path) {
+  const size_t slash = path.find(L'\\');
+  if (slash == std::wstring::npos) return false;
+  for (int n = 1; n <= detail::kMaxQuarantineFolders; ++n)
+    if (SameNoCase(path.substr(0, slash), detail::QuarantineName(n))) return true;
+  return false;
+}
+
+struct Planner {
+  RepairPlan& plan;
+  std::unordered_set<std::wstring> asideFolders;         // what is set aside, with all it holds
+  std::unordered_map<std::wstring, std::wstring> moved;  // moved back: where to
+  std::unordered_set<std::wstring> taken, unhidden;
+
+  bool GoesWithAFolder(const std::wstring& name) const {
+    return Enclosing(asideFolders, name) < name.size() || InQuarantine(name);
+  }
+  void SetAside(const std::vector<const Finding*>& items) {
+    for (const Finding* f : items) asideFolders.insert(f->name);
+    for (const Finding* f : items)
+      if (!GoesWithAFolder(f->name))
+        plan.steps.push_back({Kind::kSetAside, f->name, AsideFor(f->name, taken), f->attributes, f->attributes, L""});
+  }
+  void MoveBack(const Finding& f) {
+    if (GoesWithAFolder(f.name)) return;
+    plan.steps.push_back({Kind::kMoveBack, f.name, L"", 0, 0, f.moveTo});
+    moved.emplace(f.name, f.moveTo);
+  }
+  // Named where the scan saw it or where it is moved to: it is unhidden where it then is, once.
+  void Unhide(const Finding& f) {
+    if (GoesWithAFolder(f.name)) return;
+    std::wstring name = f.name;
+    const size_t at = Enclosing(moved, name);
+    if (at != std::wstring::npos) name = moved.at(name.substr(0, at)) + name.substr(at);
+    if (!unhidden.insert(name).second) return;
+    plan.steps.push_back({Kind::kUnhide, name, L"", f.attributes, Unhidden(f.attributes), L""});
+  }
+};
 
 }  // namespace
 
@@ -41,20 +91,18 @@ RepairPlan PlanRepair(const StickScan& scan) {
   plan.letter = scan.letter;
   plan.allShortcuts = scan.allShortcuts;
   plan.quarantine = scan.quarantine;
-  std::unordered_set<std::wstring> taken;
+  Planner planner{plan, {}, {}, {}, {}};
   bool autorunLink = false;
+  std::vector<const Finding*> aside;
   for (const Finding& f : scan.findings) {
     if (f.kind == FindingKind::kLink && SameNoCase(f.name, L"autorun.inf")) autorunLink = true;
-    if (f.action == Action::kSetAside)
-      plan.steps.push_back(
-          {Kind::kSetAside, f.name, AsideFor(f.name, plan.steps.size(), taken), f.attributes, f.attributes, L""});
+    if (f.action == Action::kSetAside) aside.push_back(&f);
   }
-  for (const Finding& f : scan.findings) {
-    if (f.action == Action::kMoveBack) plan.steps.push_back({Kind::kMoveBack, f.name, L"", 0, 0, f.moveTo});
-  }
+  planner.SetAside(aside);
   for (const Finding& f : scan.findings)
-    if (f.action == Action::kUnhide)
-      plan.steps.push_back({Kind::kUnhide, f.name, L"", f.attributes, Unhidden(f.attributes), L""});
+    if (f.action == Action::kMoveBack) planner.MoveBack(f);
+  for (const Finding& f : scan.findings)
+    if (f.action == Action::kUnhide) planner.Unhide(f);
   if (plan.steps.empty()) return plan;
   // A link named autorun.inf is never moved: the drive cannot be protected while it is there.
   if (!autorunLink && (scan.protection == DriveState::kNotProtected || scan.protection == DriveState::kAutorunFile))

@@ -8,6 +8,7 @@
 #include "protect/detail/fault.h"
 #include "protect/detail/journal.h"
 #include "protect/detail/stickpaths.h"
+#include "protect/detail/stickrepair.h"
 #include "protect/stick.h"
 
 namespace kv::protect {
@@ -48,19 +49,31 @@ bool RemoveProtectionMadeHere(wchar_t letter) {
   return true;
 }
 
-// "Photos (restored).lnk", "Photos (restored 2).lnk", ...: a name nothing has at the root, if any.
-std::optional<std::wstring> FreeName(wchar_t letter, const std::wstring& name) {
+// "Photos (restored).lnk", "Photos (restored 2).lnk", ...: a path nothing has beside path, if any.
+std::optional<std::wstring> FreeName(wchar_t letter, const std::wstring& path) {
+  const std::wstring name = detail::LeafName(path), folder = path.substr(0, path.size() - name.size());
   const size_t dot = name.rfind(L'.');
   const std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
   const std::wstring ext = stem.size() == name.size() ? L"" : name.substr(dot);
   for (int n = 1; n < 1000; ++n) {
-    const std::wstring candidate = stem + L" (restored" + (n > 1 ? L" " + std::to_wstring(n) : L"") + L")" + ext;
+    const std::wstring candidate =
+        folder + stem + L" (restored" + (n > 1 ? L" " + std::to_wstring(n) : L"") + L")" + ext;
     if (!backend::EntryAttributes(StickRoot(letter) + candidate)) return candidate;
   }
   return std::nullopt;
 }
 
-void GiveBackStep(wchar_t letter, const std::wstring& folder, const RepairStep& s, UndoReport& report) {
+// Where path was before a move back of the repair took it along (the item moved, or one in it);
+// "" when none did.
+std::wstring BeforeMoves(const std::vector<RepairStep>& steps, const std::wstring& path) {
+  for (const RepairStep& m : steps)
+    if (m.kind == Kind::kMoveBack && (path == m.to || detail::Within(path, m.to)))
+      return m.name + path.substr(m.to.size());
+  return L"";
+}
+
+void GiveBackStep(wchar_t letter, const std::wstring& folder, const std::vector<RepairStep>& steps, const RepairStep& s,
+                  UndoReport& report) {
   const std::wstring original = StickRoot(letter) + s.name;
   switch (s.kind) {
     case Kind::kProtect:
@@ -68,7 +81,10 @@ void GiveBackStep(wchar_t letter, const std::wstring& folder, const RepairStep& 
       break;
     case Kind::kUnhide: {
       const auto now = backend::EntryAttributes(original);
-      if (!now) {
+      const std::wstring before = now ? L"" : BeforeMoves(steps, s.name);
+      if (!now && !before.empty() && backend::EntryAttributes(StickRoot(letter) + before)) {
+        break;  // not moved yet, so not unhidden either
+      } else if (!now) {
         report.left.push_back({s.name, LeftoverKind::kGone, L"", {}});
       } else if (!(*now & backend::kAttrReparsePoint)) {
         backend::SetAttributesNoFollow(original, detail::Settable(s.oldAttributes));
@@ -119,7 +135,7 @@ void GiveBackStep(wchar_t letter, const std::wstring& folder, const RepairStep& 
 void GiveBack(wchar_t letter, const std::wstring& folder, const std::vector<RepairStep>& steps, UndoReport& report) {
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     try {
-      GiveBackStep(letter, folder, *it, report);
+      GiveBackStep(letter, folder, steps, *it, report);
     } catch (const RuntimeError& e) {
       report.left.push_back({it->kind == Kind::kProtect ? std::wstring(L"AUTORUN.INF") : it->name,
                              LeftoverKind::kFailed, L"", FaultOf(e)});
@@ -269,18 +285,24 @@ RepairReport Repair(wchar_t letter, const RepairOptions& options, const RepairPl
   ScanOptions scanOptions;
   scanOptions.allShortcuts = options.allShortcuts;
   scanOptions.cancel = options.cancel;
-  RepairReport report;
-  report.scan = ScanStick(letter, scanOptions);
-  const RepairPlan plan = PlanRepair(report.scan);
+  StickScan scan = ScanStick(letter, scanOptions);
+  const RepairPlan plan = PlanRepair(scan);
   if (agreed && !(plan == *agreed)) throw Refused(kErrPathAccess, RefusalOn(letter, RefusalKind::kStickChanged));
-  report.steps = plan.steps;
-  if (plan.steps.empty()) return report;
-  if (plan.quarantine.empty()) throw Refused(kErrPathAccess, RefusalOn(letter, RefusalKind::kNoQuarantineName));
-  Execute(plan, options, report);
+  RepairReport report = detail::TakePlan(plan, options);
+  report.scan = std::move(scan);
   return report;
 }
 
 }  // namespace
+
+RepairReport detail::TakePlan(const RepairPlan& plan, const RepairOptions& options) {
+  RepairReport report;
+  report.steps = plan.steps;
+  if (plan.steps.empty()) return report;
+  if (plan.quarantine.empty()) throw Refused(kErrPathAccess, RefusalOn(plan.letter, RefusalKind::kNoQuarantineName));
+  Execute(plan, options, report);
+  return report;
+}
 
 RepairReport RepairStick(wchar_t letter, const RepairOptions& options) { return Repair(letter, options, nullptr); }
 

@@ -76,7 +76,7 @@ std::optional<backend::FolderListing> ListBelowRoot(const detail::ScanContext& c
     f.name = folder.path;
     auto known = context.folders.find(Lower(folder.path));
     f.attributes = known != context.folders.end() ? known->second.attributes : uint32_t{backend::kAttrDirectory};
-    f.lyingName = HasMisleading(detail::LeafOf(folder.path));
+    f.lyingName = HasMisleading(detail::LeafName(folder.path));
     f.reason = {ReasonKind::kFolderUnreadable, L""};
     scan.findings.push_back(std::move(f));
     return std::nullopt;

@@ -80,7 +80,7 @@ void SetAsidePayloadFolders(const ScanContext& context, StickScan& scan, const S
     f.kind = FindingKind::kPayloadFolder;
     f.name = known.path;
     f.attributes = known.attributes;
-    f.lyingName = HasMisleading(LeafOf(known.path));
+    f.lyingName = HasMisleading(LeafName(known.path));
     f.action = Action::kSetAside;
     f.reason = {ReasonKind::kPayloadFolder, starter};
     kept.push_back(std::move(f));

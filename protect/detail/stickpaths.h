@@ -44,6 +44,16 @@ inline uint32_t Settable(uint32_t attributes) {
 // The n-th name a quarantine folder may have: KELVANE-QUARANTINE, then KELVANE-QUARANTINE-2 ...
 std::wstring QuarantineName(int n);
 
+// Paths from the stick's root, as "Photos\2024\x.lnk": the last name, and whether path lies
+// somewhere in folder (never folder itself).
+inline std::wstring LeafName(const std::wstring& path) {
+  const size_t slash = path.rfind(L'\\');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+inline bool Within(const std::wstring& path, const std::wstring& folder) {
+  return path.size() > folder.size() && path[folder.size()] == L'\\' && path.compare(0, folder.size(), folder) == 0;
+}
+
 // A folder that is no link: what the stick code creates in and lists.
 inline bool PlainFolder(const std::optional<uint32_t>& attributes) {
   return attributes && (*attributes & backend::kAttrDirectory) && !(*attributes & backend::kAttrReparsePoint);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os/stickfiles.h"
+#include "protect/detail/stickpaths.h"
 #include "protect/stick.h"
 
 namespace kv::protect::detail {
@@ -45,14 +46,6 @@ inline std::wstring Join(const std::wstring& folder, const std::wstring& name) {
 inline std::wstring ParentOf(const std::wstring& path) {
   const size_t slash = path.rfind(L'\\');
   return slash == std::wstring::npos ? L"" : path.substr(0, slash);
-}
-inline std::wstring LeafOf(const std::wstring& path) {
-  const size_t slash = path.rfind(L'\\');
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-// path is inside (not equal to) folder; both in the same case.
-inline bool Inside(const std::wstring& path, const std::wstring& folder) {
-  return path.size() > folder.size() + 1 && path[folder.size()] == L'\\' && path.compare(0, folder.size(), folder) == 0;
 }
 
 // What a shortcut names on this stick, its text read as the system would from the shortcut's

@@ -1,5 +1,6 @@
 // Repair journals as a stick may hold them: any bytes. A journal is refused with an error or read;
-// what is read names only single entries at the root and writes back to the same steps.
+// what is read names only paths under the stick's root and single names in the repair's folder, and
+// writes back to the same steps.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const kv::protect::RepairStep& s : journal.steps) {
     if (s.kind == kv::protect::RepairStep::Kind::kProtect) continue;
-    if (!ValidName(s.name)) std::abort();
+    if (!ValidPath(s.name)) std::abort();
+    if (s.kind == kv::protect::RepairStep::Kind::kMoveBack && !ValidPath(s.to)) std::abort();
     if (s.kind == kv::protect::RepairStep::Kind::kSetAside && s.aside != AsideName(s.name) && !ValidName(s.aside))
       std::abort();
   }

@@ -13,8 +13,6 @@
 namespace kv {
 namespace win32 {
 
-HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
-
 namespace {
 
 // Every program that paints makes a window: its colours are the system's from the start.

@@ -8,7 +8,8 @@
 
 namespace kv::win32 {
 
-HINSTANCE Instance();
+// The program's own module: what files, icons and window classes are looked up in.
+inline HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 // The shift keys held now, as the run time passes them (kShiftKey | kCtrlKey | kAltKey).
 int ShiftFromKeys();
 inline HWND HwndOf(const NativeWindow& window) {

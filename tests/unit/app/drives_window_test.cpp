@@ -160,9 +160,45 @@ TEST_F(DrivesWindowTest, TheConfirmationIsTheRepairsOwnPlan) {
   EXPECT_NE(box.find(L"unhide 1 item(s)"), std::wstring::npos) << box;
   EXPECT_EQ(box.find(L"protect the drive"), std::wstring::npos) << box;
   EXPECT_EQ(box.find(L"set aside"), std::wstring::npos) << box;
+  EXPECT_NE(box.find(L"\r\n- unhide 1 item(s): Photos\r\n\r\n"), std::wstring::npos) << box;
   EXPECT_FALSE(fs::is_directory(stick_ / "AUTORUN.INF"));
   EXPECT_TRUE(fs::is_symlink(stick_ / "autorun.inf"));
   EXPECT_EQ(backend::FileAttributesOf(L"K:\\Photos").value_or(0) & backend::kAttrHidden, 0u);
+}
+
+// Each kind of step the plan takes is a line, in the plan's order: how many, and the first names,
+// escaped; what the repair then did is that plan.
+TEST_F(DrivesWindowTest, TheConfirmationCountsAndNamesEachKindOfStep) {
+  const std::wstring hidden = L"Photos\x2028x";
+  fs::create_directories(stick_ / ToUtf8(hidden));
+  backend::SetFileAttributesOf(L"K:\\" + hidden, backend::kAttrHidden | backend::kAttrSystem);
+  const std::vector<std::wstring> shortcuts{L"a.lnk", L"b.lnk", L"c.lnk", L"d.lnk"};
+  for (const std::wstring& name : shortcuts)
+    headless::PlaceShortcut(L"K:\\" + name, {L"C:\\Windows\\System32\\cmd.exe", L"/c echo", L"", L"", 0});
+  Open();
+  headless::QueueMessageBoxAnswer(kAnswerYes);
+  Click(window->RepairButton);
+  ASSERT_EQ(headless::MessageBoxes().size(), 2u);
+  const std::wstring box = headless::MessageBoxes()[0].prompt;
+  const std::wstring head =
+      L"\r\nRepairing will:\r\n- set aside 4 item(s) into K:\\KELVANE-QUARANTINE (nothing is deleted): ";
+  const std::wstring tail =
+      L" ... and 1 more\r\n- unhide 1 item(s): Photos\\u2028x\r\n- protect the drive\r\n\r\nYou can undo";
+  const size_t from = box.find(head), to = box.find(tail);
+  ASSERT_NE(from, std::wstring::npos) << ToUtf8(box);
+  ASSERT_NE(to, std::wstring::npos) << ToUtf8(box);
+  std::wstring names = box.substr(from + head.size(), to - from - head.size());
+  size_t named = 0;
+  for (const std::wstring& name : shortcuts) {
+    const size_t at = names.find(name);
+    if (at == std::wstring::npos) continue;
+    ++named;
+    names.erase(at, name.size());
+  }
+  EXPECT_EQ(named, 3u);
+  EXPECT_EQ(names, L", , ");
+  for (const std::wstring& name : shortcuts) EXPECT_FALSE(fs::exists(stick_ / ToUtf8(name)));
+  EXPECT_TRUE(fs::is_directory(stick_ / "AUTORUN.INF"));
 }
 
 // Closed while its worker still runs: the window goes, nothing hangs, and the stick is left whole.

@@ -256,8 +256,8 @@ TEST_F(StickWalk, ReasonsNameWhatStartsTheWorm) {
 }
 
 // The repair of what the scan found: the worm's folder set aside whole, the user's items back at
-// the root with their attributes cleared, and the stick then scanned clean.
-TEST_F(StickWalk, ARepairOfTheWormsFolderAndTheFilesFolderLeavesTheStickClean) {
+// the root with their attributes cleared, the stick then scanned clean, and the undo exact.
+TEST_F(StickWalk, ARepairOfTheWormsFolderAndTheFilesFolderIsCleanAndUndoneExactly) {
   Folder(L"WindowsServices", kHiddenSystem);
   Put(L"WindowsServices\\movemenoreg.vbs", "worm", kHiddenSystem);
   Folder(L"_", kHiddenSystem);
@@ -274,7 +274,9 @@ TEST_F(StickWalk, ARepairOfTheWormsFolderAndTheFilesFolderLeavesTheStickClean) {
   EXPECT_EQ(*backend::FileAttributesOf(L"E:\\Photos\\beach.jpg") & kHiddenSystem, 0u);
   EXPECT_EQ(*backend::FileAttributesOf(L"E:\\_") & kHiddenSystem, 0u);
   EXPECT_FALSE(protect::ScanStick(L'E').NeedsRepair());
-  EXPECT_NE(Snapshot(), before);
+  const Result u = RunCli({L"undo-repair", L"E:"});
+  ASSERT_EQ(u.code, 0) << ToUtf8(u.out + u.err);
+  EXPECT_EQ(Snapshot(), before);
 }
 
 // ---------------------------------------------------------------- the walk's bounds
