@@ -50,12 +50,13 @@ const wchar_t* EncodingName(protect::AutorunInf::Encoding e) {
 Json FindingJson(const Finding& f) {
   Json j;
   j["kind"] = JsonText(KindName(f.kind));
-  j["name"] = JsonText(f.name);
+  j["name"] = JsonText(f.name.substr(f.name.rfind(L'\\') + 1));  // npos + 1: the whole path
   j["attributes"] = JsonText(L"0x" + Hex(f.attributes, 8));
   j["lyingName"] = f.lyingName;
   j["runs"] = f.runs.empty() ? Json(nullptr) : JsonText(f.runs);
   j["action"] = JsonText(ActionName(f.action));
   j["reason"] = JsonText(ReasonText(f.reason));
+  j["path"] = JsonText(f.name);
   if (f.shortcut) {
     Json shortcut;
     shortcut["target"] = JsonText(f.shortcut->target);

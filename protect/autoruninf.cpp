@@ -2,6 +2,7 @@
 // of its [autorun] sections that start something or show the drive.
 #include <algorithm>
 
+#include "platform/base/bytetext.h"
 #include "platform/base/names.h"
 #include "protect/detail/autoruninf.h"
 #include "protect/detail/sticktext.h"
@@ -15,64 +16,6 @@ using detail::OneOf;
 using detail::TrimBlanks;
 
 namespace {
-
-void AppendCodePoint(std::wstring& s, uint32_t cp) {
-  if (sizeof(wchar_t) == 2 && cp > 0xFFFF) {
-    s += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
-    s += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-  } else {
-    s += static_cast<wchar_t>(cp);
-  }
-}
-
-std::optional<std::wstring> StrictUtf8(const uint8_t* p, size_t n) {
-  std::wstring s;
-  s.reserve(n);
-  for (size_t i = 0; i < n;) {
-    const uint8_t b = p[i];
-    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (!len || i + len > n) return std::nullopt;
-    uint32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    AppendCodePoint(s, cp);
-    i += len;
-  }
-  return s;
-}
-
-std::wstring Utf16(const uint8_t* p, size_t n, bool bigEndian) {
-  std::wstring s;
-  s.reserve(n / 2);
-  for (size_t i = 0; i + 1 < n; i += 2) {
-    uint32_t u = bigEndian ? (p[i] << 8 | p[i + 1]) : (p[i + 1] << 8 | p[i]);
-    if (sizeof(wchar_t) == 4 && u >= 0xD800 && u <= 0xDBFF && i + 3 < n) {
-      const uint32_t low = bigEndian ? (p[i + 2] << 8 | p[i + 3]) : (p[i + 3] << 8 | p[i + 2]);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      }
-    }
-    s += static_cast<wchar_t>(u);
-  }
-  return s;
-}
-
-// Windows-1252, the ANSI code page of western systems; its unused bytes pass as C1 controls, which
-// are printed escaped.
-std::wstring Ansi(const uint8_t* p, size_t n) {
-  static const uint16_t kHigh[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
-                                     0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
-  std::wstring s(n, L'\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<wchar_t>(p[i] >= 0x80 && p[i] < 0xA0 ? kHigh[p[i] - 0x80] : p[i]);
-  return s;
-}
 
 bool WantedKey(const std::wstring& key) {
   if (OneOf(key, {L"open", L"shellexecute", L"shell", L"icon", L"label"})) return true;
@@ -91,19 +34,19 @@ AutorunInf detail::ParseAutorunInf(const uint8_t* data, size_t size) {
   std::wstring text;
   if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
     inf.encoding = AutorunInf::Encoding::kUtf16Le;
-    text = Utf16(data + 2, size - 2, false);
+    text = FromUtf16(data + 2, size - 2, false);
   } else if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
     inf.encoding = AutorunInf::Encoding::kUtf16Be;
-    text = Utf16(data + 2, size - 2, true);
+    text = FromUtf16(data + 2, size - 2, true);
   } else if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
     inf.encoding = AutorunInf::Encoding::kUtf8;
-    text = StrictUtf8(data + 3, size - 3).value_or(Ansi(data + 3, size - 3));
-  } else if (auto utf8 = StrictUtf8(data, size)) {
+    text = FromStrictUtf8(data + 3, size - 3).value_or(FromAnsi(data + 3, size - 3));
+  } else if (auto utf8 = FromStrictUtf8(data, size)) {
     const bool ascii = std::all_of(data, data + size, [](uint8_t b) { return b < 0x80; });
     inf.encoding = ascii ? AutorunInf::Encoding::kAnsi : AutorunInf::Encoding::kUtf8;
     text = std::move(*utf8);
   } else {
-    text = Ansi(data, size);
+    text = FromAnsi(data, size);
   }
 
   bool inAutorun = false;

@@ -1,8 +1,9 @@
 #pragma once
 // A USB stick a shortcut worm has been at: what it did (a scan that changes nothing), a repair that
 // sets aside and never deletes, and the undo of a repair. Plain values in and out, no globals and no
-// output of their own, so the window can run them on a worker thread: a scan reads at most
-// kMaxRootEntries entries, and each call stops between entries or steps when asked to. Why each item
+// output of their own, so the window can run them on a worker thread: a scan walks the whole stick
+// up to ScanOptions.maxEntries entries and maxDepth levels, and each call stops between entries or
+// steps when asked to. Why each item
 // was judged as it was, what was refused and what could not be given back are values
 // (protect/outcome.h) the front ends word.
 #include <atomic>
@@ -103,6 +104,11 @@ struct Reason {
   std::wstring name;  // the name or extension the kind speaks of, as the stick has it
 };
 
+// The paths of a scan's findings are where the items are when their step is taken, in the repair's
+// order (set aside, move back, unhide): a set-aside or moved item's is where the scan saw it; an
+// unhide's is where the moves leave it. An item moved back from the files' folder ("_\x") that
+// was hidden or system has a second finding, kHiddenItem with Action::kUnhide, named by its moveTo
+// path ("x"), and an unhide inside a moved folder is named under its moveTo path too.
 struct Finding {
   FindingKind kind = FindingKind::kHiddenItem;
   std::wstring name;  // its path from the root, as the stick has it: "Photos\2024\x.lnk"

@@ -301,11 +301,12 @@ TEST_F(Stick, ScanJsonKeepsEveryFieldAndValue) {
                                                   "exitCode", "findings"}));
   EXPECT_EQ(json["drive"], "E:");
   EXPECT_EQ(json["protection"], "autorun-file");
-  EXPECT_EQ(json["entries"], 6);
+  EXPECT_EQ(json["entries"], 7);  // the whole stick: Photos\beach.jpg too
   EXPECT_EQ(json["complete"], true);
   EXPECT_EQ(json["needsRepair"], true);
   EXPECT_EQ(json["exitCode"], 1);
-  const std::vector<std::string> common = {"kind", "name", "attributes", "lyingName", "runs", "action", "reason"};
+  const std::vector<std::string> common = {"kind", "name",   "attributes", "lyingName",
+                                           "runs", "action", "reason",     "path"};
   std::map<std::string, std::tuple<std::string, std::string, std::string>> found;  // name -> kind, action, attributes
   for (const auto& f : json["findings"]) {
     std::vector<std::string> expected = common;
