@@ -67,7 +67,9 @@ TEST_P(StickWormVariants, AreJudgedOnTheWholeStick) {
     ASSERT_EQ(same.size(), 1u) << ToUtf8(e.path) << " as kind " << static_cast<int>(e.kind);
     EXPECT_EQ(same[0]->action, e.action) << ToUtf8(e.path);
     EXPECT_EQ(same[0]->moveTo, e.moveTo) << ToUtf8(e.path);
-    if (e.reason != ReasonKind::kCount) EXPECT_EQ(same[0]->reason.kind, e.reason) << ToUtf8(e.path);
+    if (e.reason != ReasonKind::kCount) {
+      EXPECT_EQ(same[0]->reason.kind, e.reason) << ToUtf8(e.path);
+    }
   }
   for (const wchar_t* path : GetParam().none)
     for (const auto& f : scan.findings) EXPECT_NE(f.name, path) << "no finding for " << ToUtf8(path);
