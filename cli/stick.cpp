@@ -138,7 +138,8 @@ int ScanDrive(const Invocation& how, Output& out) {
   protect::ScanOptions options;
   options.allShortcuts = how.allShortcuts;
   options.progress = [&](const protect::Progress& p) {
-    out.Progress(L"Scanning " + DriveName(how.drive) + L" " + std::to_wstring(p.done) + L" entries");
+    out.Progress(FittedProgress(L"Scanning " + DriveName(how.drive) + L" " + std::to_wstring(p.done) + L" entries",
+                                p.folder, out.ProgressWidth()));
   };
   const protect::StickScan scan = [&] {
     const ProgressLine line(out);
@@ -170,8 +171,9 @@ int RepairDrive(const Invocation& how, Output& out) {
   options.dryRun = how.dryRun;
   options.force = how.force;
   options.progress = [&](const protect::Progress& p) {
-    out.Progress(L"Repairing " + DriveName(how.drive) + L" " + std::to_wstring(p.done) + L" of " +
-                 std::to_wstring(p.total) + L" changes");
+    out.Progress(FittedProgress(L"Repairing " + DriveName(how.drive) + L" " + std::to_wstring(p.done) + L" of " +
+                                    std::to_wstring(p.total) + L" changes",
+                                L"", out.ProgressWidth()));
   };
   const protect::RepairReport r = [&] {
     const ProgressLine line(out);
