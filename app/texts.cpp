@@ -83,7 +83,7 @@ constexpr DrivesTexts kDrivesSpanish = {
     L"apartará %1 elemento(s) en %2 (no borra nada)",
     L"quitará el atributo oculto a %1 elemento(s)",
     L"protegerá la unidad",
-    L"Podrá deshacer la reparación después.",
+    L"Podrá deshacerla después con «Deshacer última reparación»: todo volverá a estar como estaba.",
     L"¿Reparar %1 ahora?",
     L"No se encontró nada que reparar en %1.",
     L"%1 fue reparada: %2 elemento(s) apartados en %3, %5 devueltos a la raíz, %4 visibles de nuevo. «Deshacer "
@@ -181,7 +181,7 @@ constexpr DrivesTexts kDrivesEnglish = {
     L"set aside %1 item(s) into %2 (nothing is deleted)",
     L"unhide %1 item(s)",
     L"protect the drive",
-    L"You can undo the repair later.",
+    L"You can undo it later with \"Undo last repair\": everything goes back as it was.",
     L"Repair %1 now?",
     L"Nothing to repair was found on %1.",
     L"%1 was repaired: %2 item(s) set aside into %3, %5 moved back to the root, %4 unhidden. \"Undo last "

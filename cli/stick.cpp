@@ -148,12 +148,12 @@ int ScanDrive(const Invocation& how, Output& out) {
   const int code = ScanExitCode(scan);
   if (!scan.complete)
     out.Err(L"kelvane-cli: " + DriveName(how.drive) + L"\\ holds more than " + std::to_wstring(scan.entries) +
-            L" entries; only those were looked at, the scan is incomplete\n");
+            L" entries or folders deeper than the scan goes; only those were looked at, the scan is incomplete\n");
   if (how.json) {
     out.Out(JsonLine(ScanJson(how.drive, scan, code)));
     return code;
   }
-  std::wstring text = DriveName(how.drive) + L" " + std::to_wstring(scan.entries) + L" entries at the root; " +
+  std::wstring text = DriveName(how.drive) + L" " + std::to_wstring(scan.entries) + L" entries on the stick; " +
                       DriveStateName(scan.protection) + L"\n";
   for (const Finding& f : scan.findings) text += FindingLine(f) + L"\n";
   if (scan.findings.empty())
