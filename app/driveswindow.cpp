@@ -20,7 +20,7 @@ using protect::StickScan;
 
 // The findings a confirmation names one by one; the rest are counted.
 constexpr size_t kListedFindings = 12;
-constexpr double kMargin = 120, kListWidth = 6000, kButtonWidth = 2400, kButtonHeight = 375, kButtonGap = 105;
+constexpr double kMargin = 120, kListWidth = 7200, kButtonWidth = 2400, kButtonHeight = 375, kButtonGap = 105;
 constexpr double kCaptionHeight = 195, kListTop = kMargin + kCaptionHeight + 45;
 
 FontRef WindowFont() { return MakeFont(L"Tahoma", 8.25); }

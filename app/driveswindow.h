@@ -42,7 +42,7 @@ class DrivesWindow {
   ListView List;
   CommandButton ProtectButton, UnprotectButton, RepairButton, UndoButton, CancelButton, CloseButton;
 
-  static constexpr double kWidth = 8760, kHeight = 3300;  // client area, twips
+  static constexpr double kWidth = 9960, kHeight = 3300;  // client area, twips
 
  private:
   // Runs on the worker; what it returns runs on the window's thread afterwards.
