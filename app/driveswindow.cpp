@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/driveswords.h"
+
 #include "platform/base/errors.h"
 #include "platform/base/names.h"
 #include "platform/base/text.h"
@@ -18,7 +20,7 @@ using protect::StickScan;
 
 // The findings a confirmation names one by one; the rest are counted.
 constexpr size_t kListedFindings = 12;
-constexpr double kMargin = 120, kListWidth = 6000, kButtonWidth = 2400, kButtonHeight = 375, kButtonGap = 105;
+constexpr double kMargin = 120, kListWidth = 7200, kButtonWidth = 2400, kButtonHeight = 375, kButtonGap = 105;
 constexpr double kCaptionHeight = 195, kListTop = kMargin + kCaptionHeight + 45;
 
 FontRef WindowFont() { return MakeFont(L"Tahoma", 8.25); }
@@ -35,60 +37,6 @@ Form::Style WindowStyle(const DrivesTexts& t) {
 }
 
 double ButtonTop(int index) { return kListTop + index * (kButtonHeight + kButtonGap); }
-
-// "%1", "%2" ... in a text, each replaced by its argument.
-std::wstring FillPlaceholders(std::wstring text, const std::vector<std::wstring>& args) {
-  for (size_t i = args.size(); i-- > 0;) {
-    const std::wstring mark = L"%" + std::to_wstring(i + 1);
-    for (size_t at = text.find(mark); at != std::wstring::npos; at = text.find(mark, at + args[i].size()))
-      text.replace(at, mark.size(), args[i]);
-  }
-  return text;
-}
-
-// A name, label or file system from a stick, each character that would make it show as another
-// (or fake a line of a box) escaped.
-std::wstring Visible(const std::wstring& name) { return EscapeMisleading(name); }
-
-// ---------------------------------------------------------------- what protect reports, worded
-
-template <class Enum>
-size_t Row(Enum e) {
-  return static_cast<size_t>(e);
-}
-
-std::wstring ReasonWords(const DrivesTexts& t, const protect::Reason& reason) {
-  return FillPlaceholders(t.reasons[Row(reason.kind)], {reason.name});
-}
-
-std::wstring LeftoverWords(const DrivesTexts& t, const protect::Leftover& left) {
-  const bool failed = left.kind == protect::LeftoverKind::kFailed;
-  return FillPlaceholders(t.leftovers[Row(left.kind)], {failed ? left.fault.description : left.where});
-}
-
-std::wstring RefusalWords(const DrivesTexts& t, const protect::Refusal& r) {
-  const std::wstring why = FillPlaceholders(t.journalFaults[Row(r.journal)], {std::to_wstring(r.line)});
-  return FillPlaceholders(t.refusals[Row(r.kind)], {DriveName(r.drive), r.path, why});
-}
-
-std::wstring StopWords(const DrivesTexts& t, const protect::Stop& stop) {
-  std::wstring text = stop.cause.description;
-  if (stop.task == protect::Task::kProtect) {
-    for (const protect::Leftover& l : stop.left) text += L"\n" + FillPlaceholders(t.notPutBack, {l.name, l.where});
-    return text;
-  }
-  if (stop.left.empty()) return text + L"\n" + FillPlaceholders(t.nothingChanged, {DriveName(stop.drive)});
-  text += L"\n" + FillPlaceholders(t.stoppedAfter, {std::to_wstring(stop.done), std::to_wstring(stop.total)});
-  for (const protect::Leftover& l : stop.left) text += L"\n- " + l.name + L": " + LeftoverWords(t, l);
-  return text + L"\n" + t.undoToGiveBack;
-}
-
-// What a job that failed shows: protect's refusals and stops worded, other errors as they come.
-std::wstring FailureWords(const DrivesTexts& t, const RuntimeError& e) {
-  if (const auto* refused = dynamic_cast<const protect::Refused*>(&e)) return RefusalWords(t, refused->refusal());
-  if (const auto* stopped = dynamic_cast<const protect::Stopped*>(&e)) return StopWords(t, stopped->stop());
-  return e.description();
-}
 
 // Something to repair besides an autorun.inf file, which the state column names by itself.
 bool NeedsRepairBeyondAutorun(const StickScan& scan) {
@@ -109,6 +57,7 @@ DrivesWindow::DrivesWindow(Language language, bool endsProgram)
                       *WindowFont()),
       RepairButton(form_.window(), 2 * kMargin + kListWidth, ButtonTop(2), kButtonWidth, kButtonHeight, *WindowFont()),
       UndoButton(form_.window(), 2 * kMargin + kListWidth, ButtonTop(3), kButtonWidth, kButtonHeight, *WindowFont()),
+      CancelButton(form_.window(), 2 * kMargin + kListWidth, ButtonTop(4), kButtonWidth, kButtonHeight, *WindowFont()),
       CloseButton(form_.window(), 2 * kMargin + kListWidth, kHeight - kMargin - kButtonHeight, kButtonWidth,
                   kButtonHeight, *WindowFont()) {
   form_.closeEndsProgram = endsProgram;
@@ -119,12 +68,13 @@ DrivesWindow::DrivesWindow(Language language, bool endsProgram)
   UnprotectButton.Click = [this] { UnprotectCommand(); };
   RepairButton.Click = [this] { RepairCommand(); };
   UndoButton.Click = [this] { UndoCommand(); };
+  CancelButton.Click = [this] { CancelCommand(); };
   CloseButton.Click = [this] { form_.window().RequestClose(); };
   form_.DeviceChange = [this] { Refresh(); };
   form_.DisplayChanged = [this] {
     ListCaption.DisplayChanged();
     List.DisplayChanged();
-    for (CommandButton* b : {&ProtectButton, &UnprotectButton, &RepairButton, &UndoButton, &CloseButton})
+    for (CommandButton* b : {&ProtectButton, &UnprotectButton, &RepairButton, &UndoButton, &CancelButton, &CloseButton})
       b->DisplayChanged();
   };
   // Closing while a job runs: it is asked to stop; the window's end waits for it.
@@ -149,6 +99,7 @@ void DrivesWindow::PlaceTexts() {
   UnprotectButton.SetCaption(texts_.unprotect);
   RepairButton.SetCaption(texts_.repair);
   UndoButton.SetCaption(texts_.undo);
+  CancelButton.SetCaption(texts_.cancel);
   CloseButton.SetCaption(texts_.close);
 }
 
@@ -162,8 +113,16 @@ void DrivesWindow::Show() {
 
 void DrivesWindow::Launch(Job job) {
   if (worker_.joinable()) worker_.join();  // it has posted its result: it is ending
+  if (!busy_) {
+    idleRows_.clear();
+    for (int i = 0; i < List.ListCount(); ++i) idleRows_.push_back(List.Row(i));
+  }
   busy_ = true;
   cancel_ = false;
+  {
+    const std::lock_guard<std::mutex> hold(progressLock_);
+    progress_ = {};
+  }
   ShowBusy(true);
   NativeWindow& window = form_.window();
   worker_ = std::thread([this, &window, job = std::move(job)] {
@@ -186,12 +145,58 @@ void DrivesWindow::Finish(const std::function<void()>& then) {
   if (chained_) {
     Job next = std::move(chained_);
     chained_ = nullptr;
+    cancellable_ = true;  // a repair
     Launch(std::move(next));
     return;
   }
   busy_ = false;
+  cancellable_ = false;
   ShowBusy(false);
   if (refreshPending_) Refresh();
+}
+
+protect::ProgressSink DrivesWindow::ProgressOf(wchar_t letter, bool repair) {
+  NativeWindow& window = form_.window();
+  return [this, &window, letter, repair](const protect::Progress& at) {
+    const std::lock_guard<std::mutex> hold(progressLock_);
+    progress_ = {letter, repair, at};
+    if (progressPosted_) return;  // the task on its way shows this one
+    progressPosted_ = true;
+    window.PostTask([this] { ShowProgress(); });
+  };
+}
+
+void DrivesWindow::ShowProgress() {
+  Reported now;
+  {
+    const std::lock_guard<std::mutex> hold(progressLock_);
+    now = progress_;
+    progressPosted_ = false;
+  }
+  if (!busy_ || !now.letter || cancel_) return;
+  ShowState(now.letter, now.repair ? FillPlaceholders(texts_.repairingCount, {CountWords(texts_, now.at.done),
+                                                                              CountWords(texts_, now.at.total)})
+                                   : FillPlaceholders(texts_.checkingCount, {CountWords(texts_, now.at.done)}));
+}
+
+void DrivesWindow::ShowState(wchar_t letter, const std::wstring& state) {
+  std::vector<std::vector<std::wstring>> rows;
+  for (int i = 0; i < List.ListCount(); ++i) {
+    rows.push_back(List.Row(i));
+    if (rows.back().size() == 4 && rows.back()[0] == DriveName(letter)) rows.back()[3] = state;
+  }
+  List.SetRows(std::move(rows));
+}
+
+// The job stops at its next entry or step; the drives say so meanwhile.
+void DrivesWindow::CancelCommand() {
+  if (!busy_ || !cancellable_ || cancel_) return;
+  cancel_ = true;
+  for (int i = 0; i < List.ListCount(); ++i) {
+    const std::vector<std::wstring>& row = List.Row(i);
+    if (row.size() == 4 && !row[0].empty() && row[3] != texts_.noMedium) ShowState(row[0][0], texts_.cancelling);
+  }
+  UpdateButtons();
 }
 
 void DrivesWindow::ShowBusy(bool busy) {
@@ -218,6 +223,9 @@ void DrivesWindow::UpdateButtons() {
     }
     b->SetEnabled(drive);
   }
+  const bool cancel = busy_ && cancellable_ && !cancel_;
+  if (!cancel && CancelButton.HasFocus()) List.SetFocus();
+  CancelButton.SetEnabled(cancel);
   if (drive && returnFocus_) {
     if (List.HasFocus()) returnFocus_->SetFocus();
     returnFocus_ = nullptr;
@@ -238,6 +246,7 @@ void DrivesWindow::Refresh() {
     return;
   }
   refreshPending_ = false;
+  cancellable_ = true;
   Launch([this](const std::atomic<bool>& cancel) -> std::function<void()> {
     std::vector<DriveReport> drives = protect::RemovableDrives();
     std::vector<std::optional<bool>> repair(drives.size());
@@ -245,13 +254,16 @@ void DrivesWindow::Refresh() {
       if (drives[i].state == DriveState::kNoMedium) continue;
       protect::ScanOptions options;
       options.cancel = &cancel;
+      options.progress = ProgressOf(drives[i].letter, false);
       TryStep([&] { repair[i] = NeedsRepairBeyondAutorun(protect::ScanStick(drives[i].letter, options)); });
     }
-    return [this, drives, repair] { ShowRows(drives, repair); };
+    return [this, drives, repair, cancelled = cancel.load()] { ShowRows(drives, repair, cancelled); };
   });
 }
 
-void DrivesWindow::ShowRows(const std::vector<DriveReport>& drives, const std::vector<std::optional<bool>>& repair) {
+// A drive whose scan was cancelled is not checked: what the list said of it before may be old.
+void DrivesWindow::ShowRows(const std::vector<DriveReport>& drives, const std::vector<std::optional<bool>>& repair,
+                            bool cancelled) {
   std::vector<std::vector<std::wstring>> rows;
   for (size_t i = 0; i < drives.size(); ++i) {
     const DriveReport& d = drives[i];
@@ -264,6 +276,7 @@ void DrivesWindow::ShowRows(const std::vector<DriveReport>& drives, const std::v
       case DriveState::kNoMedium: break;
     }
     if (repair[i].value_or(false)) state = texts_.needsRepair;
+    if (cancelled && !repair[i] && d.state != DriveState::kNoMedium) state = texts_.notChecked;
     rows.push_back({DriveName(d.letter), Visible(d.label), Visible(d.fileSystem), state});
   }
   const bool none = List.ListIndex() < 0;
@@ -318,13 +331,21 @@ void DrivesWindow::UnprotectCommand() {
 void DrivesWindow::RepairCommand() {
   const std::optional<wchar_t> letter = SelectedDrive();
   if (!letter || busy_) return;
+  cancellable_ = true;
   Launch([this, l = *letter](const std::atomic<bool>& cancel) -> std::function<void()> {
     protect::ScanOptions options;
     options.cancel = &cancel;
+    options.progress = ProgressOf(l, false);
     StickScan scan;
     try {
       scan = protect::ScanStick(l, options);
     } catch (const RuntimeError& e) {
+      // Cancelled: the list as it was, this drive not checked.
+      if (e.number() == protect::kErrCancelled)
+        return [this, l] {
+          List.SetRows(idleRows_);
+          ShowState(l, texts_.notChecked);
+        };
       return [this, l, text = FailureWords(texts_, e)] { Failed(l, text); };
     }
     return [this, scan] { ConfirmRepair(scan); };
@@ -341,26 +362,7 @@ void DrivesWindow::ConfirmRepair(const StickScan& scan) {
     return;
   }
   if (MsgBox(PlanText(scan, plan), kMbYesNo + kMbQuestion, texts_.title) != kAnswerYes) return;
-  chained_ = [this, plan](const std::atomic<bool>& cancel) -> std::function<void()> {
-    protect::RepairOptions options;
-    options.cancel = &cancel;
-    protect::RepairReport report;
-    try {
-      report = protect::RepairStick(plan, options);
-    } catch (const RuntimeError& e) {
-      return [this, l = plan.letter, text = FailureWords(texts_, e)] { Failed(l, text); };
-    }
-    return [this, l = plan.letter, report] {
-      refreshPending_ = true;
-      const auto count = [&](protect::RepairStep::Kind kind) {
-        return std::to_wstring(std::count_if(report.steps.begin(), report.steps.end(),
-                                             [kind](const protect::RepairStep& s) { return s.kind == kind; }));
-      };
-      MsgBox(FillPlaceholders(texts_.repaired, {DriveName(l), count(protect::RepairStep::Kind::kSetAside),
-                                                report.folder, count(protect::RepairStep::Kind::kUnhide)}),
-             kMbInformation, texts_.title);
-    };
-  };
+  chained_ = RepairJob(plan);
 }
 
 namespace {
@@ -408,6 +410,39 @@ std::wstring DrivesWindow::PlanText(const StickScan& scan, const protect::Repair
     found += L"\r\n" + FillPlaceholders(texts_.moreFindings, {std::to_wstring(listed - kListedFindings)});
   const std::wstring text = found + L"\r\n\r\n" + texts_.willDo + StepLines(texts_, plan);
   return text + L"\r\n\r\n" + texts_.undoLater + L"\r\n" + FillPlaceholders(texts_.question, {drive});
+}
+
+// A repair Cancel stops puts back what it did: the box says so, or names what it could not.
+DrivesWindow::Job DrivesWindow::RepairJob(const protect::RepairPlan& plan) {
+  return [this, plan](const std::atomic<bool>& cancel) -> std::function<void()> {
+    protect::RepairOptions options;
+    options.cancel = &cancel;
+    options.progress = ProgressOf(plan.letter, true);
+    protect::RepairReport report;
+    try {
+      report = protect::RepairStick(plan, options);
+    } catch (const RuntimeError& e) {
+      const auto* stopped = dynamic_cast<const protect::Stopped*>(&e);
+      if (e.number() == protect::kErrCancelled && (!stopped || stopped->stop().left.empty()))
+        return [this, l = plan.letter, undone = stopped ? stopped->stop().done : 0] {
+          refreshPending_ = true;
+          MsgBox(FillPlaceholders(texts_.repairCancelled, {DriveName(l), CountWords(texts_, undone)}), kMbInformation,
+                 texts_.title);
+        };
+      return [this, l = plan.letter, text = FailureWords(texts_, e)] { Failed(l, text); };
+    }
+    return [this, l = plan.letter, report] {
+      refreshPending_ = true;
+      const auto count = [&](protect::RepairStep::Kind kind) {
+        return std::to_wstring(std::count_if(report.steps.begin(), report.steps.end(),
+                                             [kind](const protect::RepairStep& s) { return s.kind == kind; }));
+      };
+      MsgBox(FillPlaceholders(texts_.repaired,
+                              {DriveName(l), count(protect::RepairStep::Kind::kSetAside), report.folder,
+                               count(protect::RepairStep::Kind::kUnhide), count(protect::RepairStep::Kind::kMoveBack)}),
+             kMbInformation, texts_.title);
+    };
+  };
 }
 
 void DrivesWindow::UndoCommand() {

@@ -84,10 +84,11 @@ constexpr DrivesTexts kDrivesSpanish = {
     L"devolverá %1 de sus archivos a la raíz",
     L"quitará el atributo oculto a %1 elemento(s)",
     L"protegerá la unidad",
-    L"Podrá deshacer la reparación después.",
+    L"Podrá deshacerla después con «Deshacer última reparación»: todo volverá a estar como estaba.",
     L"¿Reparar %1 ahora?",
     L"No se encontró nada que reparar en %1.",
-    L"%1 fue reparada: %2 elemento(s) apartados en %3, %4 visibles de nuevo.",
+    L"%1 fue reparada: %2 elemento(s) apartados en %3, %5 devueltos a la raíz, %4 visibles de nuevo. «Deshacer "
+    L"última reparación» lo devuelve todo como estaba.",
     L"Se deshizo la reparación %2 de %1: todo volvió a su sitio.",
     L"No hay ninguna reparación que deshacer en %1.",
     L"%1 no está protegida por Kelvane: no hay nada que quitar.",
@@ -147,7 +148,14 @@ constexpr DrivesTexts kDrivesSpanish = {
     L"No se cambió nada en %1.",
     L"La reparación se detuvo tras %1 de %2 cambios y no pudo devolver:",
     L"Deshaga la última reparación para devolver lo que se hizo.",
-    L"No se pudo devolver %1: el archivo ahora es %2."};
+    L"No se pudo devolver %1: el archivo ahora es %2.",
+    L"comprobando... %1 elementos",
+    L"reparando... %1 de %2 cambios",
+    L"cancelando...",
+    L"sin comprobar",
+    L"Cancelar",
+    L"Se canceló la reparación de %1: se deshicieron %2 cambio(s) ya hechos y %1 quedó como estaba.",
+    L"."};
 
 constexpr DrivesTexts kDrivesEnglish = {
     L"USB drives...",
@@ -175,10 +183,11 @@ constexpr DrivesTexts kDrivesEnglish = {
     L"move %1 of your files back to the root",
     L"unhide %1 item(s)",
     L"protect the drive",
-    L"You can undo the repair later.",
+    L"You can undo it later with \"Undo last repair\": everything goes back as it was.",
     L"Repair %1 now?",
     L"Nothing to repair was found on %1.",
-    L"%1 was repaired: %2 item(s) set aside into %3, %4 unhidden.",
+    L"%1 was repaired: %2 item(s) set aside into %3, %5 moved back to the root, %4 unhidden. \"Undo last "
+    L"repair\" gives everything back as it was.",
     L"Repair %2 of %1 was undone: everything is back as it was.",
     L"There is no repair to undo on %1.",
     L"%1 is not protected by Kelvane: nothing to remove.",
@@ -233,7 +242,14 @@ constexpr DrivesTexts kDrivesEnglish = {
     L"Nothing on %1 was changed.",
     L"The repair stopped after %1 of %2 changes and could not put back:",
     L"Undo the last repair to give back what was done.",
-    L"%1 could not be put back: the file is now %2."};
+    L"%1 could not be put back: the file is now %2.",
+    L"checking... %1 entries",
+    L"repairing... %1 of %2 changes",
+    L"cancelling...",
+    L"not checked",
+    L"Cancel",
+    L"The repair of %1 was cancelled: the %2 change(s) already made were undone and %1 is as it was.",
+    L","};
 
 // A table sized by its enum that a missing row would leave short: each row must be there and worded.
 template <size_t N>
@@ -246,7 +262,8 @@ constexpr bool AllWorded(const wchar_t* const (&rows)[N]) {
 constexpr bool AllWorded(const DrivesTexts& t) {
   return t.moveBack && AllWorded(t.kinds) && AllWorded(t.reasons) && AllWorded(t.refusals) &&
          AllWorded(t.journalFaults) && AllWorded(t.leftovers) && t.nothingChanged && t.stoppedAfter &&
-         t.undoToGiveBack && t.notPutBack;
+         t.undoToGiveBack && t.notPutBack && t.checkingCount && t.repairingCount && t.cancelling && t.notChecked &&
+         t.cancel && t.repairCancelled && t.thousands;
 }
 static_assert(AllWorded(kDrivesSpanish) && AllWorded(kDrivesEnglish));
 

@@ -47,6 +47,12 @@ struct DrivesTexts {
   // A change that stopped half-way: nothing changed on %1; stopped after %1 of %2 changes; how to
   // give back what was done; an autorun.inf file %1 that is now %2.
   const wchar_t *nothingChanged, *stoppedAfter, *undoToGiveBack, *notPutBack;
+  // While a scan or repair runs, the state of its drive: %1 entries seen; %1 of %2 changes made.
+  // A scan stopped leaves its drive not checked; Cancel stops the job.
+  const wchar_t *checkingCount, *repairingCount, *cancelling, *notChecked, *cancel;
+  // A repair stopped by Cancel, everything put back: %1 the drive, %2 the changes undone.
+  const wchar_t* repairCancelled;
+  const wchar_t* thousands;  // between each three digits of a count
 };
 const DrivesTexts& DrivesTextsIn(Language language);
 

@@ -27,6 +27,8 @@ class Output {
   // One line that replaces the last, for a person watching a long job ("" clears it); only a
   // console shows it: a pipe or a file gets nothing.
   virtual void Progress(const std::wstring& line) { (void)line; }
+  // Columns of the console that shows the progress line; 0: not known, the line is not cut.
+  virtual size_t ProgressWidth() const { return 0; }
 };
 
 // Runs the command the arguments name; returns the exit code.

@@ -49,19 +49,24 @@ const std::vector<CommandForm>& Commands() {
       {L"scan-drive",
        Operands::kDrive,
        {L"--json", L"--all-shortcuts"},
-       L"look at what a shortcut worm left at the stick's root (changes\n"
-       L"nothing): hidden items, shortcuts that run programs, programs\n"
-       L"named as folders or documents, names with direction characters,\n"
-       L"autorun.inf, links (never followed); exit 1: something to repair,\n"
-       L"4: nothing found but the root held too many entries to look at all",
+       L"look at what a shortcut worm left on the whole stick (changes\n"
+       L"nothing; every folder, up to 1,000,000 entries and 64 levels):\n"
+       L"hidden items, shortcuts of every kind (.lnk .pif .url .scf .shb\n"
+       L".appref-ms .glk) that run programs, the worm's folders and scripts,\n"
+       L"the hidden folder holding your files, programs named as folders\n"
+       L"or documents, names with direction characters, autorun.inf, links\n"
+       L"(never followed); exit 1: something to repair, 4: nothing found\n"
+       L"but the stick held too many entries to look at all",
        ScanDrive},
       {L"repair-drive",
        Operands::kDrive,
        {L"--dry-run", L"--all-shortcuts", L"--force", L"--quiet"},
        L"set aside what the scan marked into E:\\KELVANE-QUARANTINE\\<ID>\\\n"
        L"(renamed NAME.quarantined, never deleted; a free KELVANE-QUARANTINE-N\n"
-       L"when a file has that name), unhide hidden items,\n"
-       L"then protect the drive; --dry-run only prints the plan",
+       L"when a file has that name): the worm's shortcuts in any folder, its\n"
+       L"folders and scripts whole; move your files from its hidden folder\n"
+       L"back to the root; unhide what it hid at any depth; then protect\n"
+       L"the drive; --dry-run only prints the plan; a console shows progress",
        RepairDrive},
       {L"undo-repair",
        Operands::kDriveAndRepair,
@@ -147,8 +152,9 @@ std::wstring HelpText() {
          L"Undo: immunize with remove; policy apply with policy restore (the saved values, Deny_Execute\n"
          L"too, absent ones deleted); protect-drive with unprotect-drive (a renamed autorun.inf stays). The removed\n"
          L"DoesNotExist key and the cleared drives seen before are not put back: neither protects.\n"
-         L"repair-drive with undo-repair: names, bytes and attributes back as they were, the AUTORUN.INF\n"
-         L"folder it made removed, its quarantine folder and journal gone.\n"
+         L"repair-drive with undo-repair (also after a repair cut short): names, places, bytes and\n"
+         L"attributes back as they were, your files back in the hidden folder, the AUTORUN.INF folder it\n"
+         L"made removed, its quarantine folder and journal gone.\n"
          L"\n"
          L"status --json: state, immunized, exitCode, windows64, key, value, views [{view, state, type,\n"
          L"data}], target {key, present, views}, cache {entries}, noDriveTypeAutoRun {hklm, hkcu},\n"

@@ -20,6 +20,11 @@ std::wstring Hex(uint64_t value, int digits);  // upper-case digits, zero-padded
 std::wstring VaccineKeyShown();
 std::wstring Shown(const wchar_t* machineSubKey);
 
+// A progress line that fits a console `width` columns wide (0: any width) without wrapping, which
+// would leave it where \r cannot reach: the lead, then the folder escaped and cut from its start,
+// since its last names tell most.
+std::wstring FittedProgress(const std::wstring& lead, const std::wstring& folder, size_t width);
+
 // A line of a command's report: printed unless --quiet.
 struct ReportLine {
   const Invocation& how;
@@ -37,6 +42,7 @@ class PrintableOutput : public Output {
   void Out(const std::wstring& lines) override { to_.Out(Printable(lines)); }
   void Err(const std::wstring& lines) override { to_.Err(Printable(lines)); }
   void Progress(const std::wstring& line) override { to_.Progress(Printable(line)); }
+  size_t ProgressWidth() const override { return to_.ProgressWidth(); }
 
  private:
   Output& to_;

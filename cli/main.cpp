@@ -46,10 +46,15 @@ class StandardStreams : public kv::cli::Output {
   void Err(const std::wstring& lines) override { Write(STD_ERROR_HANDLE, lines); }
   void Progress(const std::wstring& line) override {
     DWORD mode = 0;
-    if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) return;
+    if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) return;  // redirected: a log wants none
     const size_t width = std::max(line.size(), shown_);
     Write(STD_ERROR_HANDLE, L"\r" + line + std::wstring(width - line.size(), L' ') + (line.empty() ? L"\r" : L""));
     shown_ = line.size();
+  }
+  size_t ProgressWidth() const override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+    return static_cast<size_t>(std::max(0, info.srWindow.Right - info.srWindow.Left + 1));
   }
 
  private:

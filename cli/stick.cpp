@@ -139,7 +139,8 @@ int ScanDrive(const Invocation& how, Output& out) {
   protect::ScanOptions options;
   options.allShortcuts = how.allShortcuts;
   options.progress = [&](const protect::Progress& p) {
-    out.Progress(L"Scanning " + DriveName(how.drive) + L" " + std::to_wstring(p.done) + L" entries");
+    out.Progress(FittedProgress(L"Scanning " + DriveName(how.drive) + L" " + std::to_wstring(p.done) + L" entries",
+                                p.folder, out.ProgressWidth()));
   };
   const protect::StickScan scan = [&] {
     const ProgressLine line(out);
@@ -148,12 +149,12 @@ int ScanDrive(const Invocation& how, Output& out) {
   const int code = ScanExitCode(scan);
   if (!scan.complete)
     out.Err(L"kelvane-cli: " + DriveName(how.drive) + L"\\ holds more than " + std::to_wstring(scan.entries) +
-            L" entries; only those were looked at, the scan is incomplete\n");
+            L" entries or folders deeper than the scan goes; only those were looked at, the scan is incomplete\n");
   if (how.json) {
     out.Out(JsonLine(ScanJson(how.drive, scan, code)));
     return code;
   }
-  std::wstring text = DriveName(how.drive) + L" " + std::to_wstring(scan.entries) + L" entries at the root; " +
+  std::wstring text = DriveName(how.drive) + L" " + std::to_wstring(scan.entries) + L" entries on the stick; " +
                       DriveStateName(scan.protection) + L"\n";
   for (const Finding& f : scan.findings) text += FindingLine(f) + L"\n";
   if (scan.findings.empty())
@@ -171,8 +172,9 @@ int RepairDrive(const Invocation& how, Output& out) {
   options.dryRun = how.dryRun;
   options.force = how.force;
   options.progress = [&](const protect::Progress& p) {
-    out.Progress(L"Repairing " + DriveName(how.drive) + L" " + std::to_wstring(p.done) + L" of " +
-                 std::to_wstring(p.total) + L" changes");
+    out.Progress(FittedProgress(L"Repairing " + DriveName(how.drive) + L" " + std::to_wstring(p.done) + L" of " +
+                                    std::to_wstring(p.total) + L" changes",
+                                L"", out.ProgressWidth()));
   };
   const protect::RepairReport r = [&] {
     const ProgressLine line(out);

@@ -164,7 +164,8 @@ class DrivesWindow(unittest.TestCase):
                         self.assertFalse(overlap(a["rect"], b["rect"]), (a, b))
                 buttons = [c for c in kids if c["class"] == "Button"]
                 self.assertEqual([b["text"] for b in buttons],
-                                 ["&Protect", "&Unprotect", "&Check and repair...", "Undo last &repair", "Close"])
+                                 ["&Protect", "&Unprotect", "&Check and repair...", "Undo last &repair", "Cancel",
+                                  "Close"])
                 for a, b in zip(buttons, buttons[1:]):
                     self.assertLess(a["rect"]["y"] + a["rect"]["h"], b["rect"]["y"])
                 self.assertEqual(self.row(s)[:3], expected)

@@ -10,6 +10,7 @@
 #include "platform/base/names.h"
 #include "platform/base/text.h"
 #include "platform/os/files.h"
+#include "platform/os/headless/gate.h"
 #include "platform/os/headless/stickcontrols.h"
 
 namespace kv::headless::internal {
@@ -176,6 +177,7 @@ void CheckWritable(const wchar_t* action, const std::wstring& path, bool fileDat
   const Drive* drive = DriveOf(path);
   if (!drive) return;
   const wchar_t letter = static_cast<wchar_t>(std::towupper(WithoutPrefix(path)[0]));
+  PassChangeGate(letter);
   auto pull = Drives().pullOut.find(letter);
   if (pull != Drives().pullOut.end() && drive->medium && pull->second-- <= 0) {
     Drives().pullOut.erase(pull);

@@ -5,6 +5,7 @@
 #include "platform/os/headless/drivefiles.h"
 #include "platform/os/headless/eventloop.h"
 #include "platform/os/headless/files.h"
+#include "platform/os/headless/gate.h"
 #include "platform/os/headless/input.h"
 #include "platform/os/headless/registrykeys.h"
 #include "platform/os/headless/stick.h"
@@ -25,6 +26,7 @@ void Reset() {
   Files().Reset();
   Drives().Reset();
   Stick().Reset();
+  ResetGate();
 }
 
 }  // namespace kv::headless

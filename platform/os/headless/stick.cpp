@@ -11,6 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/os/backend.h"
 #include "platform/os/headless/drivefiles.h"
+#include "platform/os/headless/gate.h"
 #include "platform/os/headless/stick.h"
 #include "platform/os/headless/stickcontrols.h"
 #include "platform/os/shelllink.h"
@@ -160,6 +161,7 @@ namespace backend {
 FolderListing ListFolder(const std::wstring& folder, size_t maxEntries) {
   FolderListing listing;
   const auto host = Host(folder);
+  PassListingGate(host);
   std::error_code ec;
   std::filesystem::directory_iterator it(host, ec), end;
   if (ec) Raise(kErrPathAccess, L"Cannot list \"" + folder + L"\"");

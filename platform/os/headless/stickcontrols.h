@@ -15,6 +15,13 @@ void SetLocalTime(const backend::LocalTime& time);
 // After this many more changes to the drive (creations, writes, renames, attribute changes,
 // deletions) the next one finds the medium gone, as if the stick were pulled out; 0 or less: never.
 void PullOutAfter(wchar_t letter, int changes);
+// A worker held half-way, on whatever thread it runs: the next listing of this folder (a drive
+// path), or the change after this many more on the drive (counted as PullOutAfter counts), waits
+// until ReleaseHeld. AwaitHeld blocks until one waits (or raises after a minute). Reset lets it go.
+void HoldListing(const std::wstring& folder);
+void HoldAfterChanges(wchar_t letter, int changes);
+void AwaitHeld();
+void ReleaseHeld();
 
 // Paths without "\\?\" are taken as Win32 takes them: each name loses trailing dots and spaces, and
 // a name that is a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension) reaches that

@@ -409,6 +409,115 @@ TEST_F(MainWindowMenu, TheSystemMenuOpensTheDrivesWindowInTheMainWindowsLanguage
   EXPECT_TRUE(headless::IsVisible(window->drives()->form().window().handle()));
 }
 
+// ---------------------------------------------------------------- progress and Cancel
+
+// Files at the root, each with these attributes.
+void Fill(const fs::path& folder, int files, uint32_t attributes, wchar_t letter) {
+  for (int i = 0; i < files; ++i) {
+    const std::wstring name = L"f" + std::to_wstring(i) + L".txt";
+    std::ofstream(folder / ToUtf8(name), std::ios::binary) << "x";
+    if (attributes) backend::SetFileAttributesOf(std::wstring(1, letter) + L":\\" + name, attributes);
+  }
+}
+
+// While the list is looked at, the drive being scanned says how far the scan has come; Cancel stops
+// it at once, and a drive it did not finish is not checked, whatever the list said of it before.
+TEST_F(DrivesWindowTest, AScanSaysHowFarItHasComeAndCancelLeavesTheRestNotChecked) {
+  struct Case {
+    Language language;
+    const wchar_t *counted, *checking, *cancelling, *notChecked, *cancel, *checked;
+  };
+  Fill(stick_, 1100, 0, L'K');
+  Fill(AddDrive(L'L', L"SECOND"), 1, 0, L'L');
+  for (const Case& c : {Case{Language::kEnglish, L"checking... 1,100 entries", L"checking...", L"cancelling...",
+                             L"not checked", L"Cancel", L"not protected"},
+                        Case{Language::kSpanish, L"comprobando... 1.100 elementos", L"comprobando...", L"cancelando...",
+                             L"sin comprobar", L"Cancelar", L"no protegida"}}) {
+    window.reset();
+    Open(c.language);
+    EXPECT_FALSE(headless::IsEnabled(window->CancelButton.hWnd())) << "nothing to cancel";
+    headless::HoldListing(L"L:\\");
+    window->Refresh();
+    headless::AwaitHeld();  // K is done, L is being listed
+    headless::AwaitPostedTasks();
+    backend::DoEvents();
+    EXPECT_EQ(Shown(), (Rows{{L"K:", L"KVSTICK", L"FAT32", c.counted}, {L"L:", L"SECOND", L"FAT32", c.checking}}));
+    EXPECT_EQ(headless::ControlText(window->CancelButton.hWnd()), c.cancel);  // its name for a screen reader
+    ASSERT_TRUE(headless::IsEnabled(window->CancelButton.hWnd()));
+    headless::PostButtonClick(window->CancelButton.hWnd());
+    backend::DoEvents();
+    EXPECT_EQ(Shown()[1][3], c.cancelling);
+    EXPECT_FALSE(headless::IsEnabled(window->CancelButton.hWnd())) << "asked once";
+    headless::ReleaseHeld();
+    Settle();
+    EXPECT_EQ(Shown(), (Rows{{L"K:", L"KVSTICK", L"FAT32", c.checked}, {L"L:", L"SECOND", L"FAT32", c.notChecked}}));
+    EXPECT_FALSE(headless::IsEnabled(window->CancelButton.hWnd()));
+    EXPECT_TRUE(headless::MessageBoxes().empty());
+  }
+}
+
+// Cancel comes after the drive buttons and before Close, so Tab reaches it from the list while the
+// drive buttons are off; a cancelled check before a repair leaves that drive not checked.
+TEST_F(DrivesWindowTest, CancelStopsTheCheckBeforeARepairAndChangesNothing) {
+  Fill(stick_, 10, backend::kAttrHidden | backend::kAttrSystem, L'K');
+  AddDrive(L'L', L"SECOND");
+  Open();
+  EXPECT_LT(window->UndoButton.hWnd(), window->CancelButton.hWnd());
+  EXPECT_LT(window->CancelButton.hWnd(), window->CloseButton.hWnd());
+  headless::HoldListing(L"K:\\");
+  headless::PostButtonClick(window->RepairButton.hWnd());
+  backend::DoEvents();
+  headless::AwaitHeld();
+  EXPECT_FALSE(headless::IsEnabled(window->RepairButton.hWnd()));
+  headless::PostButtonClick(window->CancelButton.hWnd());
+  backend::DoEvents();
+  headless::ReleaseHeld();
+  Settle();
+  EXPECT_TRUE(headless::MessageBoxes().empty()) << "no question about a check that did not end";
+  EXPECT_EQ(Shown(),
+            (Rows{{L"K:", L"KVSTICK", L"FAT32", L"not checked"}, {L"L:", L"SECOND", L"FAT32", L"not protected"}}));
+  EXPECT_TRUE(headless::IsEnabled(window->RepairButton.hWnd()));
+}
+
+// A repair shows its changes counted; Cancel stops it, it puts back what it did, and the box says so.
+TEST_F(DrivesWindowTest, ARepairSaysHowFarItHasComeAndCancelPutsBackWhatItDid) {
+  Fill(stick_, 1100, backend::kAttrHidden | backend::kAttrSystem, L'K');
+  Open();
+  ASSERT_EQ(Shown()[0][3], L"needs repair");
+  headless::QueueMessageBoxAnswer(kAnswerYes);
+  headless::HoldAfterChanges(L'K', 900);
+  headless::PostButtonClick(window->RepairButton.hWnd());
+  backend::DoEvents();
+  while (headless::MessageBoxes().empty()) {  // the check, then the question, answered Yes
+    headless::AwaitPostedTasks();
+    backend::DoEvents();
+  }
+  headless::AwaitHeld();  // the repair is half-way
+  headless::AwaitPostedTasks();
+  backend::DoEvents();
+  const std::wstring state = Shown()[0][3];
+  EXPECT_EQ(state.rfind(L"repairing... ", 0), 0u) << ToUtf8(state);
+  EXPECT_NE(state.find(L" of 1,101 changes"), std::wstring::npos) << ToUtf8(state);
+  ASSERT_TRUE(headless::IsEnabled(window->CancelButton.hWnd()));
+  headless::PostButtonClick(window->CancelButton.hWnd());
+  backend::DoEvents();
+  EXPECT_EQ(Shown()[0][3], L"cancelling...");
+  headless::ReleaseHeld();
+  Settle();
+  ASSERT_EQ(headless::MessageBoxes().size(), 2u);
+  const headless::MessageBoxCall box = headless::MessageBoxes()[1];
+  EXPECT_EQ(box.flags, kMbInformation);
+  EXPECT_EQ(box.prompt.rfind(L"The repair of K: was cancelled: the ", 0), 0u) << ToUtf8(box.prompt);
+  EXPECT_NE(box.prompt.find(L"K: is as it was."), std::wstring::npos) << ToUtf8(box.prompt);
+  for (int i = 0; i < 1100; i += 99)
+    EXPECT_EQ(backend::FileAttributesOf(L"K:\\f" + std::to_wstring(i) + L".txt").value_or(0),
+              backend::kAttrHidden | backend::kAttrSystem)
+        << i;
+  EXPECT_FALSE(fs::exists(stick_ / "KELVANE-QUARANTINE"));
+  EXPECT_FALSE(fs::exists(stick_ / "AUTORUN.INF"));
+  EXPECT_EQ(Shown()[0][3], L"needs repair");
+}
+
 TEST(DrivesLanguage, FollowsWindowsDisplayLanguage) {
   headless::Reset();
   EXPECT_EQ(DisplayLanguage(), Language::kEnglish);

@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "cli_fixture.h"
+#include "cli/internal.h"
 #include "cli/json.h"
 #include "platform/os/headless/headless.h"
 #include "protect/detail/immunization.h"
@@ -675,6 +676,52 @@ TEST(CliJson, EscapesEverythingPastAscii) {
             L"{\"label\":\"a\\u202E\\u200E\\u200F\\u2066\\u2069\\u061C\\u007F\\u0085\\u009F\\b\\f\\\\/"
             L"\\uD83D\\uDE00\\uFFFD\"}\n");
 }
+
+// ---------------------------------------------------------------- the progress line
+
+struct ProgressCase {
+  const char* name;
+  std::wstring folder;
+  size_t width;
+  std::wstring line;
+};
+
+class ProgressLine : public ::testing::TestWithParam<ProgressCase> {};
+
+// The folder is the stick's: escaped by the one rule, and cut from its start so that the line
+// never reaches the console's last column, nor splits an escape or a character in two.
+TEST_P(ProgressLine, FitsTheConsoleAndShowsTheFolderSafely) {
+  const ProgressCase& c = GetParam();
+  const std::wstring line = cli::FittedProgress(L"Scanning E: 512 entries", c.folder, c.width);
+  EXPECT_EQ(line, c.line);
+  if (c.width) {
+    EXPECT_LT(line.size(), c.width);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ProgressLine,
+    ::testing::Values(
+        ProgressCase{"Root", L"", 80, L"Scanning E: 512 entries"},
+        ProgressCase{"WidthNotKnown", std::wstring(300, L'a'), 0,
+                     L"Scanning E: 512 entries, in " + std::wstring(300, L'a')},
+        ProgressCase{"Fits", L"Photos\\2024", 80, L"Scanning E: 512 entries, in Photos\\2024"},
+        ProgressCase{"FitsExactly", L"Photos\\2024", 40, L"Scanning E: 512 entries, in Photos\\2024"},
+        ProgressCase{"CutFromItsStart", L"Photos\\2024\\Holidays", 40, L"Scanning E: 512 entries, in ...Holidays"},
+        ProgressCase{"Escaped",
+                     L"a\x202E"
+                     L"gpj.exe",
+                     80, L"Scanning E: 512 entries, in a\\u202Egpj.exe"},
+        ProgressCase{"EscapeNeverSplit",
+                     L"abcdef\x202E"
+                     L"x",
+                     38, L"Scanning E: 512 entries, in ...x"},
+        ProgressCase{"PairNeverSplit", L"abcdef\U0001F600x", 35, L"Scanning E: 512 entries, in ...\U0001F600x"},
+        ProgressCase{"WideTakesTwoColumns", L"\x5199\x771F\x5199\x771F", 36,
+                     L"Scanning E: 512 entries, in ...\x5199\x771F"},
+        ProgressCase{"NoRoomForTheFolder", L"Photos", 30, L"Scanning E: 512 entries"},
+        ProgressCase{"NarrowerThanTheLead", L"Photos", 12, L"Scanning E:"}),
+    [](const ::testing::TestParamInfo<ProgressCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace kv

@@ -566,6 +566,7 @@ TEST_F(Stick, ALongScanAndRepairShowTheirProgress) {
   ASSERT_GE(scan.progress.size(), 3u);
   EXPECT_EQ(scan.progress[0], L"Scanning E: 256 entries");
   EXPECT_EQ(scan.progress.back(), L"");
+  EXPECT_EQ(RunCli({L"scan-drive", L"E:"}, 12).progress[0], L"Scanning E:") << "cut to the console's width";
   const Result r = RunCli({L"repair-drive", L"E:"});
   ASSERT_EQ(r.code, 0) << ToUtf8(r.err);
   ASSERT_GE(r.progress.size(), 4u);
