@@ -57,10 +57,23 @@ struct Planner {
   bool GoesWithAFolder(const std::wstring& name) const {
     return Enclosing(asideFolders, name) < name.size() || InQuarantine(name);
   }
+  // A file set aside from inside a folder that is set aside too goes first, on its own: the folder
+  // then holds nothing that runs. Anything else inside such a folder goes with it.
   void SetAside(const std::vector<const Finding*>& items) {
-    for (const Finding* f : items) asideFolders.insert(f->name);
+    const auto folder = [](const Finding* f) {
+      return f->kind == FindingKind::kPayloadFolder || (f->attributes & backend::kAttrDirectory);
+    };
     for (const Finding* f : items)
-      if (!GoesWithAFolder(f->name))
+      if (folder(f)) asideFolders.insert(f->name);
+    std::vector<const Finding*> inner, outer;
+    for (const Finding* f : items) {
+      if (InQuarantine(f->name)) continue;
+      const bool inside = Enclosing(asideFolders, f->name) < f->name.size();
+      if (inside && folder(f)) continue;
+      (inside ? inner : outer).push_back(f);
+    }
+    for (const auto* list : {&inner, &outer})
+      for (const Finding* f : *list)
         plan.steps.push_back({Kind::kSetAside, f->name, AsideFor(f->name, taken), f->attributes, f->attributes, L""});
   }
   void MoveBack(const Finding& f) {

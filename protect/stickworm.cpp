@@ -8,6 +8,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/names.h"
 #include "platform/base/textsafety.h"
+#include "platform/os/shortcutkinds.h"
 #include "protect/detail/stickpaths.h"
 #include "protect/detail/stickwalk.h"
 #include "protect/detail/sticktext.h"
@@ -67,13 +68,73 @@ std::wstring PayloadFolderOf(const std::wstring& lower, const Started& started) 
   return L"";
 }
 
-// Set aside whole, after what starts it, and nothing in it judged on its own.
+// A hidden program at the root keeps the reason it always had.
+void MarkStarted(Finding& f, const std::wstring& starter, bool judged = true) {
+  const bool legacy = judged && f.kind == FindingKind::kHiddenItem && ParentOf(f.name).empty();
+  f.kind = FindingKind::kPayload;
+  f.action = Action::kSetAside;
+  f.moveTo.clear();
+  f.reason = {legacy ? ReasonKind::kPayload : ReasonKind::kStartedByShortcut, starter};
+}
+
+// A file a double click starts: a program, a script or a shortcut.
+bool Runnable(const std::wstring& name) {
+  return HasProgramExtension(name) || SameNoCase(name.substr(name.size() < 4 ? 0 : name.size() - 4), L".lnk") ||
+         backend::IsExplorerShortcutName(name);
+}
+
+// What in a payload folder a double click would start, each set aside on its own so that the
+// folder, set aside whole, holds nothing that runs. Bounded like the walk; links are never entered.
+void SetAsideRunnablesIn(const ScanContext& context, const std::wstring& folder, const std::wstring& starter,
+                         std::unordered_set<std::wstring>& aside, std::vector<Finding>& into, bool& complete) {
+  std::vector<std::pair<std::wstring, size_t>> pending{{folder, 0}};
+  size_t budget = context.options ? context.options->maxEntries : kMaxStickEntries;
+  while (!pending.empty()) {
+    const auto [path, depth] = pending.back();
+    pending.pop_back();
+    std::vector<backend::FolderEntry> entries;
+    if (!TryStep([&] { entries = backend::ListFolder(StickRoot(context.letter) + path, budget).entries; })) {
+      complete = false;
+      continue;
+    }
+    budget -= std::min(budget, entries.size());
+    for (const auto& e : entries) {
+      const std::wstring child = Join(path, e.name);
+      if (e.attributes & backend::kAttrReparsePoint) continue;
+      if (e.attributes & backend::kAttrDirectory) {
+        if (depth + 1 < kMaxStickDepth)
+          pending.emplace_back(child, depth + 1);
+        else
+          complete = false;
+        continue;
+      }
+      if (!Runnable(e.name) || !aside.insert(Lower(child)).second) continue;
+      Finding f;
+      f.name = child;
+      f.attributes = e.attributes;
+      f.lyingName = HasMisleading(e.name);
+      MarkStarted(f, starter, false);
+      into.push_back(std::move(f));
+    }
+    if (budget == 0 && !pending.empty()) complete = false;
+    if (budget == 0) break;
+  }
+}
+
+// Set aside whole, after what starts it; what in it would run goes on its own first, nothing else
+// in it is judged on its own.
 void SetAsidePayloadFolders(const ScanContext& context, StickScan& scan, const Started& started) {
   if (started.folders.empty()) return;
   std::vector<Finding> kept;
-  for (Finding& f : scan.findings)
-    if (PayloadFolderOf(Lower(f.name), started).empty() || f.kind == FindingKind::kPlanted)
-      kept.push_back(std::move(f));
+  std::unordered_set<std::wstring> aside;
+  for (Finding& f : scan.findings) {
+    const bool inside = !PayloadFolderOf(Lower(f.name), started).empty();
+    if (inside && f.action == Action::kSetAside && !(f.attributes & backend::kAttrDirectory))
+      aside.insert(Lower(f.name));
+    if (!inside || f.kind == FindingKind::kPlanted || aside.count(Lower(f.name))) kept.push_back(std::move(f));
+  }
+  for (const auto& [folder, starter] : started.folders)
+    SetAsideRunnablesIn(context, context.folders.at(folder).path, starter, aside, kept, scan.complete);
   for (const auto& [folder, starter] : started.folders) {
     const ScanContext::Folder& known = context.folders.at(folder);
     Finding f;
@@ -86,15 +147,6 @@ void SetAsidePayloadFolders(const ScanContext& context, StickScan& scan, const S
     kept.push_back(std::move(f));
   }
   scan.findings = std::move(kept);
-}
-
-// A hidden program at the root keeps the reason it always had.
-void MarkStarted(Finding& f, const std::wstring& starter, bool judged = true) {
-  const bool legacy = judged && f.kind == FindingKind::kHiddenItem && ParentOf(f.name).empty();
-  f.kind = FindingKind::kPayload;
-  f.action = Action::kSetAside;
-  f.moveTo.clear();
-  f.reason = {legacy ? ReasonKind::kPayload : ReasonKind::kStartedByShortcut, starter};
 }
 
 // A program named by a worm's shortcut that the walk passed before the shortcut was read, and

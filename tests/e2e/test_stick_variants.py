@@ -266,7 +266,10 @@ class StickVariants(unittest.TestCase):
     def check_scan(self, f, before):
         report, found = self.scan(1)
         self.assertTrue(report["needsRepair"])
-        self.assertGreaterEqual(report["entries"], len(before), "every entry of the stick was looked at")
+        # What Windows keeps in its own folders is not the worm's: the walk does not go into them.
+        inside_windows = [p for p in before if any(under(p, w) and p != w for w in f.windows)]
+        self.assertGreaterEqual(report["entries"], len(before) - len(inside_windows),
+                                "every entry of the stick was looked at")
         for path, (kind, action) in f.findings.items():
             with self.subTest(finding=path):
                 self.assertIn(path, found, sorted(found))

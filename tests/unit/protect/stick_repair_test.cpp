@@ -62,7 +62,9 @@ std::vector<Step> Steps(const RepairPlan& plan) {
 
 // ---------------------------------------------------------------- the plan
 
-TEST(StickPlan, TakesStepsInOrderAndNothingInAFolderSetAsideWhole) {
+// What in a folder set aside whole would run goes first, on its own, so that the folder holds
+// nothing that runs; nothing else in it gets a step.
+TEST(StickPlan, TakesStepsInOrderAndOnlyWhatRunsFromAFolderSetAsideWhole) {
   const StickScan scan = ScanOf({
       Found(FindingKind::kHiddenItem, L"Music\\h.txt", Action::kUnhide, kHiddenSystem),
       Found(FindingKind::kUserItem, L"_\\b.txt", Action::kMoveBack, 0, L"b.txt"),
@@ -75,15 +77,18 @@ TEST(StickPlan, TakesStepsInOrderAndNothingInAFolderSetAsideWhole) {
       Found(FindingKind::kHiddenItem, L"KELVANE-QUARANTINE\\20230101-000000\\z", Action::kUnhide, kHiddenSystem),
       Found(FindingKind::kFilesFolder, L"_", Action::kUnhide, kHiddenSystem),
   });
-  EXPECT_EQ(Steps(protect::PlanRepair(scan)), (std::vector<Step>{
-                                                  {Kind::kSetAside, L"STICK.lnk", L"STICK.lnk.quarantined"},
-                                                  {Kind::kSetAside, L"WindowsServices", L"WindowsServices.quarantined"},
-                                                  {Kind::kSetAside, L"WindowsServicesX\\a.lnk", L"a.lnk.quarantined"},
-                                                  {Kind::kMoveBack, L"_\\b.txt", L"b.txt"},
-                                                  {Kind::kUnhide, L"Music\\h.txt", L""},
-                                                  {Kind::kUnhide, L"_", L""},
-                                                  {Kind::kProtect, L"", L""},
-                                              }));
+  EXPECT_EQ(Steps(protect::PlanRepair(scan)),
+            (std::vector<Step>{
+                {Kind::kSetAside, L"WindowsServices\\movemenoreg.vbs", L"movemenoreg.vbs.quarantined"},
+                {Kind::kSetAside, L"WindowsServices\\x\\y.jse", L"y.jse.quarantined"},
+                {Kind::kSetAside, L"STICK.lnk", L"STICK.lnk.quarantined"},
+                {Kind::kSetAside, L"WindowsServices", L"WindowsServices.quarantined"},
+                {Kind::kSetAside, L"WindowsServicesX\\a.lnk", L"a.lnk.quarantined"},
+                {Kind::kMoveBack, L"_\\b.txt", L"b.txt"},
+                {Kind::kUnhide, L"Music\\h.txt", L""},
+                {Kind::kUnhide, L"_", L""},
+                {Kind::kProtect, L"", L""},
+            }));
 }
 
 // Items from all over the stick meet in the repair's folder under names of their own.
@@ -261,6 +266,7 @@ class StickRepair : public testing::StickFixture {
 TEST_F(StickRepair, EveryKindOfStepIsTakenJournaledAndGivenBackExactly) {
   const RepairPlan plan = protect::PlanRepair(Worm());
   ASSERT_EQ(Steps(plan), (std::vector<Step>{
+                             {Kind::kSetAside, L"WindowsServices\\movemenoreg.vbs", L"movemenoreg.vbs.quarantined"},
                              {Kind::kSetAside, L"STICK.lnk", L"STICK.lnk.quarantined"},
                              {Kind::kSetAside, L"WindowsServices", L"WindowsServices.quarantined"},
                              {Kind::kSetAside, L"Photos\\2024\\x.lnk", L"x.lnk.quarantined"},
@@ -276,7 +282,9 @@ TEST_F(StickRepair, EveryKindOfStepIsTakenJournaledAndGivenBackExactly) {
   EXPECT_EQ(report.steps, plan.steps);
 
   const fs::path q = temp_ / "E" / "KELVANE-QUARANTINE" / "20240501-120000";
-  EXPECT_EQ(ReadHost(q / "WindowsServices.quarantined" / "movemenoreg.vbs"), "worm");
+  // The worm's script on its own, so that nothing in the folder set aside whole runs.
+  EXPECT_EQ(ReadHost(q / "movemenoreg.vbs.quarantined"), "worm");
+  EXPECT_FALSE(fs::exists(q / "WindowsServices.quarantined" / "movemenoreg.vbs"));
   EXPECT_TRUE(fs::exists(q / "x.lnk.quarantined"));
   EXPECT_FALSE(fs::exists(Host(L"WindowsServices")));
   EXPECT_FALSE(fs::exists(Host(L"Photos\\2024\\x.lnk")));
@@ -372,7 +380,7 @@ TEST_F(StickRepair, AJournalCutShortGivesBackWhatItsWholeLinesName) {
   const protect::UndoReport undo = protect::UndoRepair(L'E');
   EXPECT_TRUE(undo.journalCutShort);
   EXPECT_TRUE(undo.left.empty());
-  EXPECT_EQ(undo.undone.size(), 6u);  // three set aside, two moved back, "_" hidden again
+  EXPECT_EQ(undo.undone.size(), 7u);  // four set aside, two moved back, "_" hidden again
   EXPECT_EQ(ReadHost(Host(L"_\\Docs\\a.txt")), "the user's a");
   EXPECT_EQ(ReadHost(Host(L"WindowsServices\\movemenoreg.vbs")), "worm");
   EXPECT_TRUE(fs::exists(Host(L"Photos\\2024\\x.lnk")));

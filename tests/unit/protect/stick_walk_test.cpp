@@ -93,9 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
                    s.Put(L"WindowsServices\\helper.vbs", "worm");
                    s.Shortcut(L"STICK.lnk", {L"wscript.exe", L"WindowsServices\\movemenoreg.vbs", L"", L"", 0});
                  },
+                 // What in the folder runs is set aside on its own: the folder then holds nothing that runs.
                  {{L"STICK.lnk", FindingKind::kShortcut, Action::kSetAside},
-                  {L"WindowsServices", FindingKind::kPayloadFolder, Action::kSetAside, L"", ReasonKind::kPayloadFolder}},
-                 {L"WindowsServices\\movemenoreg.vbs", L"WindowsServices\\helper.vbs"}},
+                  {L"WindowsServices", FindingKind::kPayloadFolder, Action::kSetAside, L"", ReasonKind::kPayloadFolder},
+                  {L"WindowsServices\\movemenoreg.vbs", FindingKind::kPayload, Action::kSetAside, L"",
+                   ReasonKind::kStartedByShortcut},
+                  {L"WindowsServices\\helper.vbs", FindingKind::kPayload, Action::kSetAside, L"",
+                   ReasonKind::kStartedByShortcut}},
+                 {}},
         WormCase{"AFolderAboveTheShortcut",
                  [](StickWalk& s) {
                    s.Folder(L"Photos\\2024");
@@ -104,8 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                    s.WormShortcut(L"Photos\\2024\\trip.lnk", L"/c start ..\\x\\y.exe");
                  },
                  {{L"Photos\\2024\\trip.lnk", FindingKind::kShortcut, Action::kSetAside},
-                  {L"Photos\\x", FindingKind::kPayloadFolder, Action::kSetAside}},
-                 {L"Photos\\x\\y.exe", L"Photos", L"Photos\\2024"}},
+                  {L"Photos\\x", FindingKind::kPayloadFolder, Action::kSetAside},
+                  {L"Photos\\x\\y.exe", FindingKind::kPayload, Action::kSetAside}},
+                 {L"Photos", L"Photos\\2024"}},
         WormCase{"AWorkingFolder",
                  [](StickWalk& s) {
                    s.Folder(L"sys", kHiddenSystem);
