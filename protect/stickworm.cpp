@@ -90,7 +90,8 @@ void SetAsideRunnablesIn(const ScanContext& context, const std::wstring& folder,
   std::vector<std::pair<std::wstring, size_t>> pending{{folder, 0}};
   size_t budget = context.options ? context.options->maxEntries : kMaxStickEntries;
   while (!pending.empty()) {
-    const auto [path, depth] = pending.back();
+    const std::wstring path = pending.back().first;
+    const size_t depth = pending.back().second;
     pending.pop_back();
     std::vector<backend::FolderEntry> entries;
     if (!TryStep([&] { entries = backend::ListFolder(StickRoot(context.letter) + path, budget).entries; })) {
