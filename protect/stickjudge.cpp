@@ -170,10 +170,6 @@ bool JudgeProgram(Finding& f, const backend::FolderEntry& e, const WalkFolder& f
   return true;
 }
 
-bool IsShortcutName(const std::wstring& name) {
-  return Extension(name) == L"lnk" || backend::IsExplorerShortcutName(name);
-}
-
 // An entry the scan reads, walks into or a repair would change: looked at through a handle on it
 // too, since a link can list as a plain entry (a Unix symbolic link under Wine).
 bool WorthALook(const backend::FolderEntry& e) {
@@ -321,6 +317,10 @@ bool IsStarterName(const backend::FolderEntry& e, const WalkFolder& folder) {
 }
 
 }  // namespace
+
+bool IsShortcutName(const std::wstring& name) {
+  return Extension(name) == L"lnk" || backend::IsExplorerShortcutName(name);
+}
 
 void JudgeFolder(ScanContext& context, const WalkFolder& folder, const std::vector<backend::FolderEntry>& entries,
                  StickScan& scan, std::vector<WalkFolder>& subfolders, size_t& seen) {

@@ -8,7 +8,6 @@
 #include "platform/base/errors.h"
 #include "platform/base/names.h"
 #include "platform/base/textsafety.h"
-#include "platform/os/shortcutkinds.h"
 #include "protect/detail/stickpaths.h"
 #include "protect/detail/stickwalk.h"
 #include "protect/detail/sticktext.h"
@@ -78,10 +77,7 @@ void MarkStarted(Finding& f, const std::wstring& starter, bool judged = true) {
 }
 
 // A file a double click starts: a program, a script or a shortcut.
-bool Runnable(const std::wstring& name) {
-  return HasProgramExtension(name) || SameNoCase(name.substr(name.size() < 4 ? 0 : name.size() - 4), L".lnk") ||
-         backend::IsExplorerShortcutName(name);
-}
+bool Runnable(const std::wstring& name) { return HasProgramExtension(name) || IsShortcutName(name); }
 
 // What in a payload folder a double click would start, each set aside on its own so that the
 // folder, set aside whole, holds nothing that runs. Bounded like the walk; links are never entered.

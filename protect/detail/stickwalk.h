@@ -61,6 +61,8 @@ std::vector<NamedPath> NamedPaths(const backend::ShortcutInfo& s, wchar_t letter
 bool RunsProgram(const backend::ShortcutInfo& shortcut);
 // Hidden or system, and no link.
 bool IsHiddenEntry(const backend::FolderEntry& e);
+// A .lnk or one of the other files Explorer starts something from.
+bool IsShortcutName(const std::wstring& name);
 // KELVANE-QUARANTINE, KELVANE-QUARANTINE-2, ... -9.
 bool IsQuarantineName(const std::wstring& name);
 // At the root: the volume's folders and Kelvane's own, never the user's hidden items.
